@@ -1,0 +1,147 @@
+#include "framework/AudioProcessorAdapter.h"
+#include "ui/ZolUserInterface.h"
+
+AudioProcessorAdapter::AudioProcessorAdapter()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      hostController (*this),
+      parameters (&hostController, PluginParameters::defaultSlots),
+      signalPath (hostController),
+      stateHandler (parameters),
+      pluginInstance (parameters, hostController, playbackConfiguration, presetManager),
+      presetManager (parameters)
+{
+}
+
+AudioProcessorAdapter::~AudioProcessorAdapter() = default;
+
+const juce::String AudioProcessorAdapter::getName() const
+{
+    return "Lumaris 2";
+}
+
+bool AudioProcessorAdapter::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // The chain always works on two channels: a mono or missing output would be written out of range.
+    const auto in = layouts.getMainInputChannelSet();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+           && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+double AudioProcessorAdapter::getTailLengthSeconds() const
+{
+    return hostController.getTailLengthSeconds();
+}
+
+juce::AudioProcessorEditor* AudioProcessorAdapter::createEditor()
+{
+    return new ZolUserInterface (this);
+}
+
+juce::String AudioProcessorAdapter::getChannelName (int index)
+{
+    return "Channel " + juce::String (index + 1);
+}
+
+void AudioProcessorAdapter::updateChannelCounts()
+{
+    playbackConfiguration.updateNumInputChannels (getTotalNumInputChannels());
+    playbackConfiguration.updateNumOutputChannels (getTotalNumOutputChannels());
+}
+
+void AudioProcessorAdapter::resetChain()
+{
+    // Held so that a reset never runs while a render call is inside the chain.
+    const juce::ScopedLock sl (getCallbackLock());
+    if (auto* chain = signalPath.getSignalPath())
+        chain->releaseResources();
+    bypassDelay.clear();
+    bypassDelayPosition = 0;
+}
+
+void AudioProcessorAdapter::prepareToPlay (double sampleRate, int estimatedBlockSize)
+{
+    playbackConfiguration.updateSampleRate ((int) sampleRate);
+    updateChannelCounts();
+    playbackConfiguration.growMaximumBlockSize (estimatedBlockSize);
+
+    if (playbackConfiguration.isComplete()
+        && playbackConfiguration.needsReinitialisationFrom (signalPath.getConfiguration()))
+        signalPath.initialize (playbackConfiguration);
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        bypassDelay.setSize (2, juce::jmax (1, getLatencySamples()));
+    }
+    resetChain();
+}
+
+void AudioProcessorAdapter::releaseResources()
+{
+    resetChain();
+}
+
+void AudioProcessorAdapter::numChannelsChanged()
+{
+    updateChannelCounts();
+
+    if (playbackConfiguration.isComplete()
+        && playbackConfiguration.needsReinitialisationFrom (signalPath.getConfiguration()))
+        signalPath.initializeInBackground (playbackConfiguration);
+}
+
+void AudioProcessorAdapter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+
+    if (numSamples > signalPath.getConfiguration().getMaximumBlockSize())
+    {
+        // Too long for the chain: pass it unprocessed and re-initialise in the background.
+        playbackConfiguration.setMaximumBlockSize (numSamples);
+        if (playbackConfiguration.isComplete())
+            signalPath.initializeInBackground (playbackConfiguration);
+        return;
+    }
+
+    if (auto* chain = signalPath.getSignalPath())
+        chain->process (buffer, buffer, numSamples);
+}
+
+void AudioProcessorAdapter::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() >= 2 && getTotalNumInputChannels() == 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    const int delayLength = bypassDelay.getNumSamples();
+    if (delayLength < 2 || getLatencySamples() != delayLength)
+        return;
+
+    const int channels = juce::jmin (2, buffer.getNumChannels());
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* delayed = bypassDelay.getWritePointer (ch);
+            auto* samples = buffer.getWritePointer (ch);
+            std::swap (delayed[bypassDelayPosition], samples[i]);
+        }
+        if (++bypassDelayPosition == delayLength)
+            bypassDelayPosition = 0;
+    }
+}
+
+void AudioProcessorAdapter::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream stream (destData, false);
+    stateHandler.writeState (stream);
+}
+
+void AudioProcessorAdapter::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 4)
+        return;
+    juce::MemoryInputStream stream (data, (size_t) sizeInBytes, true);
+    stateHandler.readState (stream);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "framework/AudioSignalPath.h"
+#include "framework/HostController.h"
+#include "framework/PlaybackConfiguration.h"
+#include "framework/PluginInstance.h"
+#include "framework/PluginParameters.h"
+#include "framework/PresetManager.h"
+#include "framework/StateHandler.h"
+
+/** The generic host-facing processor: owns one instance's members and turns the host's preparation
+    and render calls into calls on the signal path. */
+class AudioProcessorAdapter : public juce::AudioProcessor
+{
+public:
+    AudioProcessorAdapter();
+    ~AudioProcessorAdapter() override;
+
+    const juce::String getName() const override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Host thread. */
+    void prepareToPlay (double sampleRate, int estimatedBlockSize) override;
+    void releaseResources() override;
+    void numChannelsChanged() override;
+
+    /** Audio thread. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 0; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    static juce::String getChannelName (int index);
+    bool isInputStereoPair() const { return getTotalNumInputChannels() == 2; }
+    bool isOutputStereoPair() const { return getTotalNumOutputChannels() == 2; }
+
+    HostController& getHostController() noexcept { return hostController; }
+    PluginParameters& getInstanceParameters() noexcept { return parameters; }
+    AudioSignalPath& getSignalPath() noexcept { return signalPath; }
+    StateHandler& getStateHandler() noexcept { return stateHandler; }
+    PlaybackConfiguration& getPlaybackConfiguration() noexcept { return playbackConfiguration; }
+    PluginInstance& getPluginInstance() noexcept { return pluginInstance; }
+    PresetManager& getPresetManager() noexcept { return presetManager; }
+
+private:
+    void updateChannelCounts();
+    void resetChain();
+
+    HostController hostController;
+    PluginParameters parameters;
+    AudioSignalPath signalPath;
+    StateHandler stateHandler;
+    PlaybackConfiguration playbackConfiguration;
+    PluginInstance pluginInstance;
+    PresetManager presetManager;
+
+    // The host's own bypass keeps the reported latency: the dry signal is delayed to match.
+    juce::AudioBuffer<float> bypassDelay;
+    int bypassDelayPosition = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorAdapter)
+};

@@ -1,0 +1,103 @@
+#include "framework/AudioSignalPath.h"
+
+AudioSignalPath::InitializationThread::InitializationThread (AudioSignalPath& owner)
+    : juce::Thread ("AudioPath Initialization"), path (owner)
+{
+}
+
+AudioSignalPath::InitializationThread::~InitializationThread()
+{
+    // A killed initialisation could leave processing suspended or the chain half built: wait.
+    waitForThreadToExit (-1);
+}
+
+void AudioSignalPath::InitializationThread::run()
+{
+    path.reinitialise (nullptr);
+}
+
+void AudioSignalPath::InitializationThread::setPendingConfiguration (const PlaybackConfiguration& c) noexcept
+{
+    pendingRate = c.getSampleRate();
+    pendingInputs = c.getNumInputChannels();
+    pendingOutputs = c.getNumOutputChannels();
+    pendingBlockSize = c.getMaximumBlockSize();
+}
+
+PlaybackConfiguration AudioSignalPath::InitializationThread::getPendingConfiguration() const noexcept
+{
+    return { pendingRate.load(), pendingInputs.load(), pendingOutputs.load(), pendingBlockSize.load() };
+}
+
+AudioSignalPath::AudioSignalPath (HostController& hostController)
+    : host (hostController), initializationThread (*this)
+{
+}
+
+AudioSignalPath::~AudioSignalPath()
+{
+    initializationThread.waitForThreadToExit (-1);
+    chain.reset();
+}
+
+void AudioSignalPath::setSuspended (bool shouldBeSuspended)
+{
+    host.getProcessor().suspendProcessing (shouldBeSuspended);
+}
+
+void AudioSignalPath::setSignalPath (AudioProcessingComponent* newChain)
+{
+    const juce::ScopedLock sl (pathLock);
+    setSuspended (true);
+
+    if (newChain != chain.get())
+    {
+        std::unique_ptr<AudioProcessingComponent> previous (chain.release());
+        chain.reset (newChain);
+        previous.reset();
+    }
+
+    if (chain != nullptr && configuration.isComplete())
+    {
+        chain->configuration = configuration;
+        chain->initialize();
+    }
+
+    setSuspended (false);
+}
+
+void AudioSignalPath::initialize (const PlaybackConfiguration& newConfiguration)
+{
+    reinitialise (&newConfiguration);
+}
+
+void AudioSignalPath::reinitialise (const PlaybackConfiguration* given)
+{
+    const juce::ScopedLock sl (pathLock);
+    setSuspended (true);
+
+    // The pending values are read only once processing is suspended, so the render thread is not
+    // writing them at the same moment.
+    const PlaybackConfiguration newConfiguration =
+        given != nullptr ? *given : initializationThread.getPendingConfiguration();
+
+    if (chain != nullptr)
+    {
+        chain->releaseResources();
+        configuration = newConfiguration;
+        chain->configuration = newConfiguration;
+        chain->initialize();
+    }
+    else
+    {
+        configuration = newConfiguration;
+    }
+
+    setSuspended (false);
+}
+
+void AudioSignalPath::initializeInBackground (const PlaybackConfiguration& newConfiguration)
+{
+    initializationThread.setPendingConfiguration (newConfiguration);
+    initializationThread.startThread (juce::Thread::Priority::high);
+}

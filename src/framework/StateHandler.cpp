@@ -1,0 +1,16 @@
+#include "framework/StateHandler.h"
+
+void StateHandler::writeState (juce::OutputStream& stream) const
+{
+    stream.writeInt (magicNumber);
+    parameters->writeValuesToStream (stream);
+}
+
+bool StateHandler::readState (juce::InputStream& stream) const
+{
+    if (stream.getNumBytesRemaining() < 4 || stream.readInt() != magicNumber)
+        return false;
+
+    parameters->readValuesFromStream (stream, ParameterSaver::notifyAll);
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "framework/ServerBasedAudioProcessor.h"
+
+/** The plug-in's own instance: registers the instance parameters, joins the server, installs the chain
+    and reports the fixed latency. */
+class ZolAudioProcessor : public ServerBasedAudioProcessor
+{
+public:
+    static constexpr int latencySamples = 192;
+
+    ZolAudioProcessor();
+    ~ZolAudioProcessor() override;
+
+    /** Serialises the creation of instances across the whole process. */
+    static juce::CriticalSection initializationLock;
+
+    /** The creation function of every host wrapper: builds one instance under the initialisation lock. */
+    static ZolAudioProcessor* createInstance();
+};

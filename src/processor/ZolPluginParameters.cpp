@@ -1,0 +1,102 @@
+#include "processor/ZolPluginParameters.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace ZOL
+{
+namespace PluginInstance
+{
+Parameter Name, Renamed, Colour, ChangedColour, Bypass, Solo, Mute, OutputGain, Preset, PositionIndex, Group;
+}
+namespace InputOffset
+{
+Parameter GainOffsetLR, DelayOffsetLR, Bypass, Prelisten;
+}
+namespace RoomSimulator
+{
+Parameter Setup, Routing, DirectSignalLevel, AirAbsorption, EarlyReflectionsLevel, RemoveTransients;
+}
+namespace SoundSource
+{
+Parameter Setup;
+}
+namespace Microphone
+{
+Parameter Setup;
+}
+namespace MicrophoneMixer
+{
+Parameter Parameters;
+}
+namespace Room
+{
+Parameter RoomID, SeatingPlan;
+}
+namespace Global
+{
+Parameter OutputGain, DryWet;
+}
+namespace UserInterface
+{
+Parameter Size, Zoom, ViewPosition;
+}
+namespace Metering
+{
+const juce::String OutputLevel ("OLev");
+}
+
+namespace
+{
+Parameter plain (int id, const juce::var& defaultValue, const char* name)
+{
+    return { id, defaultValue, 0.0, 0.0, name, {}, false, 1.0f };
+}
+
+Parameter host (int id, const char* name, double minimum, double maximum, const char* label, float skew)
+{
+    return { id, 0.0, minimum, maximum, name, label, true, skew };
+}
+
+const juce::var voidValue;
+} // namespace
+
+void setupDefaultParameters()
+{
+    if (PluginInstance::Name.name.isNotEmpty())
+        return;
+
+    // Name goes first: once it is assigned, the guard above holds.
+    PluginInstance::Name = plain (fourCC ("PiNa"), "Unnamed", "PluginInstanceName");
+    PluginInstance::Renamed = plain (fourCC ("PiRe"), false, "Renamed");
+    PluginInstance::Colour = plain (fourCC ("PiCo"), juce::Colour (0xffffffff).toString(), "PluginInstanceColor");
+    PluginInstance::ChangedColour = plain (fourCC ("PCCo"), false, "ChangedColour");
+    PluginInstance::Bypass = plain (fourCC ("PiBy"), false, "Bypass");
+    PluginInstance::Solo = plain (fourCC ("PiSo"), false, "Solo");
+    PluginInstance::Mute = plain (fourCC ("PiMu"), false, "Mute");
+    PluginInstance::OutputGain = host (fourCC ("PiOG"), "Output Gain", -100.0, 12.0, "db", 2.2f);
+    PluginInstance::Preset = plain (fourCC ("PreN"), juce::String(), "Preset");
+    PluginInstance::PositionIndex = plain (fourCC ("PoSi"), -1, "PositionIndex");
+    PluginInstance::Group = plain (fourCC ("ZGrp"), 1, "Group ID");
+    InputOffset::GainOffsetLR = host (fourCC ("GoLR"), "GainOffset LR", -20.0, 20.0, "db", 1.0f);
+    InputOffset::DelayOffsetLR = host (fourCC ("DoLR"), "DelayOffset LR", -15.0, 15.0, "ms", 1.0f);
+    InputOffset::Bypass = plain (fourCC ("IOBy"), false, "Input Offset Bypass");
+    InputOffset::Prelisten = plain (fourCC ("IOPr"), false, "Input Offset Prelisten");
+    RoomSimulator::Setup = plain (fourCC ("RoSS"), voidValue, "RoomSimulator Setup");
+    RoomSimulator::Routing = plain (fourCC ("RSRo"), voidValue, "RoomSimulator Routing");
+    RoomSimulator::DirectSignalLevel = host (fourCC ("DSLe"), "DirectSignal Level", -100.0, 12.0, "db", 2.2f);
+    RoomSimulator::AirAbsorption = plain (fourCC ("AirA"), voidValue, "AirAbsorption");
+    RoomSimulator::EarlyReflectionsLevel =
+        host (fourCC ("ERLe"), "Early Reflections Level", -100.0, 12.0, "db", 2.2f);
+    RoomSimulator::RemoveTransients = plain (fourCC ("ReTr"), false, "Remove Transients");
+    SoundSource::Setup = plain (fourCC ("SSSe"), voidValue, "Sound Source Setup");
+    Microphone::Setup = plain (fourCC ("MiSe"), voidValue, "Microphone Setup");
+    MicrophoneMixer::Parameters = plain (fourCC ("MMPa"), voidValue, "Microphone Mixer Parameters");
+    Room::RoomID = plain (fourCC ("RoID"), 0, "Room ID");
+    Room::SeatingPlan = plain (fourCC ("Seat"), 0, "Seating Plan");
+    Global::OutputGain = plain (fourCC ("GOLv"), 0.0, "Global Output Gain");
+    Global::DryWet = plain (fourCC ("DrWe"), 0.0, "Global Dry Wet");
+    UserInterface::Size = plain (fourCC ("UiSz"), juce::Rectangle<int> (-1, -1, 1350, 800).toString(), "UI Size");
+    UserInterface::Zoom = plain (fourCC ("UiZo"), 20, "UI Zoom Pixel Per M");
+    UserInterface::ViewPosition = plain (fourCC ("UiVP"), voidValue, "UI View Position");
+}
+} // namespace ZOL

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "framework/Parameter.h"
+
+/** The program's parameter table: 31 process-wide descriptors, filled once by setupDefaultParameters(). */
+namespace ZOL
+{
+void setupDefaultParameters();
+
+namespace PluginInstance
+{
+extern Parameter Name, Renamed, Colour, ChangedColour, Bypass, Solo, Mute, OutputGain, Preset, PositionIndex,
+    Group;
+}
+namespace InputOffset
+{
+extern Parameter GainOffsetLR, DelayOffsetLR, Bypass, Prelisten;
+}
+namespace RoomSimulator
+{
+extern Parameter Setup, Routing, DirectSignalLevel, AirAbsorption, EarlyReflectionsLevel, RemoveTransients;
+}
+namespace SoundSource
+{
+extern Parameter Setup;
+}
+namespace Microphone
+{
+extern Parameter Setup;
+}
+namespace MicrophoneMixer
+{
+extern Parameter Parameters;
+}
+namespace Room
+{
+extern Parameter RoomID, SeatingPlan;
+}
+namespace Global
+{
+extern Parameter OutputGain, DryWet;
+}
+namespace UserInterface
+{
+extern Parameter Size, Zoom, ViewPosition;
+}
+namespace Metering
+{
+/** The meter identifier of the output level; set at load time, not by the fill. */
+extern const juce::String OutputLevel;
+}
+} // namespace ZOL

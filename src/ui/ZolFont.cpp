@@ -1,0 +1,3 @@
+#include "ui/ZolFont.h"
+
+juce::Typeface::Ptr ZolFont::largeFont;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The process-wide skin images: loaded by the first editor, released by the global processor. */
+struct ZolImages
+{
+    static juce::Image backgroundImage, buttonImage, buttonPressedImage, buttonLargeImage, onImage, offImage,
+        toggleButtonOff, toggleButtonOn, horizontalFaderBackground, horizontalFaderThumb, verticalFaderBackground,
+        verticalFaderThumb, knob, knobLight, folder, presetFile, stage;
+
+    /** Sets all seventeen to the null image, so that the next editor loads them again. */
+    static void releaseAll();
+};
