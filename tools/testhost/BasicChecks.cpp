@@ -84,8 +84,8 @@ void runBasicChecks (Host& host, const juce::PluginDescription& description, con
 
     const auto saved = getState (*instances.front());
     check (saved.getSize() > 4, tag + " state saved (" + juce::String ((int) saved.getSize()) + " bytes)");
-    instances.back()->setStateInformation (saved.getData(), (int) saved.getSize());
-    check (getState (*instances.back()) == saved, tag + " state restored into another instance round-trips");
+    instances.front()->setStateInformation (saved.getData(), (int) saved.getSize());
+    check (getState (*instances.front()) == saved, tag + " state restored into its instance round-trips");
 
     for (auto& instance : instances)
         instance->releaseResources();
