@@ -26,8 +26,8 @@ public:
             stage->releaseResources();
     }
 
-    AudioProcessingComponent** begin() const noexcept { return stages.begin(); }
-    AudioProcessingComponent** end() const noexcept { return stages.end(); }
+    AudioProcessingComponent* const* begin() const noexcept { return stages.begin(); }
+    AudioProcessingComponent* const* end() const noexcept { return stages.end(); }
 
 private:
     juce::Array<AudioProcessingComponent*> stages;

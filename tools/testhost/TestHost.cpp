@@ -1,1 +1,186 @@
-int main() { return 0; }
+// A headless host that loads the built plug-in bundles the way a DAW does (several instances of each
+// format in one process), drives them and checks what a host sees. Prints PASS/FAIL lines and ends
+// with "N passed, N failed"; the exit code is non-zero when anything failed.
+
+#include "TestHost.h"
+
+namespace testhost
+{
+int passed = 0;
+int failed = 0;
+
+void check (bool condition, const juce::String& what)
+{
+    std::cout << (condition ? "PASS: " : "FAIL: ") << what << std::endl;
+    (condition ? passed : failed)++;
+}
+
+static juce::StringArray supportedArgs()
+{
+    return { "--vst3", "--lv2", "--uri", "--only", "--instances" };
+}
+
+Options Options::parse (int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const juce::String key (argv[i]), value (argv[i + 1]);
+        if (key == "--vst3")
+            o.vst3Bundle = value;
+        else if (key == "--lv2")
+            o.lv2Folder = value;
+        else if (key == "--uri")
+            o.lv2Uri = value;
+        else if (key == "--only")
+            o.only = value;
+        else if (key == "--instances")
+            o.numInstances = juce::jmax (1, value.getIntValue());
+        else
+            std::cerr << "unknown option " << key << " (known: " << supportedArgs().joinIntoString (" ") << ")\n";
+    }
+    return o;
+}
+
+Host::Host()
+{
+    formats.addFormat (new juce::VST3PluginFormat());
+    formats.addFormat (new juce::LV2PluginFormat());
+}
+
+juce::AudioPluginFormat* Host::getFormat (const juce::String& name) const
+{
+    for (auto* f : formats.getFormats())
+        if (f->getName() == name)
+            return f;
+    return nullptr;
+}
+
+juce::OwnedArray<juce::PluginDescription> Host::find (const juce::String& formatName, const Options& options)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    auto* format = getFormat (formatName);
+    if (format == nullptr)
+        return found;
+
+    if (formatName == "VST3")
+    {
+        format->findAllTypesForFile (found, options.vst3Bundle);
+    }
+    else
+    {
+        // JUCE's LV2 host does not read LV2_PATH; searching the folder loads its bundles.
+        format->searchPathsForPlugins (juce::FileSearchPath (options.lv2Folder), false, false);
+        format->findAllTypesForFile (found, options.lv2Uri);
+    }
+    return found;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> Host::create (const juce::PluginDescription& description, double rate,
+                                                          int blockSize)
+{
+    juce::String error;
+    auto instance = formats.createPluginInstance (description, rate, blockSize, error);
+    if (instance == nullptr)
+        std::cout << "  could not create " << description.name << ": " << error << std::endl;
+    return instance;
+}
+
+bool setInputChannels (juce::AudioPluginInstance& instance, int numInputs)
+{
+    auto layout = instance.getBusesLayout();
+    if (layout.inputBuses.isEmpty())
+        return false;
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (numInputs);
+    return instance.setBusesLayout (layout);
+}
+
+juce::AudioBuffer<float> makeTestSignal (int numSamples, int seed)
+{
+    juce::AudioBuffer<float> signal (2, numSamples);
+    juce::Random random (seed);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            signal.setSample (ch, i, random.nextFloat() - 0.5f);
+    return signal;
+}
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
+                                 int numInputs, int blockSize)
+{
+    const int numSamples = input.getNumSamples();
+    juce::AudioBuffer<float> output (2, numSamples);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, numSamples - start);
+        block.setSize (2, n, false, false, true);
+        block.clear();
+        for (int ch = 0; ch < numInputs; ++ch)
+            block.copyFrom (ch, 0, input, ch, start, n);
+        instance.processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, n);
+    }
+    return output;
+}
+
+DelayMatch compareDelayed (const juce::AudioBuffer<float>& input, int inputChannel,
+                           const juce::AudioBuffer<float>& output, int outputChannel, int delay)
+{
+    DelayMatch result;
+    for (int i = 0; i < output.getNumSamples(); ++i)
+    {
+        const float expected = i >= delay ? input.getSample (inputChannel, i - delay) : 0.0f;
+        const float error = std::abs (output.getSample (outputChannel, i) - expected);
+        if (error > result.maxError)
+        {
+            result.maxError = error;
+            result.worstIndex = i;
+        }
+    }
+    return result;
+}
+
+juce::MemoryBlock getState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return state;
+}
+
+int runAll (const Options& options)
+{
+    for (const auto& formatName : { juce::String ("VST3"), juce::String ("LV2") })
+    {
+        if (options.only.isNotEmpty() && options.only != formatName)
+            continue;
+
+        Host host;
+        const auto found = host.find (formatName, options);
+        check (found.size() == 1, "[" + formatName + "] plug-in found once (" + juce::String (found.size()) + ")");
+        if (found.isEmpty())
+            continue;
+
+        runBasicChecks (host, *found[0], formatName, options);
+    }
+
+    std::cout << passed << " passed, " << failed << " failed" << std::endl;
+    return failed == 0 ? 0 : 1;
+}
+} // namespace testhost
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto options = testhost::Options::parse (argc, argv);
+    if (options.vst3Bundle.isEmpty() || options.lv2Folder.isEmpty() || options.lv2Uri.isEmpty())
+    {
+        std::cerr << "usage: lumaris_testhost --vst3 <bundle> --lv2 <folder with the .lv2> --uri <uri> "
+                     "[--only VST3|LV2] [--instances N]\n";
+        return 2;
+    }
+    return testhost::runAll (options);
+}

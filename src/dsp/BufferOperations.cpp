@@ -1,0 +1,109 @@
+#include "dsp/BufferOperations.h"
+
+namespace BufferOperations
+{
+void applyGain (juce::AudioBuffer<float>& buffer, SmoothValue& gain, int numSamples)
+{
+    const int numChannels = buffer.getNumChannels();
+
+    if (!gain.isRunning())
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            applyGain (buffer.getWritePointer (ch), gain, numSamples);
+        return;
+    }
+
+    float* const* channels = buffer.getArrayOfWritePointers();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = gain.nextValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][i] *= g;
+    }
+}
+
+void applyGain (float* samples, SmoothValue& gain, int numSamples)
+{
+    if (numSamples < 1)
+        return;
+
+    if (gain.isRunning())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] *= gain.nextValue();
+        return;
+    }
+
+    const float g = gain.target;
+    if (g == 1.0f)
+        return;
+    if (g == 0.0f)
+        juce::FloatVectorOperations::clear (samples, numSamples);
+    else
+        juce::FloatVectorOperations::multiply (samples, g, numSamples);
+}
+
+void applyDelay (float* out, const float* in, DelayBuffer& ring, SmoothValue& delay, int numSamples)
+{
+    const int length = ring.length;
+    if (numSamples < 1 || length < 1)
+        return;
+
+    float* const data = ring.data;
+    const int start = ring.writePosition;
+
+    if (start + numSamples < length)
+    {
+        juce::FloatVectorOperations::copy (data + start, in, numSamples);
+    }
+    else
+    {
+        const int first = length - start;
+        juce::FloatVectorOperations::copy (data + start, in, first);
+        juce::FloatVectorOperations::copy (data, in + first, numSamples - first);
+    }
+
+    if (!delay.isRunning())
+    {
+        const int d = juce::roundToInt (delay.target);
+        if (d == 0)
+        {
+            if (out != in)
+                juce::FloatVectorOperations::copy (out, in, numSamples);
+        }
+        else
+        {
+            int read = start - d;
+            if (read < 0)
+                read += length;
+
+            const int first = juce::jmin (numSamples, length - read);
+            juce::FloatVectorOperations::copy (out, data + read, first);
+            if (first < numSamples)
+                juce::FloatVectorOperations::copy (out + first, data, numSamples - first);
+        }
+        ring.writePosition = (start + numSamples) % length;
+        return;
+    }
+
+    int p = start;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = delay.nextValue();
+        const int k = (int)std::floor (x);
+        const float f = x - (float)k;
+
+        int ia = p - k;
+        if (ia < 0)
+            ia += length;
+        int ib = ia - 1;
+        if (ib < 0)
+            ib += length;
+
+        out[i] = (1.0f - f) * data[ia] + f * data[ib];
+        if (++p == length)
+            p = 0;
+    }
+    ring.writePosition = p;
+}
+} // namespace BufferOperations

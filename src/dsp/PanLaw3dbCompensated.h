@@ -1,0 +1,14 @@
+#pragma once
+
+#include "dsp/PanLaw.h"
+
+/** sqrt(x) raised by 3 dB, so that a centred channel reaches each side at almost exactly unity gain.
+    Safe on the audio thread. */
+class PanLaw3dbCompensated : public PanLaw
+{
+public:
+    /** The float nearest to 10^(3/20). */
+    static constexpr float compensation = 1.4125376f;
+
+    float calculateValue (float x) const override;
+};

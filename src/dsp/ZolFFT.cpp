@@ -1,0 +1,146 @@
+#include "dsp/ZolFFT.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <fftw3.h>
+#include <map>
+#include <mutex>
+
+struct ZolFFT::Plans
+{
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+};
+
+namespace
+{
+// FFTW's planner is not thread-safe, so plans are made once per size for the whole process, under one
+// lock; executing a plan on new arrays is thread-safe. The plans live until the process ends.
+std::mutex& plannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void freeComplex (std::complex<float>* p)
+{
+    fftwf_free (p);
+}
+
+bool isAligned (const void* p) noexcept
+{
+    return fftwf_alignment_of (reinterpret_cast<float*> (const_cast<void*> (p))) == 0;
+}
+
+const ZolFFT::Plans* getPlans (int n)
+{
+    static std::map<int, ZolFFT::Plans> cache;
+
+    const std::lock_guard<std::mutex> lock (plannerLock());
+    auto found = cache.find (n);
+    if (found != cache.end())
+        return &found->second;
+
+    auto* real = fftwf_alloc_real ((size_t)n);
+    auto* complex = fftwf_alloc_complex ((size_t)(n / 2 + 1));
+    ZolFFT::Plans plans;
+    plans.forward = fftwf_plan_dft_r2c_1d (n, real, complex, FFTW_MEASURE);
+    plans.inverse = fftwf_plan_dft_c2r_1d (n, complex, real, FFTW_MEASURE);
+    fftwf_free (real);
+    fftwf_free (complex);
+    return &cache.emplace (n, plans).first->second;
+}
+} // namespace
+
+void ZolFFT::init (int n)
+{
+    if (n == size)
+        return;
+
+    size = n;
+    transformSize = 0;
+    plans = nullptr;
+    complexScratch.reset();
+    realScratch.setSize (0);
+
+    if (n < 2)
+        return;
+
+    // The largest power of two not above n, taken exactly on the integer.
+    int order = 0;
+    while ((2 << order) <= n)
+        ++order;
+    transformSize = 1 << order;
+
+    plans = getPlans (transformSize);
+    realScratch.setSize (transformSize);
+    complexScratch = {
+        reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex ((size_t)(transformSize / 2 + 1))),
+        freeComplex};
+    if (complexScratch == nullptr)
+        throw std::bad_alloc();
+}
+
+void ZolFFT::forward (const float* in, float* spectrum) noexcept
+{
+    if (plans == nullptr)
+        return;
+
+    const int n = transformSize;
+    auto* bins = reinterpret_cast<fftwf_complex*> (complexScratch.get());
+
+    // Plans were made for aligned arrays; an unaligned input goes through the scratch.
+    if (!isAligned (in))
+    {
+        juce::FloatVectorOperations::copy (realScratch.getData(), in, n);
+        in = realScratch.getData();
+    }
+    fftwf_execute_dft_r2c (plans->forward, const_cast<float*> (in), bins);
+
+    const auto* c = complexScratch.get();
+    spectrum[0] = c[0].real();
+    spectrum[1] = c[n / 2].real();
+    for (int k = 1; k < n / 2; ++k)
+    {
+        spectrum[2 * k] = c[k].real();
+        spectrum[2 * k + 1] = c[k].imag();
+    }
+}
+
+void ZolFFT::inverse (const float* spectrum, float* out) noexcept
+{
+    if (plans == nullptr)
+        return;
+
+    const int n = transformSize;
+    auto* c = complexScratch.get();
+    c[0] = {spectrum[0], 0.0f};
+    c[n / 2] = {spectrum[1], 0.0f};
+    for (int k = 1; k < n / 2; ++k)
+        c[k] = {spectrum[2 * k], spectrum[2 * k + 1]};
+
+    float* target = isAligned (out) ? out : realScratch.getData();
+    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (c), target);
+
+    const float scale = 1.0f / (float)n;
+    if (target != out)
+        juce::FloatVectorOperations::multiply (out, target, scale, n);
+    else
+        juce::FloatVectorOperations::multiply (out, scale, n);
+}
+
+void ZolFFT::multiplyPacked (const float* a, const float* b, float* product, int n) noexcept
+{
+    if (n < 2)
+        return;
+
+    product[0] = a[0] * b[0];
+    product[1] = a[1] * b[1];
+    for (int i = 2; i + 1 < n; i += 2)
+    {
+        const float re = a[i] * b[i] - a[i + 1] * b[i + 1];
+        const float im = a[i] * b[i + 1] + a[i + 1] * b[i];
+        product[i] = re;
+        product[i + 1] = im;
+    }
+}

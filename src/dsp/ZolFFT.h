@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dsp/FloatBuffer.h"
+
+#include <complex>
+
+/** A real FFT of a power-of-two size with the inverse scaled by 1/N.
+
+    Spectra are N floats in a packed layout: the real parts of bins 0 and N/2 first, then the real and
+    imaginary parts of bins 1 to N/2 − 1. A size that is not a power of two is served by the largest
+    power-of-two transform not above it, on buffers of the full size.
+
+    init() plans the transform and must run off the audio thread; forward, inverse and multiply are
+    real-time safe and may run on any thread. */
+class ZolFFT
+{
+public:
+    ZolFFT() = default;
+    ~ZolFFT() = default;
+
+    /** Not on the audio thread. Does nothing when n equals the current size. */
+    void init (int n);
+
+    int getSize() const noexcept { return size; }
+    int getTransformSize() const noexcept { return transformSize; }
+
+    /** Transforms the first getTransformSize() samples of in into a packed spectrum. */
+    void forward (const float* in, float* spectrum) noexcept;
+
+    /** Inverse transform of a packed spectrum, scaled by 1/N, into the first getTransformSize() samples
+        of out. */
+    void inverse (const float* spectrum, float* out) noexcept;
+
+    /** Element-wise complex product of two packed spectra of n floats (n = the transform size; any
+        floats beyond it are multiplied as plain pairs and carry no transform data). */
+    static void multiplyPacked (const float* a, const float* b, float* product, int n) noexcept;
+
+    struct Plans; // shared by every ZolFFT of the same transform size
+
+private:
+    int size = 0;
+    int transformSize = 0;
+    const Plans* plans = nullptr;
+    FloatBuffer realScratch;
+    std::unique_ptr<std::complex<float>[], void (*) (std::complex<float>*)> complexScratch
+    { nullptr, nullptr };
+
+    JUCE_DECLARE_NON_COPYABLE (ZolFFT)
+};

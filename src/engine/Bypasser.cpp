@@ -1,0 +1,147 @@
+#include "engine/Bypasser.h"
+
+#include "dsp/BufferOperations.h"
+
+Bypasser::Bypasser (int latencyOfDryCopy) : dryLatency (juce::jmax (0, latencyOfDryCopy))
+{
+    wetGain.target = 1.0f;
+    wetGain.current = 1.0f;
+    releaseResources();
+}
+
+void Bypasser::initialize()
+{
+    latency = dryLatency;
+    writePosition = latency;
+    readPosition = 0;
+
+    const int blockSize = juce::jmax (1, configuration.getMaximumBlockSize());
+    dryRing.setSize (2, latency + blockSize, false, false, false);
+    dryRing.clear();
+
+    const float fadeLength = (float)juce::roundToInt (fadeSeconds * configuration.getSampleRate());
+    dryGain.rate = fadeLength;
+    dryGain.proportional = false;
+    wetGain.rate = fadeLength;
+    wetGain.proportional = false;
+}
+
+void Bypasser::releaseResources()
+{
+    takeRequest();
+    dryGain.snapToTarget();
+    wetGain.snapToTarget();
+
+    writePosition = latency;
+    readPosition = 0;
+    if (dryRing.getNumSamples() > latency)
+        for (int ch = 0; ch < dryRing.getNumChannels(); ++ch)
+            dryRing.clear (ch, 0, latency);
+
+    state = dryGain.target != 1.0f ? activeAtRest : bypassedAtRest;
+}
+
+void Bypasser::takeRequest() noexcept
+{
+    float bypassed;
+    if (request.take (bypassed))
+    {
+        wetGain.setTarget (1.0f - bypassed);
+        dryGain.setTarget (bypassed);
+    }
+}
+
+int Bypasser::computeState() const noexcept
+{
+    if (!wetGain.isRunning())
+        return dryGain.target == 1.0f ? bypassedAtRest : activeAtRest;
+    return wetGain.target != 1.0f ? fadingToBypassed : fadingToActive;
+}
+
+void Bypasser::inputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    takeRequest();
+
+    const int newState = computeState();
+    if (newState != state)
+    {
+        // Leaving rest in the active state: the ring still holds audio from its last use, and the
+        // first latency samples read are ones not written since. They must read as silence.
+        if (state == activeAtRest && dryRing.getNumSamples() > 0)
+        {
+            const int length = dryRing.getNumSamples();
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0, p = readPosition; i < latency; ++i, p = (p + 1 == length ? 0 : p + 1))
+                    dryRing.setSample (ch, p, 0.0f);
+        }
+
+        state = newState;
+        if (listener != nullptr)
+            listener->bypassStateChanged();
+    }
+
+    if (state == activeAtRest || numSamples < 1 || dryRing.getNumSamples() == 0 ||
+        buffer.getNumChannels() < 2)
+        return;
+
+    const int length = dryRing.getNumSamples();
+    const int first = juce::jmin (numSamples, length - writePosition);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        dryRing.copyFrom (ch, writePosition, buffer, ch, 0, first);
+        if (first < numSamples)
+            dryRing.copyFrom (ch, 0, buffer, ch, first, numSamples - first);
+    }
+    writePosition += numSamples;
+    if (writePosition >= length)
+        writePosition -= length;
+}
+
+void Bypasser::outputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    if (state == activeAtRest || numSamples < 1 || dryRing.getNumSamples() == 0 ||
+        buffer.getNumChannels() < 2)
+        return;
+
+    BufferOperations::applyGain (buffer, wetGain, numSamples);
+
+    const int length = dryRing.getNumSamples();
+    float* const out[2] = {buffer.getWritePointer (0), buffer.getWritePointer (1)};
+    float* const dry[2] = {dryRing.getWritePointer (0), dryRing.getWritePointer (1)};
+
+    int done = 0;
+    int p = readPosition;
+    while (done < numSamples)
+    {
+        const int k = juce::jmin (numSamples - done, length - p);
+
+        if (dryGain.isRunning())
+        {
+            for (int i = 0; i < k; ++i)
+            {
+                const float g = dryGain.nextValue();
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    dry[ch][p + i] *= g;
+                    out[ch][done + i] += dry[ch][p + i];
+                }
+            }
+        }
+        else if (dryGain.target == 1.0f)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::add (out[ch] + done, dry[ch] + p, k);
+        }
+        else if (dryGain.target != 0.0f)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::addWithMultiply (out[ch] + done, dry[ch] + p, dryGain.target, k);
+        }
+
+        done += k;
+        p += k;
+        if (p >= length)
+            p -= length;
+    }
+    readPosition = p;
+}

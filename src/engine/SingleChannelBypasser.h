@@ -1,0 +1,67 @@
+#pragma once
+
+#include "dsp/RampTarget.h"
+#include "dsp/SmoothValue.h"
+#include "framework/PlaybackConfiguration.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** A one-channel cross-fade without delay compensation: the owner aligns the dry copy itself. Fades are
+    linear over 200 ms. Its owner runs the per-block steps, and only in blocks in which it fades. */
+class SingleChannelBypasser
+{
+public:
+    enum State
+    {
+        bypassedAtRest = 0,
+        activeAtRest = 1,
+        fadingToBypassed = 2,
+        fadingToActive = 3
+    };
+
+    static constexpr double fadeSeconds = 0.2;
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /** Audio thread, when inputSignal() sees the state change: must be real-time safe. */
+        virtual void bypassStateChanged() = 0;
+    };
+
+    /** Built active. */
+    SingleChannelBypasser();
+
+    /** Not on the audio thread: sizes the dry copy and sets the fade length. */
+    void initialize (const PlaybackConfiguration& configuration);
+
+    /** Both ramps at their targets, dry copy cleared, state recomputed; the listener is not called. */
+    void reset();
+
+    /** Message thread: asks for a fade toward bypassed or active, taken at the next block. */
+    void setBypassed (bool shouldBeBypassed) noexcept { request.set (shouldBeBypassed ? 1.0f : 0.0f); }
+
+    /** Audio thread, before the owner processes the channel: takes a waiting request, updates the state
+        and, unless active at rest, keeps a dry copy. Returns the state. */
+    int inputSignal (const float* channel, int numSamples);
+
+    /** Audio thread, after the owner processed the channel: unless active at rest, mixes the faded dry
+        copy into the faded channel. */
+    void outputSignal (float* channel, int numSamples);
+
+    void setListener (Listener* newListener) noexcept { listener = newListener; }
+    int getState() const noexcept { return state; }
+    const SmoothValue& getWetGain() const noexcept { return wetGain; }
+    const SmoothValue& getDryGain() const noexcept { return dryGain; }
+
+private:
+    int computeState() const noexcept;
+    void takeRequest() noexcept;
+
+    juce::AudioBuffer<float> dryCopy{1, 0};
+    int state = activeAtRest;
+    SmoothValue dryGain{};
+    SmoothValue wetGain{};
+    Listener* listener = nullptr;
+    RampTarget request;
+};

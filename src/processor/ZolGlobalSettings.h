@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The per-user settings file: the version that last set it up and the early-reflection
+    position-morphing switch. Change listeners hear when the switch changes. */
+class ZolGlobalSettings : public juce::ChangeBroadcaster
+{
+public:
+    static constexpr const char* pluginVersion = "2.0.1";
+    static constexpr const char* versionKey = "PluginVersion";
+    static constexpr const char* morphingKey = "ER-Morphing";
+    static constexpr int saveDelayMs = 3000;
+
+    /** Host thread, while the global processor is built. */
+    ZolGlobalSettings();
+    ~ZolGlobalSettings() override;
+
+    bool getERMorphing() const noexcept { return erMorphing.load(); }
+
+    /** Message thread (preferences window). */
+    void setERMorphing (bool shouldMorph);
+
+    /** The folder presets live in; not created here. */
+    juce::File getPresetDirectory() const;
+
+    static juce::PropertiesFile::Options getOptions();
+    static juce::File getSettingsFile();
+    static juce::File getSharedDataDirectory();
+
+private:
+    std::unique_ptr<juce::PropertiesFile> file;
+    std::atomic<bool> erMorphing { true };
+};

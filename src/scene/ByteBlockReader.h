@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+/** Lenient little-endian reader for the byte blocks stored in scene parameters.
+
+    Stored blocks come from projects and presets, so they are outside input: a field that the block
+    no longer holds reads as zero, a count is never trusted beyond what the rest of the block can hold,
+    and a float that is not finite reads as the caller's fallback so that no NaN reaches the engine. */
+class ByteBlockReader
+{
+public:
+    /** Reads the bytes of a var holding a juce::MemoryBlock; any other var reads as an empty block. */
+    explicit ByteBlockReader (const juce::var& value)
+    {
+        if (auto* block = value.getBinaryData())
+        {
+            data = static_cast<const juce::uint8*> (block->getData());
+            size = block->getSize();
+        }
+    }
+
+    ByteBlockReader (const void* bytes, size_t numBytes)
+        : data (static_cast<const juce::uint8*> (bytes)), size (bytes != nullptr ? numBytes : 0)
+    {
+    }
+
+    static bool isByteBlock (const juce::var& value) { return value.getBinaryData() != nullptr; }
+
+    size_t getNumBytesRemaining() const noexcept { return size - position; }
+
+    juce::uint8 readByte() noexcept { return position < size ? data[position++] : 0; }
+
+    juce::int32 readInt32() noexcept { return (juce::int32) (juce::uint32)readUnsigned (4); }
+    juce::int64 readInt64() noexcept { return (juce::int64)readUnsigned (8); }
+
+    /** A float stored as its 32-bit pattern; a short field reads as 0. */
+    float readRawFloat() noexcept
+    {
+        const auto bits = (juce::uint32)readUnsigned (4);
+        float f;
+        std::memcpy (&f, &bits, sizeof (f));
+        return f;
+    }
+
+    float readFloat (float fallbackIfNotFinite) noexcept
+    {
+        const auto f = readRawFloat();
+        return std::isfinite (f) ? f : fallbackIfNotFinite;
+    }
+
+    double readDouble (double fallbackIfNotFinite) noexcept
+    {
+        const auto bits = (juce::uint64)readUnsigned (8);
+        double d;
+        std::memcpy (&d, &bits, sizeof (d));
+        return std::isfinite (d) ? d : fallbackIfNotFinite;
+    }
+
+    /** A count of records of recordSize bytes, bounded by the records the rest of the block holds.
+        A record cut short at the end still counts (its missing fields read as zero), as short blocks
+        always have; records that are wholly absent do not. */
+    int readCount (size_t recordSize) noexcept
+    {
+        const auto n = readInt32();
+        if (n <= 0)
+            return 0;
+        const auto room = (getNumBytesRemaining() + recordSize - 1) / recordSize;
+        return (int)juce::jmin ((size_t)n, room);
+    }
+
+private:
+    juce::uint64 readUnsigned (int numBytes) noexcept
+    {
+        if (getNumBytesRemaining() < (size_t)numBytes)
+        {
+            position = size;
+            return 0;
+        }
+        juce::uint64 v = 0;
+        for (int i = 0; i < numBytes; ++i)
+            v |= (juce::uint64)data[position + (size_t)i] << (8 * i);
+        position += (size_t)numBytes;
+        return v;
+    }
+
+    const juce::uint8* data = nullptr;
+    size_t size = 0;
+    size_t position = 0;
+};
+
+/** A coordinate or direction component of a stored scene block: not finite reads as the fallback, and
+    magnitudes are bounded so that sums and rotations of stored values stay finite. */
+inline float readSceneCoordinate (ByteBlockReader& in, float fallbackIfNotFinite) noexcept
+{
+    constexpr float maxMagnitude = 1.0e4f;
+    return juce::jlimit (-maxMagnitude, maxMagnitude, in.readFloat (fallbackIfNotFinite));
+}

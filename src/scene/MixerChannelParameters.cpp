@@ -1,0 +1,44 @@
+#include "scene/MixerChannelParameters.h"
+
+#include "dsp/PanLaw3dbCompensated.h"
+#include "scene/ByteBlockReader.h"
+
+const MixerChannelParameters MixerChannelParameters::Default{};
+
+namespace
+{
+const PanLaw3dbCompensated mixerPanLaw;
+
+juce::uint32 floatBits (float f)
+{
+    juce::uint32 bits;
+    std::memcpy (&bits, &f, sizeof (bits));
+    return bits;
+}
+} // namespace
+
+const PanLaw& MixerChannelParameters::panLaw = mixerPanLaw;
+
+juce::var MixerChannelParameters::toVar() const
+{
+    juce::MemoryOutputStream out (blockSize);
+    out.writeInt ((int)floatBits (gainDb));
+    out.writeInt ((int)floatBits (pan));
+    out.writeByte (solo ? 1 : 0);
+    out.writeByte (mute ? 1 : 0);
+    return juce::var (out.getMemoryBlock());
+}
+
+MixerChannelParameters MixerChannelParameters::fromVar (const juce::var& value)
+{
+    if (!ByteBlockReader::isByteBlock (value))
+        return Default;
+
+    ByteBlockReader in (value);
+    MixerChannelParameters c;
+    c.gainDb = in.readFloat (Default.gainDb);
+    c.pan = in.readFloat (Default.pan);
+    c.solo = in.readByte() != 0;
+    c.mute = in.readByte() != 0;
+    return c;
+}

@@ -1,0 +1,73 @@
+#include "scene/RoomSimulatorRouting.h"
+
+#include "scene/ByteBlockReader.h"
+
+namespace
+{
+constexpr size_t levelsBlockSize = 8;
+
+void writeLevels (juce::MemoryOutputStream& out, const juce::Array<RoutingLevels>& levels)
+{
+    out.writeInt (levels.size());
+    for (const auto& l : levels)
+    {
+        out.writeFloat (l.left);
+        out.writeFloat (l.right);
+    }
+}
+
+void readLevels (ByteBlockReader& in, juce::Array<RoutingLevels>& levels)
+{
+    const int n = in.readCount (levelsBlockSize);
+    levels.clearQuick();
+    levels.ensureStorageAllocated (n);
+    for (int i = 0; i < n; ++i)
+    {
+        RoutingLevels l;
+        l.left = in.readFloat (0.0f);
+        l.right = in.readFloat (0.0f);
+        levels.add (l);
+    }
+}
+} // namespace
+
+void RoomSimulatorRouting::updateActiveRoutings()
+{
+    activeRoutings.clearQuick();
+    for (int s = 0; s < sourceLevels.size(); ++s)
+    {
+        const auto& source = sourceLevels.getReference (s);
+        for (int m = 0; m < microphoneLevels.size(); ++m)
+        {
+            const auto& mic = microphoneLevels.getReference (m);
+            const float left = source.left * mic.left;
+            const float right = source.right * mic.right;
+            if (left != 0.0f || right != 0.0f)
+                activeRoutings.add ({s, m, left, right});
+        }
+    }
+}
+
+juce::var RoomSimulatorRouting::toVar() const
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (numInputChannels);
+    writeLevels (out, microphoneLevels);
+    writeLevels (out, sourceLevels);
+    return juce::var (out.getMemoryBlock());
+}
+
+void RoomSimulatorRouting::loadFromVar (const juce::var& value)
+{
+    if (!ByteBlockReader::isByteBlock (value))
+    {
+        *this = {};
+        return;
+    }
+
+    ByteBlockReader in (value);
+    in.readInt32(); // numInputChannels keeps its value: the reader's own input decides it
+    readLevels (in, microphoneLevels);
+    readLevels (in, sourceLevels);
+    updateActiveRoutings();
+}

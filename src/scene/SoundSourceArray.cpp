@@ -1,0 +1,67 @@
+#include "scene/SoundSourceArray.h"
+
+#include "scene/ArrayRotation.h"
+#include "scene/ByteBlockReader.h"
+
+Point3d SoundSourceArray::getPosition (const StageDimensions& stage) const
+{
+    return clampArrayPosition (position, direction, sources, stage);
+}
+
+void SoundSourceArray::makeSingleSoundSource (Directivity d)
+{
+    sources.clearQuick();
+    sources.add ({{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, d});
+}
+
+juce::var SoundSourceArray::toVar() const
+{
+    juce::MemoryOutputStream out (headerSize + sourceBlockSize * (size_t)sources.size());
+    out.writeInt (blockMagic);
+    out.writeByte (sourceFlag ? 1 : 0);
+    for (float f : {position.x, position.y, position.z, direction.x, direction.y, direction.z})
+        out.writeFloat (f);
+    out.writeInt (sources.size());
+    for (const auto& s : sources)
+    {
+        for (float f : {s.offset.x, s.offset.y, s.offset.z, s.direction.x, s.direction.y, s.direction.z})
+            out.writeFloat (f);
+        out.writeFloat (s.directivity.value);
+    }
+    return juce::var (out.getMemoryBlock());
+}
+
+void SoundSourceArray::loadFromVar (const juce::var& value)
+{
+    ByteBlockReader in (value);
+    if (in.getNumBytesRemaining() < 4 || in.readInt32() != blockMagic)
+    {
+        sourceFlag = false;
+        makeSingleSoundSource (defaultDirectivity);
+        return;
+    }
+
+    sourceFlag = in.readByte() != 0;
+    position.x = readSceneCoordinate (in, defaultPosition.x);
+    position.y = readSceneCoordinate (in, defaultPosition.y);
+    position.z = readSceneCoordinate (in, defaultPosition.z);
+    direction.x = readSceneCoordinate (in, defaultDirection.x);
+    direction.y = readSceneCoordinate (in, defaultDirection.y);
+    direction.z = readSceneCoordinate (in, defaultDirection.z);
+
+    const int n = in.readCount (sourceBlockSize);
+    sources.clearQuick();
+    sources.ensureStorageAllocated (n);
+    for (int i = 0; i < n; ++i)
+    {
+        SoundSource s;
+        s.offset.x = readSceneCoordinate (in, 0.0f);
+        s.offset.y = readSceneCoordinate (in, 0.0f);
+        s.offset.z = readSceneCoordinate (in, 0.0f);
+        s.direction.x = readSceneCoordinate (in, 0.0f);
+        s.direction.y = readSceneCoordinate (in, 0.0f);
+        s.direction.z = readSceneCoordinate (in, 0.0f);
+        s.directivity = readSceneCoordinate (in, 0.0f);
+        sources.add (s);
+    }
+}

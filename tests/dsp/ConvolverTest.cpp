@@ -1,0 +1,201 @@
+#include "dsp/Convolver.h"
+#include "dsp/FFTConvolver.h"
+#include "dsp/ImpulseResponseModulator.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::vector<float> randomSignal (juce::Random& random, int length)
+{
+    std::vector<float> s ((size_t)length);
+    for (auto& x : s)
+        x = random.nextFloat() * 2.0f - 1.0f;
+    return s;
+}
+
+/** Hands a response over and installs it at once, as after a reset. */
+void installResponse (FFTConvolver& convolver, const std::vector<float>& response)
+{
+    auto* build = convolver.getMorpher().getBuildBuffer();
+    juce::FloatVectorOperations::clear (build, convolver.getFFTSize());
+    std::copy (response.begin(), response.end(), build);
+    convolver.getMorpher().setNewSpectrum();
+    convolver.releaseResources();
+}
+
+/** Runs the signal through in place, in blocks of the given size. */
+void runInBlocks (FFTConvolver& convolver, std::vector<float>& signal, int blockSize)
+{
+    for (size_t start = 0; start < signal.size(); start += (size_t)blockSize)
+    {
+        const int n = juce::jmin (blockSize, (int)(signal.size() - start));
+        convolver.process (signal.data() + start, signal.data() + start, n);
+    }
+}
+} // namespace
+
+TEST (FFTConvolver, MatchesDirectConvolutionDelayedByHalfTheFFTSize)
+{
+    struct Case
+    {
+        int fftSize, hostBlock, taps;
+    };
+    const Case cases[] = {{256, 1, 128},  {256, 37, 100},  {256, 128, 128},
+                          {256, 200, 64}, {1024, 64, 512}, {1024, 96, 300}};
+    juce::Random random (1234);
+
+    for (const auto& c : cases)
+    {
+        FFTConvolver convolver;
+        convolver.prepare (c.fftSize, 50, c.hostBlock);
+        const auto response = randomSignal (random, c.taps);
+        installResponse (convolver, response);
+
+        // Several resets, so that several random start positions are met.
+        for (int round = 0; round < 4; ++round)
+        {
+            SCOPED_TRACE (testing::Message()
+                          << "N " << c.fftSize << " block " << c.hostBlock << " round " << round);
+            convolver.releaseResources();
+            const auto input = randomSignal (random, 4 * c.fftSize);
+            auto output = input;
+            runInBlocks (convolver, output, c.hostBlock);
+
+            const int latency = c.fftSize / 2;
+            for (int n = 0; n < (int)input.size(); ++n)
+            {
+                double expected = 0.0;
+                for (int k = 0; k < c.taps; ++k)
+                    if (n - latency - k >= 0)
+                        expected += (double)response[(size_t)k] * input[(size_t)(n - latency - k)];
+                ASSERT_NEAR (output[(size_t)n], expected, 2e-4) << "at sample " << n;
+            }
+        }
+    }
+}
+
+TEST (FFTConvolver, UnitResponseDelaysByExactlyHalfTheFFTSizeFromAnyStart)
+{
+    struct Case
+    {
+        int fftSize, hostBlock;
+    };
+    const Case cases[] = {{256, 1},   {256, 7},    {256, 64},   {256, 128},  {256, 192},
+                          {2048, 37}, {2048, 128}, {4112, 256}, {4112, 2056}};
+    juce::Random random (99);
+    for (const auto& c : cases)
+    {
+        FFTConvolver convolver;
+        convolver.prepare (c.fftSize, 50, c.hostBlock);
+        installResponse (convolver, {1.0f});
+
+        std::set<int> starts;
+        for (int round = 0; round < 6; ++round)
+        {
+            SCOPED_TRACE (testing::Message() << "N " << c.fftSize << " block " << c.hostBlock);
+            convolver.releaseResources();
+            starts.insert (convolver.getPosition());
+            EXPECT_EQ (convolver.getPosition() % c.hostBlock, 0);
+            if (c.hostBlock >= c.fftSize / 2)
+                EXPECT_EQ (convolver.getPosition(), 0);
+
+            const auto input = randomSignal (random, 3 * c.fftSize);
+            auto output = input;
+            runInBlocks (convolver, output, c.hostBlock);
+            for (int n = 0; n < (int)input.size(); ++n)
+                ASSERT_NEAR (output[(size_t)n],
+                             n >= c.fftSize / 2 ? input[(size_t)(n - c.fftSize / 2)] : 0.0f, 2e-6f)
+                    << "at sample " << n;
+        }
+        if (c.hostBlock <= 64 && c.fftSize == 2048)
+            EXPECT_GT (starts.size(), 1u); // the start is random
+    }
+}
+
+TEST (FFTConvolver, MorphsStepwiseAndRestartsFromTheSpectrumReached)
+{
+    // N = 256 with host blocks of 128: one transform block per host block, starting at 0. With unit
+    // responses the gain each block applies shows the spectrum in use.
+    FFTConvolver convolver;
+    convolver.prepare (256, 4, 128);
+
+    std::vector<float> block (128);
+    auto blockGain = [&]
+    {
+        std::fill (block.begin(), block.end(), 1.0f);
+        convolver.process (block.data(), block.data(), 128);
+        return block[5];
+    };
+
+    EXPECT_EQ (blockGain(), 0.0f); // silent until a response is handed over
+    juce::FloatVectorOperations::clear (convolver.getMorpher().getBuildBuffer(), 256);
+    convolver.getMorpher().getBuildBuffer()[0] = 1.0f;
+    convolver.getMorpher().setNewSpectrum();
+
+    // Block k's input leaves in block k + 1 with the spectrum after the k-th step.
+    blockGain();
+    EXPECT_NEAR (blockGain(), 0.25f, 1e-6f);
+    EXPECT_NEAR (blockGain(), 0.5f, 1e-6f);
+
+    // Three steps are done (the block just read out used 0.5; the spectrum is at 0.75 now). A new target
+    // restarts the morph from there: 0.75 toward 2 in steps of 0.3125.
+    convolver.getMorpher().getBuildBuffer()[0] = 2.0f;
+    convolver.getMorpher().setNewSpectrum();
+    const float expected[] = {0.75f, 1.0625f, 1.375f, 1.6875f, 2.0f, 2.0f};
+    for (float e : expected)
+        EXPECT_NEAR (blockGain(), e, 1e-5f);
+    EXPECT_EQ (convolver.getMorpher().getStepsLeft(), -1);
+    EXPECT_FALSE (convolver.getMorpher().hasPendingSpectrum());
+
+    // Reset with a spectrum waiting: the next block uses it exactly, without a morph.
+    convolver.getMorpher().getBuildBuffer()[0] = 0.5f;
+    convolver.getMorpher().setNewSpectrum();
+    convolver.releaseResources();
+    blockGain();
+    EXPECT_NEAR (blockGain(), 0.5f, 1e-6f);
+
+    // No samples: nothing changes.
+    convolver.process (block.data(), block.data(), 0);
+    EXPECT_NEAR (blockGain(), 0.5f, 1e-6f);
+}
+
+TEST (Convolver, AddsIntoItsOutputAndWalksAtMostOneRowPerTransformBlock)
+{
+    constexpr int n = 256, rows = 5, half = n / 2;
+    Convolver<ImpulseResponseModulator> convolver;
+    convolver.prepare (n, rows, half);
+
+    // Row r is a unit impulse scaled by r + 1, so the gain of each output block names the row used.
+    std::vector<float> response ((size_t)n, 0.0f);
+    for (int r = 0; r < rows; ++r)
+    {
+        response[0] = float (r + 1);
+        convolver.getFFT().forward (response.data(), convolver.getRow (r));
+    }
+    convolver.releaseResources();
+
+    std::vector<float> in ((size_t)half, 1.0f), out ((size_t)half);
+    int previousRow = -1;
+    std::set<int> seen;
+    for (int block = 0; block < 400; ++block)
+    {
+        std::fill (out.begin(), out.end(), 10.0f);
+        convolver.processAdd (in.data(), out.data(), half);
+        if (block == 0)
+        {
+            EXPECT_EQ (out[0], 10.0f); // latency N/2: nothing yet, but out kept
+            continue;
+        }
+        const float gain = out[3] - 10.0f;
+        const int row = juce::roundToInt (gain) - 1;
+        ASSERT_NEAR (gain, float (row + 1), 1e-4f);
+        ASSERT_GE (row, 0);
+        ASSERT_LT (row, rows);
+        if (previousRow >= 0)
+            ASSERT_LE (std::abs (row - previousRow), 1);
+        previousRow = row;
+        seen.insert (row);
+    }
+    EXPECT_EQ ((int)seen.size(), rows);
+}

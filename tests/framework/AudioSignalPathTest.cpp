@@ -1,0 +1,232 @@
+#include "framework/AudioProcessingComponentList.h"
+#include "framework/AudioProcessorAdapter.h"
+#include "processor/ZolAudioProcessor.h"
+#include "processor/ZolPluginParameters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Records what its owner does to it. */
+struct ProbeStage : AudioProcessingComponent
+{
+    explicit ProbeStage (std::shared_ptr<juce::StringArray> eventLog = {}, int initialiseMs = 0)
+        : log (std::move (eventLog)), initialiseDelayMs (initialiseMs)
+    {
+    }
+    ~ProbeStage() override
+    {
+        if (log)
+            log->add ("deleted");
+    }
+    void initialize() override
+    {
+        juce::Thread::sleep (initialiseDelayMs);
+        initialised.push_back (configuration);
+        if (log)
+            log->add ("initialised");
+    }
+    void releaseResources() override { ++resets; }
+    void process (juce::AudioBuffer<float>&, juce::AudioBuffer<float>& output, int numSamples) override
+    {
+        ++processed;
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            output.applyGain (ch, 0, numSamples, 0.5f);
+    }
+
+    std::shared_ptr<juce::StringArray> log;
+    int initialiseDelayMs;
+    std::vector<PlaybackConfiguration> initialised;
+    int resets = 0;
+    int processed = 0;
+};
+
+struct AdapterWithProbe
+{
+    AdapterWithProbe()
+    {
+        ZOL::setupDefaultParameters();
+        adapter = std::make_unique<AudioProcessorAdapter>();
+        probe = new ProbeStage();
+        adapter->getSignalPath().setSignalPath (probe);
+    }
+    std::unique_ptr<AudioProcessorAdapter> adapter;
+    ProbeStage* probe;
+};
+
+bool sameNumbers (const PlaybackConfiguration& c, int rate, int inputs, int outputs, int block)
+{
+    return c == PlaybackConfiguration (rate, inputs, outputs, block);
+}
+} // namespace
+
+TEST (AudioSignalPath, InitialisesOnlyWhenTheConfigurationIsKnown)
+{
+    AdapterWithProbe fixture;
+    auto& path = fixture.adapter->getSignalPath();
+    EXPECT_TRUE (fixture.probe->initialised.empty()) << "installing with an empty configuration initialises nothing";
+
+    path.initialize ({ 44100, 2, 2, 512 });
+    path.initialize ({ 44100, 2, 2, 512 });
+    EXPECT_EQ (fixture.probe->initialised.size(), 2u) << "the path itself never skips";
+
+    // A chain installed on a path whose configuration has no inputs but is otherwise known starts at once.
+    AudioSignalPath noInputs (fixture.adapter->getHostController());
+    noInputs.initialize ({ 48000, 0, 2, 256 });
+    auto* second = new ProbeStage();
+    noInputs.setSignalPath (second);
+    ASSERT_EQ (second->initialised.size(), 1u);
+    EXPECT_TRUE (sameNumbers (second->initialised[0], 48000, 0, 2, 256));
+}
+
+TEST (AudioSignalPath, SubStagesReceiveTheParentsConfiguration)
+{
+    ProbeStage a, b;
+    AudioProcessingComponentList list;
+    list.add (&a);
+    list.add (&b);
+    list.add (&a);
+    EXPECT_EQ (list.size(), 2);
+
+    list.initializeAll ({ 96000, 1, 2, 64 });
+    ASSERT_EQ (b.initialised.size(), 1u);
+    EXPECT_TRUE (sameNumbers (a.initialised[0], 96000, 1, 2, 64));
+    EXPECT_TRUE (sameNumbers (b.initialised[0], 96000, 1, 2, 64));
+}
+
+TEST (AudioSignalPath, DestructionWaitsForARunningInitialisation)
+{
+    auto log = std::make_shared<juce::StringArray>();
+    {
+        AdapterWithProbe fixture;
+        fixture.adapter->getSignalPath().setSignalPath (new ProbeStage (log, 400));
+        fixture.adapter->getSignalPath().initializeInBackground ({ 48000, 2, 2, 512 });
+        juce::Thread::sleep (50);
+    }
+    EXPECT_EQ (log->joinIntoString (","), "initialised,deleted");
+}
+
+TEST (AudioProcessorAdapter, PrepareReinitialisesOnlyOnChange)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, int>> prepares;
+        size_t initialisations;
+        int rate, block;
+    };
+    const Case cases[] = {
+        { "same twice", { { 44100.0, 512 }, { 44100.0, 512 } }, 1, 44100, 512 },
+        { "smaller block", { { 44100.0, 512 }, { 44100.0, 256 } }, 1, 44100, 512 },
+        { "larger block", { { 44100.0, 256 }, { 44100.0, 512 } }, 2, 44100, 512 },
+        { "new rate", { { 44100.0, 512 }, { 96000.0, 512 } }, 2, 96000, 512 },
+        { "rate truncated", { { 48000.9, 512 } }, 1, 48000, 512 },
+        { "zero rate", { { 0.0, 512 } }, 0, 0, 0 },
+        { "zero block", { { 48000.0, 0 } }, 0, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AdapterWithProbe fixture;
+        for (auto [rate, block] : c.prepares)
+        {
+            const int resetsBefore = fixture.probe->resets;
+            fixture.adapter->prepareToPlay (rate, block);
+            EXPECT_GT (fixture.probe->resets, resetsBefore) << "every prepare resets the running state";
+        }
+        EXPECT_EQ (fixture.probe->initialised.size(), c.initialisations);
+        const auto& pathConfiguration = fixture.adapter->getSignalPath().getConfiguration();
+        EXPECT_TRUE (sameNumbers (pathConfiguration, c.rate, c.rate > 0 ? 2 : 0, c.rate > 0 ? 2 : 0, c.block));
+    }
+}
+
+TEST (AudioProcessorAdapter, OversizedBlockPassesUnprocessedAndReinitialisesInTheBackground)
+{
+    AdapterWithProbe fixture;
+    auto& adapter = *fixture.adapter;
+    adapter.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 1024);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    buffer.setSample (0, 1000, 1.0f);
+    adapter.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 1000), 1.0f);
+    EXPECT_EQ (fixture.probe->processed, 0);
+
+    ASSERT_TRUE (adapter.getSignalPath().getInitializationThread().waitForThreadToExit (5000));
+    ASSERT_EQ (fixture.probe->initialised.size(), 2u);
+    EXPECT_EQ (fixture.probe->initialised.back().getMaximumBlockSize(), 1024);
+
+    adapter.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 1000), 0.5f);
+    EXPECT_EQ (fixture.probe->processed, 1);
+}
+
+TEST (AudioProcessorAdapter, BlockBeforeAnyPrepareStartsNoInitialisation)
+{
+    AdapterWithProbe fixture;
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    fixture.adapter->processBlock (buffer, midi);
+    fixture.adapter->getSignalPath().getInitializationThread().waitForThreadToExit (5000);
+    EXPECT_TRUE (fixture.probe->initialised.empty());
+}
+
+TEST (AudioProcessorAdapter, LayoutsHostAnswersAndMonoInput)
+{
+    AdapterWithProbe fixture;
+    auto& adapter = *fixture.adapter;
+    EXPECT_EQ (adapter.getName(), "Lumaris 2");
+    EXPECT_EQ (AudioProcessorAdapter::getChannelName (0), "Channel 1");
+    EXPECT_EQ (AudioProcessorAdapter::getChannelName (1), "Channel 2");
+    EXPECT_EQ (adapter.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (adapter.getNumPrograms(), 0);
+
+    using Set = juce::AudioChannelSet;
+    EXPECT_FALSE (adapter.setBusesLayout ({ { Set::stereo() }, { Set::mono() } }));
+    EXPECT_FALSE (adapter.setBusesLayout ({ { Set::createLCR() }, { Set::stereo() } }));
+    ASSERT_TRUE (adapter.setBusesLayout ({ { Set::mono() }, { Set::stereo() } }));
+
+    adapter.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (adapter.getSignalPath().getConfiguration().getNumInputChannels(), 1);
+    EXPECT_FALSE (adapter.isInputStereoPair());
+    EXPECT_TRUE (adapter.isOutputStereoPair());
+}
+
+TEST (ZolAudioProcessor, InstanceRendersAndHostBypassKeepTheLatency)
+{
+    std::unique_ptr<ZolAudioProcessor> processor (ZolAudioProcessor::createInstance());
+    EXPECT_EQ (processor->getLatencySamples(), 192);
+    EXPECT_EQ (processor->getInstanceParameters().getIdentifiers().size(), 22);
+
+    ASSERT_TRUE (processor->setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::stereo() } }));
+    processor->prepareToPlay (48000.0, 100);
+    juce::MidiBuffer midi;
+
+    for (bool bypassed : { false, true })
+    {
+        SCOPED_TRACE (bypassed ? "host bypass" : "processing");
+        processor->releaseResources();
+        juce::AudioBuffer<float> block (2, 100);
+        std::vector<float> left, right;
+        for (int b = 0; b < 4; ++b)
+        {
+            block.clear();
+            if (b == 0)
+                block.setSample (0, 10, 1.0f);
+            if (bypassed)
+                processor->processBlockBypassed (block, midi);
+            else
+                processor->processBlock (block, midi);
+            left.insert (left.end(), block.getReadPointer (0), block.getReadPointer (0) + 100);
+            right.insert (right.end(), block.getReadPointer (1), block.getReadPointer (1) + 100);
+        }
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            const float expected = i == 10 + 192 ? 1.0f : 0.0f;
+            ASSERT_EQ (left[i], expected) << "sample " << i;
+            ASSERT_EQ (right[i], expected) << "sample " << i;
+        }
+    }
+}

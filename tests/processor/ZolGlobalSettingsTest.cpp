@@ -1,0 +1,127 @@
+#include "processor/ZolGlobalSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+/** Points the user's home and configuration folders at a fresh temporary folder. */
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        folder.getFile().createDirectory();
+        saved = { getenv ("HOME") ? getenv ("HOME") : "", getenv ("XDG_CONFIG_HOME") ? getenv ("XDG_CONFIG_HOME") : "" };
+        setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getFile().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    }
+    ~TemporaryHome()
+    {
+        setenv ("HOME", saved.first.c_str(), 1);
+        setenv ("XDG_CONFIG_HOME", saved.second.c_str(), 1);
+        folder.getFile().deleteRecursively();
+    }
+    juce::File settingsFile() const { return folder.getFile().getChildFile (".config/quillon-audio/Lumaris2.settings"); }
+
+    void write (const juce::String& version, bool morphing) const
+    {
+        juce::PropertiesFile file (settingsFile(), ZolGlobalSettings::getOptions());
+        file.setValue ("PluginVersion", version);
+        file.setValue ("ER-Morphing", morphing);
+    }
+
+private:
+    juce::TemporaryFile folder;
+    std::pair<std::string, std::string> saved;
+};
+
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+} // namespace
+
+TEST (ZolGlobalSettings, LivesInTheUsersConfigurationFolder)
+{
+    TemporaryHome home;
+    EXPECT_EQ (ZolGlobalSettings::getSettingsFile(), home.settingsFile());
+    EXPECT_TRUE (ZolGlobalSettings().getPresetDirectory().getFullPathName().endsWith ("quillon-audio/Presets"));
+}
+
+TEST (ZolGlobalSettings, FirstRunAndVersionRules)
+{
+    struct Case
+    {
+        const char* what;
+        const char* storedVersion; // null: no file
+        bool storedMorphing;
+        bool expectedMorphing;
+    };
+    const Case cases[] = {
+        { "no file", nullptr, false, true },
+        { "this version, switched off", "2.0.1", false, false },
+        { "this version, switched on", "2.0.1", true, true },
+        { "another version", "1.0", false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryHome home;
+        if (c.storedVersion != nullptr)
+            home.write (c.storedVersion, c.storedMorphing);
+        const auto before = home.settingsFile().existsAsFile() ? home.settingsFile().loadFileAsString() : juce::String();
+
+        {
+            ZolGlobalSettings settings;
+            EXPECT_EQ (settings.getERMorphing(), c.expectedMorphing);
+        }
+        const auto after = home.settingsFile().existsAsFile() ? home.settingsFile().loadFileAsString() : juce::String();
+        EXPECT_EQ (before, after) << "loading alone writes nothing";
+    }
+}
+
+TEST (ZolGlobalSettings, ChangingTheSwitchNotifiesAndSavesAfterTheDelay)
+{
+    TemporaryHome home;
+    ChangeCounter counter;
+    {
+        ZolGlobalSettings settings;
+        settings.addChangeListener (&counter);
+
+        settings.setERMorphing (true); // the current value: nothing happens
+        pump (200);
+        EXPECT_EQ (counter.count, 0);
+
+        settings.setERMorphing (false);
+        pump (1000);
+        EXPECT_EQ (counter.count, 1);
+        EXPECT_FALSE (home.settingsFile().existsAsFile()) << "saved only after the delay";
+
+        pump (2600);
+        ASSERT_TRUE (home.settingsFile().existsAsFile());
+        settings.removeChangeListener (&counter);
+    }
+    ZolGlobalSettings reread;
+    EXPECT_FALSE (reread.getERMorphing());
+
+    juce::PropertiesFile raw (home.settingsFile(), ZolGlobalSettings::getOptions());
+    EXPECT_EQ (raw.getValue ("PluginVersion"), "2.0.1");
+}
+
+TEST (ZolGlobalSettings, UnsavedChangeIsWrittenWhenTheSettingsGo)
+{
+    TemporaryHome home;
+    {
+        ZolGlobalSettings settings;
+        settings.setERMorphing (false);
+    }
+    EXPECT_FALSE (ZolGlobalSettings().getERMorphing());
+}

@@ -1,0 +1,198 @@
+#include "framework/PluginParameters.h"
+#include "processor/ZolPluginParameters.h"
+#include "scene/MicrophoneMixerParameters.h"
+#include "scene/RoomSimulatorRouting.h"
+#include "scene/RoomSimulatorSetup.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::var block (std::initializer_list<int> bytes)
+{
+    juce::MemoryBlock b;
+    for (int x : bytes)
+        b.append (&x, 1);
+    return juce::var (b);
+}
+
+juce::var mixerChannel (float gainDb, float pan, int solo, int mute)
+{
+    juce::MemoryOutputStream out;
+    out.writeFloat (gainDb);
+    out.writeFloat (pan);
+    out.writeByte ((char)solo);
+    out.writeByte ((char)mute);
+    return juce::var (out.getMemoryBlock());
+}
+
+juce::var arrayOf (std::initializer_list<juce::var> elements)
+{
+    return juce::var (juce::Array<juce::var> (elements));
+}
+} // namespace
+
+TEST (MicrophoneMixerParameters, ReadsChannelsAndSpreadsTheSoloState)
+{
+    struct Case
+    {
+        const char* name;
+        juce::var value;
+        std::vector<MixerChannelParameters> expected;
+    };
+    const auto def = MixerChannelParameters::Default;
+    const Case cases[] = {
+        {"empty value", juce::var(), {}},
+        {"not an array", juce::var ("text"), {}},
+        {"solo on the second",
+         arrayOf ({mixerChannel (-3.0f, 0.0f, 0, 1), mixerChannel (2.0f, 1.0f, 1, 0)}),
+         {{-3.0f, 0.0f, false, true, true}, {2.0f, 1.0f, true, false, true}}},
+        {"empty and foreign elements are default channels",
+         arrayOf ({juce::var(), juce::var (5)}),
+         {def, def}},
+        {"short element reads zeros",
+         arrayOf ({block ({0, 0, 0xc0, 0x3f})}),
+         {{1.5f, 0.0f, false, false, false}}},
+        {"NaN gain and pan read as default",
+         arrayOf ({mixerChannel (std::nanf (""), std::nanf (""), 0, 0)}),
+         {def}},
+    };
+    for (const auto& c : cases)
+    {
+        MicrophoneMixerParameters m;
+        m.setNumChannels (4);
+        m.loadFromVar (c.value);
+        ASSERT_EQ ((size_t)m.channels.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ (m.channels[(int)i], c.expected[i]) << c.name << " channel " << i;
+        EXPECT_EQ (m.anySoloed,
+                   std::any_of (c.expected.begin(), c.expected.end(), [] (auto& x) { return x.solo; }));
+    }
+
+    // Growing a soloed mixer to three channels tells the new channel of the solo too.
+    MicrophoneMixerParameters m;
+    m.loadFromVar (cases[2].value);
+    m.setNumChannels (3);
+    EXPECT_TRUE (m.channels[2].anySoloed);
+    EXPECT_FALSE (m.channels[2].solo);
+}
+
+TEST (MicrophoneMixerParameters, ChannelBlockLayoutAndWriteAlwaysNotifies)
+{
+    const auto bytes = *MixerChannelParameters{-6.0f, 0.25f, true, false, true}.toVar().getBinaryData();
+    const juce::uint8 expected[] = {0x00, 0x00, 0xc0, 0xc0, 0x00, 0x00, 0x80, 0x3e, 0x01, 0x00};
+    ASSERT_EQ (bytes.getSize(), sizeof (expected));
+    EXPECT_EQ (std::memcmp (bytes.getData(), expected, sizeof (expected)), 0);
+
+    struct CountingListener : ParameterListener
+    {
+        int calls = 0;
+        void parameterChanged() override { ++calls; }
+    };
+    ZOL::setupDefaultParameters();
+    PluginParameters set (nullptr, PluginParameters::defaultSlots);
+    set.registerParameter (ZOL::MicrophoneMixer::Parameters);
+    CountingListener listener;
+    listener.parameterIds.add (ZOL::MicrophoneMixer::Parameters.id);
+    set.addListener (&listener);
+
+    MicrophoneMixerParameters m;
+    m.setNumChannels (2);
+    m.channels.getReference (1).pan = 0.75f;
+    m.writeToPluginParameters (set, juce::dontSendNotification);
+    EXPECT_EQ (listener.calls, 1);
+
+    MicrophoneMixerParameters back;
+    back.readFromPluginParameters (set);
+    EXPECT_EQ (back.channels, m.channels);
+}
+
+TEST (RoomSimulatorSetup, ReadsDefaultsShortBlocksAndRoundTrips)
+{
+    struct Case
+    {
+        const char* name;
+        juce::var value;
+        RoomSimulatorSetup expected;
+    };
+    const Case cases[] = {
+        {"empty value", juce::var(), {true, true, true, 0.0}},
+        {"not a block", juce::var (1.5), {true, true, true, 0.0}},
+        {"two bytes", block ({1, 0}), {true, false, false, 0.0}},
+        {"double cut short", block ({0, 1, 1, 0, 0, 0, 0, 0, 0, 0xf0}), {false, true, true, 0.0}},
+        {"NaN double", block ({1, 1, 1, 0, 0, 0, 0, 0, 0, 0xf8, 0x7f}), {true, true, true, 0.0}},
+        {"full block", block ({0, 2, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f}), {false, true, false, 1.0}},
+    };
+    for (const auto& c : cases)
+    {
+        RoomSimulatorSetup s{false, false, false, 9.0};
+        s.loadFromVar (c.value);
+        EXPECT_EQ (s, c.expected) << c.name;
+    }
+
+    const RoomSimulatorSetup s{true, false, true, -0.125};
+    ASSERT_EQ (s.toVar().getBinaryData()->getSize(), RoomSimulatorSetup::blockSize);
+    RoomSimulatorSetup back;
+    back.loadFromVar (s.toVar());
+    EXPECT_EQ (back, s);
+}
+
+TEST (RoomSimulatorRouting, ActiveRoutingsByPairWithAnyInput)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<RoutingLevels> sources, microphones;
+        std::vector<ActiveRouting> expected;
+    };
+    const Case cases[] = {
+        {"one source to three microphones", {{1, 1}}, {{1, 0}, {0, 1}, {0, 0}}, {{0, 0, 1, 0}, {0, 1, 0, 1}}},
+        {"two sources crossed", {{1, 0}, {0, 1}}, {{1, 0}, {0, 1}}, {{0, 0, 1, 0}, {1, 1, 0, 1}}},
+        {"weights multiply", {{0.5f, 2}}, {{0.5f, 0.25f}}, {{0, 0, 0.25f, 0.5f}}},
+        {"no microphones", {{1, 1}}, {}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        RoomSimulatorRouting r;
+        r.activeRoutings.add ({9, 9, 9, 9});
+        for (auto l : c.sources)
+            r.sourceLevels.add (l);
+        for (auto l : c.microphones)
+            r.microphoneLevels.add (l);
+        r.updateActiveRoutings();
+        ASSERT_EQ ((size_t)r.activeRoutings.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ (r.activeRoutings[(int)i], c.expected[i]) << c.name << " entry " << i;
+    }
+}
+
+TEST (RoomSimulatorRouting, BlockRoundTripKeepsInputCountAndBoundsCounts)
+{
+    RoomSimulatorRouting r;
+    r.numInputChannels = 1;
+    r.microphoneLevels.add ({1.0f, 0.0f});
+    r.microphoneLevels.add ({0.0f, 1.0f});
+    r.sourceLevels.add ({0.5f, 0.5f});
+
+    const auto bytes = *r.toVar().getBinaryData();
+    ASSERT_EQ (bytes.getSize(), 4u + 4u + 16u + 4u + 8u);
+    EXPECT_EQ (static_cast<const juce::uint8*> (bytes.getData())[0], 1);
+
+    RoomSimulatorRouting back; // numInputChannels 2: the stored count is not taken over
+    back.loadFromVar (r.toVar());
+    EXPECT_EQ (back.numInputChannels, 2);
+    EXPECT_EQ (back.microphoneLevels, r.microphoneLevels);
+    EXPECT_EQ (back.sourceLevels, r.sourceLevels);
+    EXPECT_EQ (back.activeRoutings.size(), 2);
+
+    juce::MemoryOutputStream out;
+    out.writeInt (2);
+    out.writeInt (1000000000);
+    out.writeFloat (1.0f);
+    out.writeFloat (std::numeric_limits<float>::infinity());
+    RoomSimulatorRouting bounded;
+    bounded.loadFromVar (juce::var (out.getMemoryBlock()));
+    ASSERT_EQ (bounded.microphoneLevels.size(), 1);
+    EXPECT_EQ (bounded.microphoneLevels[0], (RoutingLevels{1.0f, 0.0f}));
+    EXPECT_EQ (bounded.sourceLevels.size(), 0);
+}
