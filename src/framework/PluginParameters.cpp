@@ -221,3 +221,21 @@ bool PluginParameters::readValuesFromStream (juce::InputStream& stream,
 
     return whole;
 }
+
+void PluginParameters::addSignalListener (MeteringSignalListener* listener)
+{
+    if (listener != nullptr)
+        signalListeners.addIfNotAlreadyThere (listener);
+}
+
+void PluginParameters::removeSignalListener (MeteringSignalListener* listener)
+{
+    signalListeners.removeFirstMatchingValue (listener);
+}
+
+void PluginParameters::sendSignal (int signalId)
+{
+    for (int i = 0; i < signalListeners.size(); ++i)
+        if (auto* listener = signalListeners.getUnchecked (i); listener->getSignalId() == signalId)
+            listener->signalReceived();
+}

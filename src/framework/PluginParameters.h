@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/MeteringManager.h"
+#include "framework/MeteringSignalListener.h"
 #include "framework/Parameter.h"
 #include "framework/ParameterChangeBroadcaster.h"
 #include "framework/ParameterSaver.h"
@@ -82,6 +84,18 @@ public:
     HostController* getHostController() const noexcept { return hostController; }
     juce::Array<int> getIdentifiers() const;
 
+    /** The set's meters (see MeteringManager). */
+    MeteringManager& getMeteringManager() noexcept { return meteringManager; }
+
+    /** Signals: the chain registers its receivers while it is built and removes them when it goes;
+        the editor sends on the message thread. A receiver is listed once. */
+    void addSignalListener (MeteringSignalListener* listener);
+    void removeSignalListener (MeteringSignalListener* listener);
+    const juce::Array<MeteringSignalListener*>& getSignalListeners() const noexcept { return signalListeners; }
+
+    /** Calls signalReceived() on every signal listener answering to the code, in list order. */
+    void sendSignal (int signalId);
+
 private:
     friend class AutomatableParameter;
 
@@ -112,6 +126,8 @@ private:
     ParameterSaver saver;
     mutable juce::ReadWriteLock lock;
     HostController* const hostController;
+    MeteringManager meteringManager;
+    juce::Array<MeteringSignalListener*> signalListeners;
 
     JUCE_DECLARE_NON_COPYABLE (PluginParameters)
 };
