@@ -57,5 +57,8 @@ void runBasicChecks (Host& host, const juce::PluginDescription& description, con
 /** The five automatable parameters: names, ids, units, defaults, texts, host writes, state round trip. */
 void runParameterChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
 
+/** Several instances in different groups saved, all closed, reopened and restored. */
+void runStateChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
+
 int runAll (const Options& options);
 } // namespace testhost
