@@ -101,8 +101,9 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
 }
 } // namespace
 
-void runParameterChecks (Host& host, const juce::PluginDescription& description,
-                         const juce::String& formatName)
+static void runParameterChecks (Host& host, const juce::PluginDescription& description,
+                         const juce::String& formatName,
+                     const Options&)
 {
     const juce::String tag = "[" + formatName + "] parameters:";
     auto a = host.create (description, 48000.0, 256);
@@ -184,4 +185,6 @@ void runParameterChecks (Host& host, const juce::PluginDescription& description,
     a->releaseResources();
     b->releaseResources();
 }
+
+static const CheckRegistration registration (20, "parameters", runParameterChecks);
 } // namespace testhost

@@ -52,7 +52,8 @@ void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& stat
 }
 } // namespace
 
-void runStateChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName)
+static void runStateChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
+                     const Options&)
 {
     const juce::String tag = "[" + formatName + "] project:";
     const int groups[] = { 1, 3, 3, 8 };
@@ -118,4 +119,6 @@ void runStateChecks (Host& host, const juce::PluginDescription& description, con
                    + ") restores its instance and group values byte for byte");
     }
 }
+
+static const CheckRegistration registration (30, "project state", runStateChecks);
 } // namespace testhost
