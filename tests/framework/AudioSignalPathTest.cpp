@@ -163,6 +163,21 @@ TEST (AudioProcessorAdapter, OversizedBlockPassesUnprocessedAndReinitialisesInTh
     EXPECT_EQ (fixture.probe->processed, 1);
 }
 
+TEST (AudioProcessorAdapter, ChannelChangeFollowedByAPrepareEndsWithThePreparedConfiguration)
+{
+    AdapterWithProbe fixture;
+    auto& adapter = *fixture.adapter;
+    adapter.prepareToPlay (96000.0, 4096);
+
+    using Set = juce::AudioChannelSet;
+    ASSERT_TRUE (adapter.setBusesLayout ({ { Set::mono() }, { Set::stereo() } })); // queues a background run
+    adapter.prepareToPlay (44100.0, 32);
+    ASSERT_TRUE (adapter.getSignalPath().getInitializationThread().waitForThreadToExit (5000));
+
+    EXPECT_TRUE (sameNumbers (adapter.getSignalPath().getConfiguration(), 44100, 1, 2, 4096));
+    EXPECT_TRUE (sameNumbers (fixture.probe->initialised.back(), 44100, 1, 2, 4096));
+}
+
 TEST (AudioProcessorAdapter, BlockBeforeAnyPrepareStartsNoInitialisation)
 {
     AdapterWithProbe fixture;

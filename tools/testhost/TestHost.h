@@ -54,5 +54,8 @@ juce::MemoryBlock getState (juce::AudioPluginInstance& instance);
 void runBasicChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
                      const Options& options);
 
+/** The five automatable parameters: names, ids, units, defaults, texts, host writes, state round trip. */
+void runParameterChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
+
 int runAll (const Options& options);
 } // namespace testhost
