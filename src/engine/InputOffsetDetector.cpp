@@ -78,10 +78,12 @@ InputOffsetDetector::InputOffsetDetector (PluginParameters& instanceParameters)
     : parameters (instanceParameters), analyzingThread (*this)
 {
     addChangeListener (this);
+    parameters.addSignalListener (this);
 }
 
 InputOffsetDetector::~InputOffsetDetector()
 {
+    parameters.removeSignalListener (this);
     stopTimer();
     removeAllChangeListeners();
     analyzingThread.stopThread (-1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/MeteringSignalListener.h"
 #include "framework/Parameter.h"
 #include "framework/PlaybackConfiguration.h"
 
@@ -15,7 +16,10 @@ class PluginParameters;
     a background thread then measures how much louder the left channel is and how much later the right
     one arrives, and writes both into ZOL::InputOffset::GainOffsetLR and then
     ZOL::InputOffset::DelayOffsetLR, with notification, on that thread. It reports nothing else. */
-class InputOffsetDetector : public juce::ChangeListener, public juce::ChangeBroadcaster, private juce::Timer
+class InputOffsetDetector : public MeteringSignalListener,
+                            public juce::ChangeListener,
+                            public juce::ChangeBroadcaster,
+                            private juce::Timer
 {
 public:
     static constexpr int signalId = fourCC ("IODe");
@@ -28,13 +32,15 @@ public:
         float delayOffset = 0.0f; // ms, rounded to 0.1; 0 beyond ±6 ms
     };
 
+    /** Joins the instance set's signal listeners. */
     explicit InputOffsetDetector (PluginParameters& instanceParameters);
     ~InputOffsetDetector() override;
 
-    int getSignalId() const { return signalId; }
+    int getSignalId() const override { return signalId; }
 
-    /** Message thread: starts a detection unless one is under way (a second request is dropped). */
-    void signalReceived();
+    /** Message thread, on "IODe": starts a detection unless one is under way (a second request is
+        dropped). */
+    void signalReceived() override;
 
     /** Processing suspended (the chain's initialisation): takes the configuration and sizes the capture
         for two seconds. A detection still waiting for audible input or capturing is abandoned; one that

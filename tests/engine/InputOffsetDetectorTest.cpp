@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace
@@ -121,7 +122,7 @@ TEST (InputOffsetDetector, DetectionCapturesTwoSecondsWritesBothOffsetsAndTheCor
     const auto signal = offsetPair (captureLength + 20 * blockSize, delay, gain, 9);
     juce::AudioBuffer<float> block (2, blockSize);
 
-    detector.signalReceived();
+    set.sendSignal (fourCC ("IODe"));
     ASSERT_TRUE (detector.isCapturing());
 
     // Silence, and a block whose left channel is loud only in the negative direction: still waiting.
@@ -140,7 +141,7 @@ TEST (InputOffsetDetector, DetectionCapturesTwoSecondsWritesBothOffsetsAndTheCor
         detector.captureInput (block, blockSize);
         fed += blockSize;
         if (fed == 10 * blockSize)
-            detector.signalReceived(); // a second request during the detection is dropped
+            set.sendSignal (fourCC ("IODe")); // a second request during the detection is dropped
     }
     EXPECT_FALSE (detector.isCapturing());
     // Full after ceil(length / block) blocks; the next block hands it over.
@@ -182,21 +183,25 @@ TEST (InputOffsetDetector, ReinitialisingAbandonsADetectionThatIsStillCapturing)
     PluginParameters set (nullptr, PluginParameters::defaultSlots);
     set.registerParameter (ZOL::InputOffset::GainOffsetLR);
     set.registerParameter (ZOL::InputOffset::DelayOffsetLR);
-    InputOffsetDetector detector (set);
-    detector.initialize (PlaybackConfiguration (rate, 2, 2, 256));
+    auto detector = std::make_unique<InputOffsetDetector> (set);
+    EXPECT_EQ (set.getSignalListeners().size(), 1);
+    detector->initialize (PlaybackConfiguration (rate, 2, 2, 256));
 
-    detector.signalReceived();
+    detector->signalReceived();
     const auto signal = offsetPair (256, 0, 0.5f);
-    detector.captureInput (signal, 256);
-    EXPECT_EQ (detector.getCapturePosition(), 256);
+    detector->captureInput (signal, 256);
+    EXPECT_EQ (detector->getCapturePosition(), 256);
 
-    detector.initialize (PlaybackConfiguration (44100, 2, 2, 256));
-    EXPECT_FALSE (detector.isBusy());
-    EXPECT_FALSE (detector.isCapturing());
-    EXPECT_EQ (detector.getCapturePosition(), 0);
-    EXPECT_EQ (detector.getCaptureLength(), 88200);
+    detector->initialize (PlaybackConfiguration (44100, 2, 2, 256));
+    EXPECT_FALSE (detector->isBusy());
+    EXPECT_FALSE (detector->isCapturing());
+    EXPECT_EQ (detector->getCapturePosition(), 0);
+    EXPECT_EQ (detector->getCaptureLength(), 88200);
 
     // A new request is accepted again.
-    detector.signalReceived();
-    EXPECT_TRUE (detector.isCapturing());
+    detector->signalReceived();
+    EXPECT_TRUE (detector->isCapturing());
+
+    detector.reset();
+    EXPECT_TRUE (set.getSignalListeners().isEmpty());
 }
