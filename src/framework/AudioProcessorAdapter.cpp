@@ -1,4 +1,5 @@
 #include "framework/AudioProcessorAdapter.h"
+#include "framework/ScopedMessageThreadLock.h"
 #include "ui/ZolUserInterface.h"
 
 AudioProcessorAdapter::AudioProcessorAdapter()
@@ -142,6 +143,7 @@ void AudioProcessorAdapter::setStateInformation (const void* data, int sizeInByt
 {
     if (data == nullptr || sizeInBytes < 4)
         return;
+    const ScopedMessageThreadLock messageThreadLock;
     juce::MemoryInputStream stream (data, (size_t) sizeInBytes, true);
     stateHandler.readState (stream);
 }

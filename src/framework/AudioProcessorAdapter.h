@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/AudioSignalPath.h"
+#include "framework/DestructionMessageThreadLock.h"
 #include "framework/HostController.h"
 #include "framework/PlaybackConfiguration.h"
 #include "framework/PluginInstance.h"
@@ -10,7 +11,7 @@
 
 /** The generic host-facing processor: owns one instance's members and turns the host's preparation
     and render calls into calls on the signal path. */
-class AudioProcessorAdapter : public juce::AudioProcessor
+class AudioProcessorAdapter : protected DestructionMessageThreadLock, public juce::AudioProcessor
 {
 public:
     AudioProcessorAdapter();
@@ -41,6 +42,8 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Host thread; holds the message thread (see ScopedMessageThreadLock) while the values change. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     static juce::String getChannelName (int index);

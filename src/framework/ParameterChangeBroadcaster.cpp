@@ -22,7 +22,7 @@ void ParameterChangeBroadcaster::removeListener (ParameterListener* listener)
 void ParameterChangeBroadcaster::cleanUpListenerList()
 {
     const juce::ScopedLock sl (lock);
-    if (walkDepth > 0 || ! needsCleanup.compareAndSetBool (0, 1))
+    if (walkDepth > 0 || !needsCleanup.compareAndSetBool (0, 1))
         return;
 
     for (int i = listeners.size(); --i >= 0;)
@@ -41,6 +41,18 @@ void ParameterChangeBroadcaster::notify (int id)
         if (listener->watches (id))
             listener->parameterChanged();
     }
+
+    --walkDepth;
+    cleanUpListenerList();
+}
+
+void ParameterChangeBroadcaster::notifyEveryListener()
+{
+    const juce::ScopedLock sl (lock);
+    ++walkDepth;
+
+    for (int i = 0; i < listeners.size(); ++i)
+        listeners.getUnchecked (i)->parameterChanged();
 
     --walkDepth;
     cleanUpListenerList();

@@ -21,6 +21,9 @@ public:
     /** Calls parameterChanged() once on every listener that watches the identifier. */
     void notify (int id);
 
+    /** Calls parameterChanged() once on every listener, whatever it watches (a whole block was read). */
+    void notifyEveryListener();
+
     /** Detaches this broadcaster from every listener still attached; used when the owning set goes. */
     void detachAll();
 
@@ -30,7 +33,7 @@ private:
     juce::CriticalSection lock;
     juce::Array<ParameterListener*> listeners;
     DummyParameterListener placeholder;
-    juce::Atomic<int> needsCleanup { 0 };
+    juce::Atomic<int> needsCleanup{0};
     int walkDepth = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterChangeBroadcaster)

@@ -1,4 +1,10 @@
 #include "framework/PluginParameters.h"
+#include "framework/AutomatableParameter.h"
+#include "framework/HostController.h"
+#include "framework/ParameterBlockReader.h"
+#include "processor/ZolPluginParameters.h"
+
+#include <algorithm>
 
 PluginParameters::PluginParameters (HostController* controller, int numSlots)
     : values (numSlots), hostController (controller)
@@ -7,26 +13,101 @@ PluginParameters::PluginParameters (HostController* controller, int numSlots)
 
 PluginParameters::~PluginParameters()
 {
+    stopTimer();
+    // The processor deletes the published host parameters after this set is gone.
+    for (juce::HashMap<int, AutomatableParameter*>::Iterator i (automatableParameters); i.next();)
+        i.getValue()->detachFromSet();
+
     changeBroadcaster.detachAll();
     automatableParameters.clear();
 }
 
 void PluginParameters::registerParameter (const Parameter& descriptor)
 {
-    values.set (descriptor.id, descriptor.defaultValue);
-    // Host-automatable parameters are created here once they exist; until then the value alone is kept.
+    if (descriptor.automatable && automatableParameters[descriptor.id] == nullptr)
+    {
+        auto parameter = std::make_unique<AutomatableParameter> (descriptor, *this);
+        automatableParameters.set (descriptor.id, parameter.get());
+        unpublishedParameters.push_back (std::move (parameter));
+    }
+
+    AutomatableParameter* hostToTell = nullptr;
+    {
+        const juce::ScopedWriteLock sl (lock);
+        hostToTell = storeLocked (descriptor.id, descriptor.defaultValue);
+    }
+    if (hostToTell != nullptr)
+        hostToTell->sendValueChangedMessageToListeners (hostToTell->getValue());
+}
+
+AutomatableParameter* PluginParameters::storeLocked (int id, const juce::var& value)
+{
+    if (auto* parameter = automatableParameters[id])
+    {
+        const auto plain = parameter->toPlain (value);
+        values.set (id, plain);
+        return parameter->mirrorStoredValue (plain) ? parameter : nullptr;
+    }
+
+    values.set (id, value);
+    return nullptr;
 }
 
 void PluginParameters::setValue (const Parameter& descriptor, const juce::var& value,
                                  juce::NotificationType notification)
 {
+    AutomatableParameter* hostToTell = nullptr;
     {
         const juce::ScopedWriteLock sl (lock);
-        values.set (descriptor.id, value);
+        hostToTell = storeLocked (descriptor.id, value);
     }
 
     if (notification != juce::dontSendNotification)
         changeBroadcaster.notify (descriptor.id);
+
+    if (hostToTell != nullptr)
+        hostToTell->sendValueChangedMessageToListeners (hostToTell->getValue());
+}
+
+void PluginParameters::storeHostWrite (AutomatableParameter& parameter)
+{
+    const auto id = parameter.getDescriptor().id;
+    {
+        const juce::ScopedWriteLock sl (lock);
+        values.set (id, parameter.denormalise (parameter.getValue()));
+    }
+    changeBroadcaster.notify (id);
+}
+
+void PluginParameters::applyPendingHostWrites()
+{
+    for (juce::HashMap<int, AutomatableParameter*>::Iterator i (automatableParameters); i.next();)
+        if (i.getValue()->takePendingHostWrite())
+            storeHostWrite (*i.getValue());
+}
+
+void PluginParameters::timerCallback()
+{
+    applyPendingHostWrites();
+}
+
+void PluginParameters::setValueFromEditor (const Parameter& descriptor, const juce::var& value)
+{
+    if (auto* parameter = automatableParameters[descriptor.id])
+    {
+        parameter->setValueUnnormalizedNotifyingHost (parameter->toPlain (value));
+        return;
+    }
+
+    setValue (descriptor, value, juce::sendNotification);
+    markHostProjectChanged();
+}
+
+void PluginParameters::markHostProjectChanged()
+{
+    if (hostController != nullptr)
+        hostController->updateHostDisplay (
+            juce::AudioProcessorListener::ChangeDetails{}.withNonParameterStateChanged (true));
 }
 
 juce::var PluginParameters::getVar (int id) const
@@ -49,9 +130,44 @@ void PluginParameters::addListener (ParameterListener* listener)
     changeBroadcaster.addListener (listener);
 }
 
-void PluginParameters::addAutomatableParameters (juce::AudioProcessor&) {}
-void PluginParameters::beginChangeGesture (const Parameter&) {}
-void PluginParameters::endChangeGesture (const Parameter&) {}
+AutomatableParameter* PluginParameters::getAutomatableParameter (const Parameter& descriptor) const
+{
+    return automatableParameters[descriptor.id];
+}
+
+void PluginParameters::addAutomatableParameters (juce::AudioProcessor& processor)
+{
+    for (auto* descriptor : {&ZOL::InputOffset::GainOffsetLR, &ZOL::InputOffset::DelayOffsetLR,
+                             &ZOL::RoomSimulator::DirectSignalLevel,
+                             &ZOL::RoomSimulator::EarlyReflectionsLevel, &ZOL::PluginInstance::OutputGain})
+    {
+        auto* parameter = automatableParameters[descriptor->id];
+        const auto owned = std::find_if (unpublishedParameters.begin(), unpublishedParameters.end(),
+                                         [parameter] (const auto& p) { return p.get() == parameter; });
+        jassert (parameter != nullptr && owned != unpublishedParameters.end());
+        if (parameter == nullptr || owned == unpublishedParameters.end())
+            continue;
+
+        processor.addParameter (owned->release());
+        unpublishedParameters.erase (owned);
+    }
+
+    startTimer (hostWritePeriodMs);
+}
+
+void PluginParameters::beginChangeGesture (const Parameter& descriptor)
+{
+    if (auto* parameter = automatableParameters[descriptor.id];
+        parameter != nullptr && parameter->getParameterIndex() >= 0)
+        parameter->beginChangeGesture();
+}
+
+void PluginParameters::endChangeGesture (const Parameter& descriptor)
+{
+    if (auto* parameter = automatableParameters[descriptor.id];
+        parameter != nullptr && parameter->getParameterIndex() >= 0)
+        parameter->endChangeGesture();
+}
 
 void PluginParameters::writeValuesToStream (juce::OutputStream& stream) const
 {
@@ -64,21 +180,62 @@ void PluginParameters::writeValuesToStream (juce::OutputStream& stream) const
     }
 }
 
-void PluginParameters::readValuesFromStream (juce::InputStream& stream, ParameterSaver::NotificationHandling handling)
+bool PluginParameters::readValuesFromStream (juce::InputStream& stream,
+                                             ParameterSaver::NotificationHandling handling)
 {
-    // Placeholder reader until the bounded block reader exists: trusts the stream.
-    juce::Array<int> ids;
+    juce::Array<AutomatableParameter*> hostsToTell;
+    bool whole = true;
     {
+        // Held through the notifications: listeners see the block applied as a whole, and the lock
+        // admits them again when they read or write this set.
         const juce::ScopedWriteLock sl (lock);
-        const int count = stream.readInt();
-        for (int i = 0; i < count && ! stream.isExhausted(); ++i)
+
+        if (saver.isUnchangedSinceLastRead (stream))
+            return true;
+
+        ParameterBlockReader reader (stream);
+        int count = 0;
+        whole = reader.readCount (count);
+
+        for (int i = 0; whole && i < count; ++i)
         {
-            const int id = stream.readInt();
-            values.set (id, juce::var::readFromStream (stream));
-            ids.add (id);
+            int id = 0;
+            juce::var value;
+            whole = reader.readEntry (id, value);
+            if (!whole || !values.contains (id))
+                continue;
+
+            if (auto* host = storeLocked (id, value))
+                hostsToTell.addIfNotAlreadyThere (host);
+
+            if (handling == ParameterSaver::notifyEach)
+                changeBroadcaster.notify (id);
         }
+
+        if (handling == ParameterSaver::notifyAll)
+            changeBroadcaster.notifyEveryListener();
     }
-    if (handling != ParameterSaver::notifyNone)
-        for (auto id : ids)
-            changeBroadcaster.notify (id);
+
+    for (auto* host : hostsToTell)
+        host->sendValueChangedMessageToListeners (host->getValue());
+
+    return whole;
+}
+
+void PluginParameters::addSignalListener (MeteringSignalListener* listener)
+{
+    if (listener != nullptr)
+        signalListeners.addIfNotAlreadyThere (listener);
+}
+
+void PluginParameters::removeSignalListener (MeteringSignalListener* listener)
+{
+    signalListeners.removeFirstMatchingValue (listener);
+}
+
+void PluginParameters::sendSignal (int signalId)
+{
+    for (int i = 0; i < signalListeners.size(); ++i)
+        if (auto* listener = signalListeners.getUnchecked (i); listener->getSignalId() == signalId)
+            listener->signalReceived();
 }

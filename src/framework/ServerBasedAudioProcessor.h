@@ -3,9 +3,10 @@
 #include "framework/AudioProcessorAdapter.h"
 #include "framework/GlobalPluginProcessor.h"
 
-/** An instance joined to the process-wide server; writes and reads the instance's state chunk.
-    Scaffold: the server join arrives with the server; until then the global processor stays null and the
-    chunk holds the instance block only. */
+/** An instance joined to the process-wide server; writes and reads the instance's state chunk: the
+    magic number, the instance block, then the block of the instance's group.
+    The destructor leaves the server with the message thread held, and keeps it held until the whole
+    processor is destroyed. */
 class ServerBasedAudioProcessor : public AudioProcessorAdapter
 {
 public:
@@ -14,8 +15,13 @@ public:
 
     GlobalPluginProcessor* getGlobalProcessor() const noexcept { return globalProcessor; }
 
+    /** Host threads. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
 protected:
-    /** Joins the server (creating it for the first instance) and takes its global processor. */
+    /** Joins the server (creating it for the first instance) and takes its global processor. Called
+        while the processor is built, with the message thread held (ZolAudioProcessor::createInstance). */
     void connectToServer();
 
     GlobalPluginProcessor* globalProcessor = nullptr;

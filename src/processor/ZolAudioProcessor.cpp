@@ -1,6 +1,7 @@
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolPluginParameters.h"
 #include "engine/ZolAudioSignalPath.h"
+#include "framework/ScopedMessageThreadLock.h"
 
 juce::CriticalSection ZolAudioProcessor::initializationLock;
 
@@ -29,6 +30,8 @@ ZolAudioProcessor::~ZolAudioProcessor() = default;
 
 ZolAudioProcessor* ZolAudioProcessor::createInstance()
 {
+    // The message thread first: the server's listeners and the timers started here run on it.
+    const ScopedMessageThreadLock messageThreadLock;
     const juce::ScopedLock sl (initializationLock);
     ZOL::setupDefaultParameters();
     return new ZolAudioProcessor();
