@@ -166,6 +166,7 @@ int runAll (const Options& options)
 
         runBasicChecks (host, *found[0], formatName, options);
         runParameterChecks (host, *found[0], formatName);
+        runFadeChecks (host, *found[0], formatName);
     }
 
     std::cout << passed << " passed, " << failed << " failed" << std::endl;

@@ -58,5 +58,8 @@ void runBasicChecks (Host& host, const juce::PluginDescription& description, con
 /** The five automatable parameters: names, ids, units, defaults, texts, host writes, state round trip. */
 void runParameterChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
 
+/** An output gain change through the host's parameter reaches the output as a click-free 200 ms fade. */
+void runFadeChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
+
 int runAll (const Options& options);
 } // namespace testhost
