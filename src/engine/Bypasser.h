@@ -54,6 +54,10 @@ public:
     /** Audio thread, after the wrapped stretch wrote its output into buffer: applies the cross-fade. */
     void outputSignal (juce::AudioBuffer<float>& buffer, int numSamples);
 
+    /** Audio thread: takes a waiting request now (inputSignal() does so itself). An owner that skips its
+        stretch while bypassed at rest calls it first, so that a request to become active is seen. */
+    void takeRequest() noexcept;
+
     void setListener (Listener* newListener) noexcept { listener = newListener; }
 
     int getState() const noexcept { return state; }
@@ -64,7 +68,6 @@ public:
 
 private:
     int computeState() const noexcept;
-    void takeRequest() noexcept;
 
     juce::AudioBuffer<float> dryRing{1, 0};
     const int dryLatency;

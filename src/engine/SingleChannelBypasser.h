@@ -49,6 +49,15 @@ public:
         copy into the faded channel. */
     void outputSignal (float* channel, int numSamples);
 
+    /** Audio thread: takes a waiting request now (inputSignal() does so itself). An owner that runs the
+        per-block steps only while fading calls it at the start of every block, so that it sees a fade
+        begin. */
+    void takeRequest() noexcept;
+
+    /** Audio thread, between inputSignal() and outputSignal(): the dry copy, for an owner that delays it
+        in place. */
+    float* getDryChannel() noexcept { return dryCopy.getWritePointer (0); }
+
     void setListener (Listener* newListener) noexcept { listener = newListener; }
     int getState() const noexcept { return state; }
     const SmoothValue& getWetGain() const noexcept { return wetGain; }
@@ -56,7 +65,6 @@ public:
 
 private:
     int computeState() const noexcept;
-    void takeRequest() noexcept;
 
     juce::AudioBuffer<float> dryCopy{1, 0};
     int state = activeAtRest;

@@ -1,5 +1,8 @@
 #include "framework/ServerBasedAudioProcessor.h"
 #include "framework/AudioPluginServer.h"
+#include "framework/ScopedMessageThreadLock.h"
+#include "processor/InstanceGroup.h"
+#include "processor/ZolPluginParameters.h"
 
 ServerBasedAudioProcessor::~ServerBasedAudioProcessor()
 {
@@ -18,4 +21,37 @@ void ServerBasedAudioProcessor::connectToServer()
     AudioPluginServer::connectPluginInstance (getPluginInstance());
     auto* server = AudioPluginServer::getInstance();
     globalProcessor = server != nullptr ? server->getGlobalProcessor() : nullptr;
+}
+
+void ServerBasedAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+    juce::MemoryOutputStream stream (destData, false);
+    getStateHandler().writeState (stream);
+
+    const int group = InstanceGroup::validGroupNumber (getInstanceParameters().getValue<int> (ZOL::PluginInstance::Group));
+    if (globalProcessor != nullptr)
+        globalProcessor->saveGlobalState (stream, group);
+}
+
+void ServerBasedAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 4)
+        return;
+
+    const ScopedMessageThreadLock messageThreadLock;
+    juce::MemoryInputStream stream (data, (size_t) sizeInBytes, true);
+    if (! getStateHandler().readState (stream))
+        return;
+
+    // The group number decides which group gets the rest of the chunk; a number no group has is
+    // read as group 1 and stored corrected, and the group block is still consumed.
+    auto& parameters = getInstanceParameters();
+    const int stored = parameters.getValue<int> (ZOL::PluginInstance::Group);
+    const int group = InstanceGroup::validGroupNumber (stored);
+    if (group != stored)
+        parameters.setValue (ZOL::PluginInstance::Group, group, juce::sendNotification);
+
+    if (globalProcessor != nullptr)
+        globalProcessor->reloadGlobalState (stream, group);
 }

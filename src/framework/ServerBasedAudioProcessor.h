@@ -3,8 +3,8 @@
 #include "framework/AudioProcessorAdapter.h"
 #include "framework/GlobalPluginProcessor.h"
 
-/** An instance joined to the process-wide server; writes and reads the instance's state chunk.
-    Scaffold: the chunk holds the instance block only until the group blocks arrive.
+/** An instance joined to the process-wide server; writes and reads the instance's state chunk: the
+    magic number, the instance block, then the block of the instance's group.
     The destructor leaves the server with the message thread held, and keeps it held until the whole
     processor is destroyed. */
 class ServerBasedAudioProcessor : public AudioProcessorAdapter
@@ -14,6 +14,10 @@ public:
     ~ServerBasedAudioProcessor() override;
 
     GlobalPluginProcessor* getGlobalProcessor() const noexcept { return globalProcessor; }
+
+    /** Host threads. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
 protected:
     /** Joins the server (creating it for the first instance) and takes its global processor. Called

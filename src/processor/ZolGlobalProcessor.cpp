@@ -1,17 +1,49 @@
 #include "processor/ZolGlobalProcessor.h"
+#include "framework/AudioPluginServer.h"
+#include "ui/ZolFont.h"
+#include "ui/ZolImages.h"
 
 std::unique_ptr<GlobalPluginProcessor> createGlobalPluginProcessor (PluginInstanceDatabase& database)
 {
     return std::make_unique<ZolGlobalProcessor> (database);
 }
 
-ZolGlobalProcessor::ZolGlobalProcessor (PluginInstanceDatabase& instanceDatabase)
-    : database (instanceDatabase)
+ZolGlobalProcessor::ZolGlobalProcessor (PluginInstanceDatabase& database) : soloManager (database)
 {
+    for (int g = 1; g <= InstanceGroup::numGroups; ++g)
+        groups.add (new InstanceGroup (settings));
 }
 
-ZolGlobalProcessor::~ZolGlobalProcessor() = default;
+ZolGlobalProcessor::~ZolGlobalProcessor()
+{
+    // The editors are gone before the last instance: the shared skins can go, and the next editor
+    // loads them again.
+    ZolImages::releaseAll();
+    ZolFont::largeFont = nullptr;
 
-void ZolGlobalProcessor::saveGlobalState (juce::OutputStream&, int) {}
+    for (int g = groups.size(); --g >= 0;)
+        groups.remove (g);
+}
 
-void ZolGlobalProcessor::reloadGlobalState (juce::InputStream&, int) {}
+ZolGlobalProcessor* ZolGlobalProcessor::getInstance()
+{
+    auto* server = AudioPluginServer::getInstance();
+    return server != nullptr ? dynamic_cast<ZolGlobalProcessor*> (server->getGlobalProcessor()) : nullptr;
+}
+
+InstanceGroup* ZolGlobalProcessor::getGroup (int group) const noexcept
+{
+    return group >= 1 && group <= groups.size() ? groups.getUnchecked (group - 1) : nullptr;
+}
+
+void ZolGlobalProcessor::saveGlobalState (juce::OutputStream& stream, int group)
+{
+    getGroup (InstanceGroup::validGroupNumber (group))->getParameters().writeValuesToStream (stream);
+}
+
+void ZolGlobalProcessor::reloadGlobalState (juce::InputStream& stream, int group)
+{
+    getGroup (InstanceGroup::validGroupNumber (group))
+        ->getParameters()
+        .readValuesFromStream (stream, ParameterSaver::notifyAll);
+}

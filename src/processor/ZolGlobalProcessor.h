@@ -1,23 +1,37 @@
 #pragma once
 
 #include "framework/GlobalPluginProcessor.h"
+#include "framework/PluginInstanceDatabase.h"
+#include "processor/InstanceGroup.h"
+#include "processor/SoloManager.h"
+#include "processor/ZolGlobalSettings.h"
 
-/** The program's global processor.
-
-    Scaffold: stands for the settings, the solo manager, the eight instance groups and the
-    auto-placement manager, which are not built yet. It exists so that the server builds and deletes
-    its global processor at the right moments; its state calls read and write nothing. */
+/** The process-wide half of the plug-in: the settings, the solo manager, the eight instance groups and
+    the placement of new instances. Built with the server by the first instance, deleted with it. */
 class ZolGlobalProcessor : public GlobalPluginProcessor
 {
 public:
+    /** Host thread, server lock held. */
     explicit ZolGlobalProcessor (PluginInstanceDatabase& database);
     ~ZolGlobalProcessor() override;
 
+    /** Host threads saving or restoring an instance; a group number outside 1 to 8 means group 1. */
     void saveGlobalState (juce::OutputStream& stream, int group) override;
     void reloadGlobalState (juce::InputStream& stream, int group) override;
 
+    /** The group of number 1 to 8, null for any other number. */
+    InstanceGroup* getGroup (int group) const noexcept;
+
+    ZolGlobalSettings& getSettings() noexcept { return settings; }
+    SoloManager& getSoloManager() noexcept { return soloManager; }
+
+    /** The running global processor, or null when there is no server. */
+    static ZolGlobalProcessor* getInstance();
+
 private:
-    PluginInstanceDatabase& database;
+    ZolGlobalSettings settings;
+    SoloManager soloManager;
+    juce::OwnedArray<InstanceGroup> groups;
 
     JUCE_DECLARE_NON_COPYABLE (ZolGlobalProcessor)
 };

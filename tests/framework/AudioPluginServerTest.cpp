@@ -33,6 +33,7 @@ TEST (AudioPluginServer, FirstInstanceBuildsItLastDeletesItNextGetsAFreshOne)
     ASSERT_NE (server, nullptr);
     EXPECT_NE (server->getGlobalProcessor(), nullptr);
     EXPECT_EQ (a.instance.getPositionIndex(), 0);
+    const int ownListeners = server->getDatabase().getNumListeners(); // the global processor's
     EXPECT_EQ (a.instance.getListener(), &server->getDatabase().getSortedList());
 
     RecordingListener listener;
@@ -60,7 +61,7 @@ TEST (AudioPluginServer, FirstInstanceBuildsItLastDeletesItNextGetsAFreshOne)
     InstanceRecordFixture c;
     AudioPluginServer::connectPluginInstance (c.instance);
     ASSERT_NE (AudioPluginServer::getInstance(), nullptr);
-    EXPECT_EQ (AudioPluginServer::getInstance()->getDatabase().getNumListeners(), 0);
+    EXPECT_EQ (AudioPluginServer::getInstance()->getDatabase().getNumListeners(), ownListeners);
     EXPECT_EQ (AudioPluginServer::getInstance()->getNumConnectedInstances(), 1);
     EXPECT_EQ (c.instance.getPositionIndex(), 0);
     EXPECT_EQ (listener.log.size(), 3);

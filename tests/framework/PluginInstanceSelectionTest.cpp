@@ -44,9 +44,10 @@ struct CountingListener : PluginInstanceSelection::Listener
 TEST (PluginInstanceSelection, FallsBackToTheOwnInstanceAndNotifiesAsItShould)
 {
     ConnectedRecords records;
+    const int ownListeners = AudioPluginServer::getInstance()->getDatabase().getNumListeners(); // the global processor's
     {
         PluginInstanceSelection selection (records.a.instance);
-        EXPECT_EQ (AudioPluginServer::getInstance()->getDatabase().getNumListeners(), 1);
+        EXPECT_EQ (AudioPluginServer::getInstance()->getDatabase().getNumListeners(), ownListeners + 1);
         EXPECT_EQ (selection.getSelectedInstance(), &records.a.instance);
 
         CountingListener listener;
@@ -94,7 +95,7 @@ TEST (PluginInstanceSelection, FallsBackToTheOwnInstanceAndNotifiesAsItShould)
         AudioPluginServer::connectPluginInstance (records.b.instance);
         AudioPluginServer::connectPluginInstance (records.c.instance);
     }
-    EXPECT_EQ (AudioPluginServer::getInstance()->getDatabase().getNumListeners(), 0);
+    EXPECT_EQ (AudioPluginServer::getInstance()->getDatabase().getNumListeners(), ownListeners);
 }
 
 namespace

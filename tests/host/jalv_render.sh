@@ -49,9 +49,9 @@ PIDS+=($!)
 exec 3>"$WORK/jalv.in"
 wait_for_port "lum:audio_out_2"
 
-sox -n -r 48000 -b 32 -e float -c 2 "$WORK/burst.wav" synth 0.5 whitenoise whitenoise gain -12 pad 0.5 1
+sox -n -r 48000 -b 32 -e float -c 2 "$WORK/burst.wav" synth 0.5 whitenoise whitenoise gain -12 pad 2 1
 
-jack-record -n 4 -t 3 "$WORK/rec.wav" >"$WORK/record.log" 2>&1 &
+jack-record -n 4 -t 6 "$WORK/rec.wav" >"$WORK/record.log" 2>&1 &
 RECORD=$!
 PIDS+=($RECORD)
 REC="jack-record-$RECORD"
