@@ -165,6 +165,7 @@ int runAll (const Options& options)
             continue;
 
         runBasicChecks (host, *found[0], formatName, options);
+        runInstanceChecks (host, *found[0], formatName);
     }
 
     std::cout << passed << " passed, " << failed << " failed" << std::endl;

@@ -54,5 +54,9 @@ juce::MemoryBlock getState (juce::AudioPluginInstance& instance);
 void runBasicChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
                      const Options& options);
 
+/** Sixteen instances in one process, some created from two threads at once, destroyed in shuffled
+    order from two threads while others process; one shared server built and torn down. */
+void runInstanceChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
+
 int runAll (const Options& options);
 } // namespace testhost

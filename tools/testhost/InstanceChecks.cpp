@@ -1,0 +1,145 @@
+#include "TestHost.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <random>
+#include <set>
+#include <thread>
+
+namespace testhost
+{
+namespace
+{
+using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
+
+constexpr int numInstances = 16;
+constexpr int numOnMainThread = 4;
+constexpr int numStaying = 4;
+constexpr int blockSize = 256;
+
+/** Runs the jobs on threads of their own while the main (message) thread dispatches the messages that
+    creation and destruction on other threads post to it. */
+void runOnThreads (std::vector<std::function<void()>> jobs)
+{
+    std::atomic<int> running { (int) jobs.size() };
+    std::vector<std::thread> threads;
+    for (auto& job : jobs)
+        threads.emplace_back ([&running, job] {
+            job();
+            --running;
+        });
+    while (running.load() > 0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    for (auto& t : threads)
+        t.join();
+}
+
+void processOneBlock (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    block.setSample (0, 0, 0.5f);
+    juce::MidiBuffer midi;
+    instance.processBlock (block, midi);
+}
+
+std::string stateOf (juce::AudioPluginInstance& instance)
+{
+    return getState (instance).toBase64Encoding().toStdString();
+}
+} // namespace
+
+void runInstanceChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName)
+{
+    const juce::String tag = "[" + formatName + "] instances:";
+
+    Instances all, fromA, fromB;
+    for (int i = 0; i < numOnMainThread; ++i)
+        if (auto instance = host.create (description, 48000.0, blockSize))
+            all.push_back (std::move (instance));
+
+    const int perThread = (numInstances - numOnMainThread) / 2;
+    auto creator = [&] (Instances& into) {
+        return [&host, &description, &into, perThread] {
+            for (int i = 0; i < perThread; ++i)
+                if (auto instance = host.create (description, 48000.0, blockSize))
+                    into.push_back (std::move (instance));
+        };
+    };
+    runOnThreads ({ creator (fromA), creator (fromB) });
+    for (auto* from : { &fromA, &fromB })
+        for (auto& instance : *from)
+            all.push_back (std::move (instance));
+
+    check ((int) all.size() == numInstances, tag + " " + juce::String (numInstances)
+                                                 + " created, " + juce::String (2 * perThread)
+                                                 + " of them from two threads at once");
+    if (all.empty())
+        return;
+
+    // Each instance saves its place in the shared instance list: one server gives every instance its
+    // own place, and so its own state; separate servers would all give the first place.
+    std::set<std::string> states;
+    for (auto& instance : all)
+        states.insert (stateOf (*instance));
+    check ((int) states.size() == (int) all.size(), tag + " every instance holds its own place in one instance list ("
+                                                        + juce::String ((int) states.size()) + " distinct states)");
+    const auto firstPlaceState = stateOf (*all.front());
+
+    for (auto& instance : all)
+    {
+        instance->prepareToPlay (48000.0, blockSize);
+        processOneBlock (*instance);
+    }
+
+    // Shuffled: twelve leave from two threads while the other four go on processing on a third.
+    std::mt19937 random (4711);
+    std::shuffle (all.begin(), all.end(), random);
+    Instances leaveA, leaveB, stay;
+    for (size_t i = 0; i < all.size(); ++i)
+        (i < (size_t) numStaying ? stay : i % 2 == 0 ? leaveA : leaveB).push_back (std::move (all[i]));
+
+    std::atomic<int> leaversLeft { 2 };
+    std::atomic<int> blocksWhileLeaving { 0 };
+    std::vector<std::function<void()>> jobs;
+    for (auto* group : { &leaveA, &leaveB })
+        jobs.push_back ([group, &leaversLeft] {
+            for (auto& instance : *group)
+            {
+                instance->releaseResources();
+                instance.reset();
+            }
+            --leaversLeft;
+        });
+    jobs.push_back ([&] {
+        while (leaversLeft.load() > 0)
+            for (auto& instance : stay)
+            {
+                processOneBlock (*instance);
+                ++blocksWhileLeaving;
+            }
+    });
+    runOnThreads (std::move (jobs));
+    check (blocksWhileLeaving.load() > 0, tag + " the staying instances processed while the others left ("
+                                              + juce::String (blocksWhileLeaving.load()) + " blocks)");
+
+    for (auto& instance : stay)
+        processOneBlock (*instance);
+    for (auto& instance : stay)
+        instance->releaseResources();
+    stay.clear();
+
+    // With the last instance gone the server is gone too: a new instance, alone in the process, gets a
+    // fresh server and the first place again.
+    auto alone = host.create (description, 48000.0, blockSize);
+    check (alone != nullptr && stateOf (*alone) == firstPlaceState,
+           tag + " after the last instance left, a new one starts a fresh server in the first place");
+    if (alone != nullptr)
+    {
+        alone->prepareToPlay (48000.0, blockSize);
+        processOneBlock (*alone);
+        alone->releaseResources();
+    }
+}
+} // namespace testhost
