@@ -45,8 +45,9 @@ struct SmoothValue
     {
         if (samplesLeft > 0)
         {
-            --samplesLeft;
-            current += step;
+            // The last step lands on the target exactly: accumulated rounding would otherwise leave a
+            // fade to silence a hair above or below zero.
+            current = --samplesLeft > 0 ? current + step : target;
             return current;
         }
         return target;

@@ -6,5 +6,7 @@ LV2_DIR="$1"; URI="$2"
 command -v lv2ls >/dev/null || { echo "FAIL: lv2ls is not installed (lilv-utils)"; exit 1; }
 FOUND="$(LV2_PATH="$LV2_DIR" lv2ls)"
 [ "$FOUND" = "$URI" ] && echo "PASS: lv2ls lists exactly $URI" || { echo "FAIL: lv2ls lists '$FOUND'"; exit 1; }
-LV2_PATH="$LV2_DIR" lv2info "$URI" | grep -q "Has latency:       yes" && echo "PASS: lv2info sees the latency port" \
+# Captured first: grep -q would end the pipe early, and pipefail would count lv2info's SIGPIPE.
+INFO="$(LV2_PATH="$LV2_DIR" lv2info "$URI")"
+grep -q "Has latency:       yes" <<<"$INFO" && echo "PASS: lv2info sees the latency port" \
     || { echo "FAIL: lv2info sees no latency port"; exit 1; }

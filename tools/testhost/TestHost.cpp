@@ -165,6 +165,7 @@ int runAll (const Options& options)
             continue;
 
         runBasicChecks (host, *found[0], formatName, options);
+        runParameterChecks (host, *found[0], formatName);
         runInstanceChecks (host, *found[0], formatName);
     }
 

@@ -54,6 +54,8 @@ juce::MemoryBlock getState (juce::AudioPluginInstance& instance);
 void runBasicChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
                      const Options& options);
 
+/** The five automatable parameters: names, ids, units, defaults, texts, host writes, state round trip. */
+void runParameterChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
 /** Sixteen instances in one process, some created from two threads at once, destroyed in shuffled
     order from two threads while others process; one shared server built and torn down. */
 void runInstanceChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);

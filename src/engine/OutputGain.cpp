@@ -1,0 +1,92 @@
+#include "engine/OutputGain.h"
+
+#include "dsp/BufferOperations.h"
+#include "processor/ZolPluginParameters.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double silenceDb = -100.0;
+}
+
+OutputGain::OutputGain (PluginParameters& instanceParameters, OutputGainEnvironment* env)
+    : instanceSet (instanceParameters), environment (env)
+{
+    groupSet = environment != nullptr ? environment->getGroupParameters (1) : nullptr;
+
+    parameterIds.addArray ({ZOL::PluginInstance::OutputGain.id, ZOL::PluginInstance::Mute.id,
+                            ZOL::PluginInstance::Solo.id, ZOL::PluginInstance::Group.id,
+                            ZOL::Global::OutputGain.id});
+
+    if (environment != nullptr)
+        environment->getSoloBroadcaster().addChangeListener (this);
+
+    // Group binding happens here first, before this listens to any set, so that it attaches to the
+    // group set then current exactly once.
+    const int g = instanceSet.getValue<int> (ZOL::PluginInstance::Group);
+    if (g != groupNumber)
+    {
+        groupNumber = g;
+        groupSet = environment != nullptr ? environment->getGroupParameters (g) : nullptr;
+    }
+    handleParameterChange();
+
+    instanceSet.addListener (this);
+    if (groupSet != nullptr)
+        groupSet->addListener (this);
+}
+
+OutputGain::~OutputGain()
+{
+    // The environment outlives every chain of the process; the parameter sets are left by the
+    // listener's own destructor.
+    if (environment != nullptr)
+        environment->getSoloBroadcaster().removeChangeListener (this);
+}
+
+void OutputGain::initialize()
+{
+    gain.proportional = false;
+    gain.rate = (float)juce::roundToInt (rampSeconds * configuration.getSampleRate());
+}
+
+void OutputGain::releaseResources()
+{
+    takeTarget();
+    gain.snapToTarget();
+}
+
+void OutputGain::handleParameterChange()
+{
+    const int g = instanceSet.getValue<int> (ZOL::PluginInstance::Group);
+    if (g != groupNumber)
+    {
+        if (groupSet != nullptr)
+            groupSet->getChangeBroadcaster().removeListener (this);
+        groupNumber = g;
+        groupSet = environment != nullptr ? environment->getGroupParameters (g) : nullptr;
+        if (groupSet != nullptr)
+            groupSet->addListener (this);
+    }
+
+    const double instanceDb = instanceSet.getValue<double> (ZOL::PluginInstance::OutputGain);
+    const double groupDb = groupSet != nullptr ? groupSet->getValue<double> (ZOL::Global::OutputGain) : 0.0;
+    const bool mute = instanceSet.getValue<bool> (ZOL::PluginInstance::Mute);
+    const bool solo = instanceSet.getValue<bool> (ZOL::PluginInstance::Solo);
+    const bool soloActive = environment != nullptr && environment->isSoloActive();
+
+    const float groupGain = groupDb > silenceDb ? (float)std::pow (10.0, groupDb / 20.0) : 0.0f;
+    const float muteFactor = mute ? 0.0f : 1.0f;
+    const float soloFactor = (!solo && soloActive) ? 0.0f : 1.0f;
+    const float instanceGain =
+        instanceDb > silenceDb ? (float)std::pow (10.0, instanceDb / 20.0) * makeUpGain : 0.0f;
+
+    target.set (groupGain * instanceGain * muteFactor * soloFactor);
+}
+
+void OutputGain::applyGain (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    takeTarget();
+    BufferOperations::applyGain (buffer, gain, numSamples);
+}
