@@ -67,9 +67,15 @@ void AudioProcessorAdapter::prepareToPlay (double sampleRate, int estimatedBlock
     updateChannelCounts();
     playbackConfiguration.growMaximumBlockSize (estimatedBlockSize);
 
-    if (playbackConfiguration.isComplete()
-        && playbackConfiguration.needsReinitialisationFrom (signalPath.getConfiguration()))
-        signalPath.initialize (playbackConfiguration);
+    {
+        // A background initialisation still queued (a channel change just before this prepare) must
+        // not bring back the older configuration afterwards.
+        const juce::ScopedLock sl (signalPath.getLock());
+        signalPath.getInitializationThread().setPendingConfiguration (playbackConfiguration);
+        if (playbackConfiguration.isComplete()
+            && playbackConfiguration.needsReinitialisationFrom (signalPath.getConfiguration()))
+            signalPath.initialize (playbackConfiguration);
+    }
 
     {
         const juce::ScopedLock sl (getCallbackLock());
@@ -87,6 +93,7 @@ void AudioProcessorAdapter::numChannelsChanged()
 {
     updateChannelCounts();
 
+    const juce::ScopedLock sl (signalPath.getLock()); // the pending values are written whole
     if (playbackConfiguration.isComplete()
         && playbackConfiguration.needsReinitialisationFrom (signalPath.getConfiguration()))
         signalPath.initializeInBackground (playbackConfiguration);

@@ -74,6 +74,13 @@ void AudioSignalPath::initialize (const PlaybackConfiguration& newConfiguration)
 void AudioSignalPath::reinitialise (const PlaybackConfiguration* given)
 {
     const juce::ScopedLock sl (pathLock);
+
+    // A background run whose request a prepare on the host thread has already served changes
+    // nothing, and must not silence the output for nothing.
+    if (given == nullptr && configuration.isComplete()
+        && ! initializationThread.getPendingConfiguration().needsReinitialisationFrom (configuration))
+        return;
+
     setSuspended (true);
 
     // The pending values are read only once processing is suspended, so the render thread is not

@@ -163,6 +163,21 @@ TEST (AudioProcessorAdapter, OversizedBlockPassesUnprocessedAndReinitialisesInTh
     EXPECT_EQ (fixture.probe->processed, 1);
 }
 
+TEST (AudioProcessorAdapter, ChannelChangeFollowedByAPrepareEndsWithThePreparedConfiguration)
+{
+    AdapterWithProbe fixture;
+    auto& adapter = *fixture.adapter;
+    adapter.prepareToPlay (96000.0, 4096);
+
+    using Set = juce::AudioChannelSet;
+    ASSERT_TRUE (adapter.setBusesLayout ({ { Set::mono() }, { Set::stereo() } })); // queues a background run
+    adapter.prepareToPlay (44100.0, 32);
+    ASSERT_TRUE (adapter.getSignalPath().getInitializationThread().waitForThreadToExit (5000));
+
+    EXPECT_TRUE (sameNumbers (adapter.getSignalPath().getConfiguration(), 44100, 1, 2, 4096));
+    EXPECT_TRUE (sameNumbers (fixture.probe->initialised.back(), 44100, 1, 2, 4096));
+}
+
 TEST (AudioProcessorAdapter, BlockBeforeAnyPrepareStartsNoInitialisation)
 {
     AdapterWithProbe fixture;
@@ -224,7 +239,8 @@ TEST (ZolAudioProcessor, InstanceRendersAndHostBypassKeepTheLatency)
         }
         for (size_t i = 0; i < left.size(); ++i)
         {
-            const float expected = i == 10 + 192 ? 1.0f : 0.0f;
+            // Processing adds the output gain's +4.5 dB make-up at the default 0 dB level.
+            const float expected = i == 10 + 192 ? (bypassed ? 1.0f : 1.678804f) : 0.0f;
             ASSERT_EQ (left[i], expected) << "sample " << i;
             ASSERT_EQ (right[i], expected) << "sample " << i;
         }

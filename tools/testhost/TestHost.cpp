@@ -128,12 +128,12 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce
 }
 
 DelayMatch compareDelayed (const juce::AudioBuffer<float>& input, int inputChannel,
-                           const juce::AudioBuffer<float>& output, int outputChannel, int delay)
+                           const juce::AudioBuffer<float>& output, int outputChannel, int delay, float gain)
 {
     DelayMatch result;
     for (int i = 0; i < output.getNumSamples(); ++i)
     {
-        const float expected = i >= delay ? input.getSample (inputChannel, i - delay) : 0.0f;
+        const float expected = i >= delay ? input.getSample (inputChannel, i - delay) * gain : 0.0f;
         const float error = std::abs (output.getSample (outputChannel, i) - expected);
         if (error > result.maxError)
         {
@@ -166,6 +166,7 @@ int runAll (const Options& options)
 
         runBasicChecks (host, *found[0], formatName, options);
         runParameterChecks (host, *found[0], formatName);
+        runFadeChecks (host, *found[0], formatName);
         runInstanceChecks (host, *found[0], formatName);
     }
 

@@ -44,9 +44,10 @@ juce::AudioBuffer<float> makeTestSignal (int numSamples, int seed);
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
                                  int numInputs, int blockSize);
 
-/** Largest difference between the output channel and the input channel delayed by `delay` samples. */
+/** Largest difference between the output channel and the input channel delayed by `delay` samples and
+    multiplied by gain. */
 DelayMatch compareDelayed (const juce::AudioBuffer<float>& input, int inputChannel,
-                           const juce::AudioBuffer<float>& output, int outputChannel, int delay);
+                           const juce::AudioBuffer<float>& output, int outputChannel, int delay, float gain = 1.0f);
 
 juce::MemoryBlock getState (juce::AudioPluginInstance& instance);
 
@@ -59,6 +60,9 @@ void runParameterChecks (Host& host, const juce::PluginDescription& description,
 /** Sixteen instances in one process, some created from two threads at once, destroyed in shuffled
     order from two threads while others process; one shared server built and torn down. */
 void runInstanceChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
+
+/** An output gain change through the host's parameter reaches the output as a click-free 200 ms fade. */
+void runFadeChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
 
 int runAll (const Options& options);
 } // namespace testhost
