@@ -35,7 +35,7 @@ void checkDelayedOutput (juce::AudioPluginInstance& instance, const juce::String
 }
 } // namespace
 
-void runBasicChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
+static void runBasicChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
                      const Options& options)
 {
     const juce::String tag = "[" + formatName + "]";
@@ -102,4 +102,6 @@ void runBasicChecks (Host& host, const juce::PluginDescription& description, con
         instances.pop_back();
     check (true, tag + " all instances deleted");
 }
+
+static const CheckRegistration registration (10, "basics", runBasicChecks);
 } // namespace testhost

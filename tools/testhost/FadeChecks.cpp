@@ -29,7 +29,8 @@ juce::AudioBuffer<float> processOnes (juce::AudioPluginInstance& instance)
 }
 } // namespace
 
-void runFadeChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName)
+static void runFadeChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
+                     const Options&)
 {
     const juce::String tag = "[" + formatName + "] output gain change";
     auto instance = host.create (description, rate, blockSize);
@@ -89,4 +90,6 @@ void runFadeChecks (Host& host, const juce::PluginDescription& description, cons
     check (equalChannels, tag + " applies the same gain to both channels");
     instance->releaseResources();
 }
+
+static const CheckRegistration registration (40, "fades", runFadeChecks);
 } // namespace testhost

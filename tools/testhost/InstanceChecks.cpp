@@ -50,7 +50,10 @@ std::string stateOf (juce::AudioPluginInstance& instance)
 }
 } // namespace
 
-void runInstanceChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName)
+/** Sixteen instances in one process, some created from two threads at once, destroyed in shuffled order
+    from two threads while others process; one shared server built and torn down. */
+void runInstanceChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
+                        const Options&)
 {
     const juce::String tag = "[" + formatName + "] instances:";
 
@@ -142,4 +145,6 @@ void runInstanceChecks (Host& host, const juce::PluginDescription& description, 
         alone->releaseResources();
     }
 }
+
+static const CheckRegistration registration (50, "instances", runInstanceChecks);
 } // namespace testhost

@@ -51,18 +51,15 @@ DelayMatch compareDelayed (const juce::AudioBuffer<float>& input, int inputChann
 
 juce::MemoryBlock getState (juce::AudioPluginInstance& instance);
 
-/** Loading, buses, latency, audio at several rates and block sizes, mono input, state round trip. */
-void runBasicChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
-                     const Options& options);
+/** One group of checks, run once per format on the found plug-in. */
+using CheckFunction = void (*) (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
+                                const Options& options);
 
-/** The five automatable parameters: names, ids, units, defaults, texts, host writes, state round trip. */
-void runParameterChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
-/** Sixteen instances in one process, some created from two threads at once, destroyed in shuffled
-    order from two threads while others process; one shared server built and torn down. */
-void runInstanceChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
-
-/** An output gain change through the host's parameter reaches the output as a click-free 200 ms fade. */
-void runFadeChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
+/** A file of checks registers itself with a static object; groups run in ascending order, then by name. */
+struct CheckRegistration
+{
+    CheckRegistration (int order, const char* name, CheckFunction function);
+};
 
 int runAll (const Options& options);
 } // namespace testhost
