@@ -8,25 +8,6 @@
 // delay the real stage will have; the issue that builds a stage replaces its stand-in here and in
 // ZolAudioSignalPath.
 
-/** Stands in for InputOffset: always at rest bypassed, so the chain skips it and the signal passes. */
-class InputOffsetStandIn : public AudioProcessingComponent
-{
-public:
-    explicit InputOffsetStandIn (PluginParameters&) {}
-    bool isBypassedAtRest() const noexcept { return true; }
-    juce::AudioBuffer<float>& processBlock (juce::AudioBuffer<float>& input, int) noexcept { return input; }
-};
-
-/** Stands in for InputOffsetDetector: captures nothing. */
-class InputOffsetDetectorStandIn
-{
-public:
-    explicit InputOffsetDetectorStandIn (PluginParameters&) {}
-    void setCaptureLength (int) {}
-    void capture (const juce::AudioBuffer<float>&, int) noexcept {}
-    PlaybackConfiguration configuration;
-};
-
 /** Stands in for RoomSimulator: delays both channels by the 192 samples its air-absorption stage will. */
 class RoomSimulatorStandIn : public AudioProcessingComponent
 {

@@ -31,8 +31,7 @@ void ZolAudioSignalPath::initialize()
     for (auto* stage : stages)
         stage->initialize();
 
-    inputOffsetDetector.configuration = configuration;
-    inputOffsetDetector.setCaptureLength (juce::roundToInt (2.0 * configuration.getSampleRate()));
+    inputOffsetDetector.initialize (configuration);
 }
 
 void ZolAudioSignalPath::releaseResources()
@@ -56,15 +55,14 @@ void ZolAudioSignalPath::process (juce::AudioBuffer<float>& input, juce::AudioBu
     if (configuration.getNumInputChannels() == 1)
         input.copyFrom (1, 0, input, 0, 0, numSamples);
 
-    inputOffsetDetector.capture (input, numSamples);
+    inputOffsetDetector.captureInput (input, numSamples);
     instanceBypasser.inputSignal (input, numSamples);
 
-    juce::AudioBuffer<float>* signal = &input;
-    if (!inputOffset.isBypassedAtRest())
-        signal = &inputOffset.processBlock (input, numSamples);
+    // In place; the stage skips itself while its own switch rests bypassed.
+    inputOffset.process (input, input, numSamples);
 
-    prelistenBypasser.inputSignal (*signal, numSamples);
-    roomSimulator.process (*signal, output, numSamples);
+    prelistenBypasser.inputSignal (input, numSamples);
+    roomSimulator.process (input, output, numSamples);
     prelistenBypasser.outputSignal (output, numSamples);
 
     outputGain.applyGain (output, numSamples);

@@ -3,6 +3,8 @@
 #include "dsp/StereoChannelConverter.h"
 #include "engine/Bypasser.h"
 #include "engine/ChainStandIns.h"
+#include "engine/InputOffset.h"
+#include "engine/InputOffsetDetector.h"
 #include "engine/OutputGain.h"
 #include "framework/AsyncParameterListener.h"
 #include "framework/AudioProcessingComponent.h"
@@ -39,6 +41,8 @@ public:
     Bypasser& getInstanceBypasser() noexcept { return instanceBypasser; }
     Bypasser& getPrelistenBypasser() noexcept { return prelistenBypasser; }
     OutputGain& getOutputGain() noexcept { return outputGain; }
+    InputOffset& getInputOffset() noexcept { return inputOffset; }
+    InputOffsetDetector& getInputOffsetDetector() noexcept { return inputOffsetDetector; }
     LevelBroadcaster& getOutputLevel() noexcept { return outputLevel; }
 
 private:
@@ -46,8 +50,8 @@ private:
     AudioProcessingComponentList stages;
     StereoChannelConverter channelConverter;
     Bypasser instanceBypasser;
-    InputOffsetStandIn inputOffset;
-    InputOffsetDetectorStandIn inputOffsetDetector;
+    InputOffset inputOffset;
+    InputOffsetDetector inputOffsetDetector;
     Bypasser prelistenBypasser;
     RoomSimulatorStandIn roomSimulator;
     OutputGain outputGain;

@@ -189,3 +189,48 @@ TEST (ZolAudioSignalPath, PublishesOutputPeaksOnlyWhileMetered)
     EXPECT_FLOAT_EQ (chain.path->getOutputLevel().getLevel (1), 0.25f * 1.678804f);
     chain.parameters.getMeteringManager().disconnectListener (&meter);
 }
+
+TEST (ZolAudioSignalPath, InputOffsetCorrectsTheInputInsideTheInstanceBypass)
+{
+    const float makeUp = 1.678804f;
+    const float leftGain = (float)std::pow (10.0, -6.0 / 20.0);
+    struct Case
+    {
+        const char* name;
+        bool instanceBypass, offsetBypass;
+        float gains[2];
+        int delays[2];
+    };
+    // +6 dB: the left channel is the louder one; -1 ms: the right one is early by 48 samples.
+    const Case cases[] = {
+        {"corrected", false, false, {leftGain * makeUp, makeUp}, {192, 192 + 48}},
+        {"offset bypassed", false, true, {makeUp, makeUp}, {192, 192}},
+        {"instance bypassed", true, false, {1.0f, 1.0f}, {192, 192}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Chain chain (2, 128);
+        for (auto* d :
+             {&ZOL::InputOffset::GainOffsetLR, &ZOL::InputOffset::DelayOffsetLR, &ZOL::InputOffset::Bypass})
+            chain.parameters.registerParameter (*d);
+        chain.parameters.setValue (ZOL::InputOffset::GainOffsetLR, 6.0, juce::dontSendNotification);
+        chain.parameters.setValue (ZOL::InputOffset::DelayOffsetLR, -1.0, juce::dontSendNotification);
+        chain.parameters.setValue (ZOL::InputOffset::Bypass, c.offsetBypass, juce::dontSendNotification);
+        chain.set (ZOL::PluginInstance::Bypass, c.instanceBypass);
+        chain.path->initialize(); // takes the offsets at once
+        chain.path->releaseResources();
+
+        const auto input = noise (2, 3000, 3);
+        const auto output = chain.render (input, 128);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+            {
+                const int d = c.delays[ch];
+                const float expected = i >= d ? input.getSample (ch, i - d) * c.gains[ch] : 0.0f;
+                ASSERT_NEAR (output.getSample (ch, i), expected, 1e-6f)
+                    << "channel " << ch << " sample " << i;
+            }
+    }
+}
