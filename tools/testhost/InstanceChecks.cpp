@@ -22,13 +22,15 @@ constexpr int blockSize = 256;
     creation and destruction on other threads post to it. */
 void runOnThreads (std::vector<std::function<void()>> jobs)
 {
-    std::atomic<int> running { (int) jobs.size() };
+    std::atomic<int> running{(int) jobs.size()};
     std::vector<std::thread> threads;
     for (auto& job : jobs)
-        threads.emplace_back ([&running, job] {
-            job();
-            --running;
-        });
+        threads.emplace_back (
+            [&running, job]
+            {
+                job();
+                --running;
+            });
     while (running.load() > 0)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
     for (auto& t : threads)
@@ -44,6 +46,24 @@ void processOneBlock (juce::AudioPluginInstance& instance)
     instance.processBlock (block, midi);
 }
 
+/** The instance's output for the input, from a freshly prepared state. */
+juce::AudioBuffer<float> renderFresh (juce::AudioPluginInstance& instance,
+                                      const juce::AudioBuffer<float>& input)
+{
+    instance.releaseResources();
+    instance.prepareToPlay (48000.0, blockSize);
+    return render (instance, input, 2, blockSize);
+}
+
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return largest;
+}
+
 std::string stateOf (juce::AudioPluginInstance& instance)
 {
     return getState (instance).toBase64Encoding().toStdString();
@@ -52,8 +72,8 @@ std::string stateOf (juce::AudioPluginInstance& instance)
 
 /** Sixteen instances in one process, some created from two threads at once, destroyed in shuffled order
     from two threads while others process; one shared server built and torn down. */
-void runInstanceChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
-                        const Options&)
+void runInstanceChecks (Host& host, const juce::PluginDescription& description,
+                        const juce::String& formatName, const Options&)
 {
     const juce::String tag = "[" + formatName + "] instances:";
 
@@ -63,20 +83,22 @@ void runInstanceChecks (Host& host, const juce::PluginDescription& description, 
             all.push_back (std::move (instance));
 
     const int perThread = (numInstances - numOnMainThread) / 2;
-    auto creator = [&] (Instances& into) {
-        return [&host, &description, &into, perThread] {
+    auto creator = [&] (Instances& into)
+    {
+        return [&host, &description, &into, perThread]
+        {
             for (int i = 0; i < perThread; ++i)
                 if (auto instance = host.create (description, 48000.0, blockSize))
                     into.push_back (std::move (instance));
         };
     };
-    runOnThreads ({ creator (fromA), creator (fromB) });
-    for (auto* from : { &fromA, &fromB })
+    runOnThreads ({creator (fromA), creator (fromB)});
+    for (auto* from : {&fromA, &fromB})
         for (auto& instance : *from)
             all.push_back (std::move (instance));
 
-    check ((int) all.size() == numInstances, tag + " " + juce::String (numInstances)
-                                                 + " created, " + juce::String (2 * perThread)
+    check ((int) all.size() == numInstances, tag + " " + juce::String (numInstances) + " created, "
+                                                 + juce::String (2 * perThread)
                                                  + " of them from two threads at once");
     if (all.empty())
         return;
@@ -86,8 +108,9 @@ void runInstanceChecks (Host& host, const juce::PluginDescription& description, 
     std::set<std::string> states;
     for (auto& instance : all)
         states.insert (stateOf (*instance));
-    check ((int) states.size() == (int) all.size(), tag + " every instance holds its own place in one instance list ("
-                                                        + juce::String ((int) states.size()) + " distinct states)");
+    check ((int) states.size() == (int) all.size(),
+           tag + " every instance holds its own place in one instance list ("
+               + juce::String ((int) states.size()) + " distinct states)");
     const auto firstPlaceState = stateOf (*all.front());
 
     for (auto& instance : all)
@@ -103,32 +126,47 @@ void runInstanceChecks (Host& host, const juce::PluginDescription& description, 
     for (size_t i = 0; i < all.size(); ++i)
         (i < (size_t) numStaying ? stay : i % 2 == 0 ? leaveA : leaveB).push_back (std::move (all[i]));
 
-    std::atomic<int> leaversLeft { 2 };
-    std::atomic<int> blocksWhileLeaving { 0 };
-    std::vector<std::function<void()>> jobs;
-    for (auto* group : { &leaveA, &leaveB })
-        jobs.push_back ([group, &leaversLeft] {
-            for (auto& instance : *group)
-            {
-                instance->releaseResources();
-                instance.reset();
-            }
-            --leaversLeft;
-        });
-    jobs.push_back ([&] {
-        while (leaversLeft.load() > 0)
-            for (auto& instance : stay)
-            {
-                processOneBlock (*instance);
-                ++blocksWhileLeaving;
-            }
-    });
-    runOnThreads (std::move (jobs));
-    check (blocksWhileLeaving.load() > 0, tag + " the staying instances processed while the others left ("
-                                              + juce::String (blocksWhileLeaving.load()) + " blocks)");
-
+    const auto input = makeTestSignal (8 * blockSize, 99);
+    std::vector<juce::AudioBuffer<float>> before;
     for (auto& instance : stay)
-        processOneBlock (*instance);
+        before.push_back (renderFresh (*instance, input));
+
+    std::atomic<int> leaversLeft{2};
+    std::atomic<int> blocksProcessed{0};
+    std::vector<std::function<void()>> jobs;
+    for (auto* group : {&leaveA, &leaveB})
+        jobs.push_back (
+            [group, &leaversLeft, &blocksProcessed]
+            {
+                // Leave only once the staying instances are processing, so both overlap.
+                while (blocksProcessed.load() < numStaying)
+                    std::this_thread::yield();
+                for (auto& instance : *group)
+                {
+                    instance->releaseResources();
+                    instance.reset();
+                }
+                --leaversLeft;
+            });
+    jobs.push_back (
+        [&]
+        {
+            while (leaversLeft.load() > 0)
+                for (auto& instance : stay)
+                {
+                    processOneBlock (*instance);
+                    ++blocksProcessed;
+                }
+        });
+    runOnThreads (std::move (jobs));
+
+    // The staying instances come through the churn intact: each renders as it did before.
+    bool unchanged = true;
+    for (size_t i = 0; i < stay.size(); ++i)
+        unchanged = unchanged && maxDifference (renderFresh (*stay[i], input), before[i]) < 1.0e-6f;
+    check (unchanged, tag + " the " + juce::String (numStaying)
+                          + " instances that processed while the others left render as before");
+
     for (auto& instance : stay)
         instance->releaseResources();
     stay.clear();
