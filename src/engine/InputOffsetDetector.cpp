@@ -65,7 +65,11 @@ void InputOffsetDetector::AnalyzingThread::run()
     const auto result = analyse (samples, sampleRate, this);
     samples.setSize (0, 0);
 
-    if (!threadShouldExit())
+    // The writes hold the message thread, as every other notifying write does: a state restore on a
+    // host thread (set lock, then listener walk) cannot then meet this thread's walk in the other order.
+    // A destructor waiting for this thread makes the lock give up instead of deadlocking.
+    const juce::MessageManagerLock messageThread (this);
+    if (messageThread.lockWasGained() && !threadShouldExit())
     {
         auto& set = detector.parameters;
         set.setValue (ZOL::InputOffset::GainOffsetLR, (double)result.gainOffset, juce::sendNotification);
