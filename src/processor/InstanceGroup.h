@@ -1,6 +1,9 @@
 #pragma once
 
 #include "framework/PluginParameters.h"
+#include "scene/RoomRenderPipeline.h"
+
+#include <memory>
 
 class ZolGlobalSettings;
 
@@ -16,12 +19,14 @@ public:
     ~InstanceGroup();
 
     PluginParameters& getParameters() noexcept { return parameters; }
+    RoomRenderPipeline& getRenderPipeline() noexcept { return *pipeline; }
 
     /** A group number as stored in an instance: anything outside 1 to 8 counts as group 1. */
     static int validGroupNumber (int group) noexcept { return group >= 1 && group <= numGroups ? group : 1; }
 
 private:
     PluginParameters parameters { nullptr, PluginParameters::defaultSlots };
+    std::unique_ptr<RoomRenderPipeline> pipeline; // goes before the parameters it watches
 
     JUCE_DECLARE_NON_COPYABLE (InstanceGroup)
 };

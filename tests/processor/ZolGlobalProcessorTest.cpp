@@ -70,6 +70,11 @@ TEST (ZolGlobalProcessor, FreshGroupsHoldTheNineDefaultsAndOnlyValidNumbersNameA
         EXPECT_EQ (set.getValue<int> (ZOL::UserInterface::Zoom), 20);
         EXPECT_EQ (set.getValue<juce::String> (ZOL::UserInterface::Size), "-1 -1 1350 800");
         EXPECT_TRUE (set.getSaver().getSkipIfUnchanged());
+
+        // Rendered once at once: nothing is left to render until a room or microphone changes.
+        auto& pipeline = global->getGroup (g)->getRenderPipeline();
+        EXPECT_FALSE (pipeline.getRoomManager().needsRender());
+        EXPECT_FALSE (pipeline.getMicrophoneManager().needsRender());
     }
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** One valid sound path from a source to a (virtual) microphone: the direct path (order 0) or a
+    reflection off up to two walls. */
+struct ReflectionPath
+{
+    static constexpr int maxWalls = 10;
+
+    float distance = 0.0f;  // metres from the source to the (virtual) microphone
+    float sourceCos = 0.0f; // source direction . direction towards the microphone
+    float micCos = 0.0f;    // microphone direction . direction back towards the source
+    juce::int32 order = 0;
+    /** Surface ids of the path's walls in reflection order; the first `order` entries are meaningful. */
+    juce::int32 walls[maxWalls] = {};
+};

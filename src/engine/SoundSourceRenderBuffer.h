@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/AirAbsorptionParameters.h"
+#include "engine/ReflectionRenderSet.h"
+#include "scene/RoomSimulatorRouting.h"
+#include "scene/RoomSimulatorSetup.h"
+
+#include <memory>
+#include <vector>
+
+class ZolRoom;
+
+/** The render frame of one instance: everything the room-simulator stages learn about the scene. Built
+    on the message thread and not changed after it was handed over, except directOffset. */
+struct SoundSourceRenderBuffer
+{
+    RoomSimulatorRouting routing;
+    /** One per active routing, in the same order. */
+    std::vector<std::unique_ptr<ReflectionRenderSet>> renderSets;
+    AirAbsorptionParameters airAbsorption;
+    RoomSimulatorSetup setup;
+    const ZolRoom* room = nullptr; // a process-wide singleton, not owned
+    /** Common direct-path offset in samples; 0 until the first stage that needs it stores it (the one
+        field a stage may write after hand-over, hence mutable). */
+    mutable juce::int32 directOffset = 0;
+    bool sourceArrayFlag = false;
+    bool erMorphing = false;
+    bool removeTransients = false;
+    juce::int32 group = 1;
+};
