@@ -53,10 +53,11 @@ void AirFilter::setAbsorption (double distance)
     {
         const float f = juce::jmin ((float)i * binSpacing, highestDesignedFrequency);
         const double F = (double)(f * f);
-        const double relaxation =
-            nitrogenNumerator / (F + nitrogenFrequencySquared) + oxygenNumerator / (F + oxygenFrequencySquared);
+        const double relaxation = nitrogenNumerator / (F + nitrogenFrequencySquared) +
+                                  oxygenNumerator / (F + oxygenFrequencySquared);
         const double a = F * -nepersToDecibels * (classicalTerm + relaxation) * distance;
-        const float magnitude = a * lossScale > silenceDb ? (float)std::pow (10.0, a * scaledDbToExponent) : 0.0f;
+        const float magnitude =
+            a * lossScale > silenceDb ? (float)std::pow (10.0, a * scaledDbToExponent) : 0.0f;
 
         // Packed layout: bins 0 and N/2 share the first pair; the imaginary parts stay 0.
         if (i == 0)

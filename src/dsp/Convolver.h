@@ -2,6 +2,8 @@
 
 #include "dsp/ConvolutionBlock.h"
 
+#include <memory>
+
 /** A block convolver (FFT size N, latency N/2) that adds into its output and takes its spectrum from a
     table of precomputed spectra, one row per transform block as the Modulator chooses.
 
@@ -14,9 +16,19 @@ public:
     {
         block.prepare (fftSize, hostBlockSize);
         table.setSize (numRows * fftSize);
+        sharedTable.reset();
         modulator.rowLength = fftSize;
-        modulator.currentRow = juce::jlimit (0, juce::jmax (0, numRows - 1), modulator.currentRow);
-        modulator.targetRow = juce::jlimit (0, juce::jmax (0, numRows - 1), modulator.targetRow);
+        keepRowsInTable();
+    }
+
+    /** Not on the audio thread, with the owner silent: reads its spectra from a read-only table that
+        other convolvers of the same FFT size may share, instead of its own, which is freed. Null goes
+        back to an empty own table. */
+    void useSharedTable (std::shared_ptr<const FloatBuffer> shared)
+    {
+        table.setSize (0);
+        sharedTable = std::move (shared);
+        keepRowsInTable();
     }
 
     /** The table of spectra, row after row, each in ZolFFT's packed layout; filled by the owner. */
@@ -24,7 +36,14 @@ public:
     float* getRow (int row) noexcept { return table.getData() + row * modulator.rowLength; }
     int getNumRows() const noexcept
     {
-        return modulator.rowLength > 0 ? table.getSize() / modulator.rowLength : 0;
+        const int size = sharedTable != nullptr ? sharedTable->getSize() : table.getSize();
+        return modulator.rowLength > 0 ? size / modulator.rowLength : 0;
+    }
+    /** The row that processAdd reads, from the shared table when there is one. */
+    const float* getRowInUse (int row) const noexcept
+    {
+        const float* rows = sharedTable != nullptr ? sharedTable->getData() : table.getData();
+        return rows + row * modulator.rowLength;
     }
     ZolFFT& getFFT() noexcept { return block.getFFT(); }
     Modulator& getModulator() noexcept { return modulator; }
@@ -37,7 +56,7 @@ public:
             return;
 
         block.run<true> (in, out, numSamples,
-                         [this, numRows] { return getRow (modulator.nextRow (numRows)); });
+                         [this, numRows] { return getRowInUse (modulator.nextRow (numRows)); });
     }
 
     /** Silence and a new random start; the walk keeps its rows. */
@@ -47,7 +66,15 @@ public:
     int getPosition() const noexcept { return block.getPosition(); }
 
 private:
+    void keepRowsInTable() noexcept
+    {
+        const int last = juce::jmax (0, getNumRows() - 1);
+        modulator.currentRow = juce::jlimit (0, last, modulator.currentRow);
+        modulator.targetRow = juce::jlimit (0, last, modulator.targetRow);
+    }
+
     ConvolutionBlock block;
     FloatBuffer table;
+    std::shared_ptr<const FloatBuffer> sharedTable;
     Modulator modulator;
 };

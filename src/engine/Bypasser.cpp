@@ -65,23 +65,15 @@ void Bypasser::inputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
     const int newState = computeState();
     if (newState != state)
     {
-        // Leaving rest in the active state: the ring still holds audio from its last use, and the
-        // first latency samples read are ones not written since. They must read as silence.
-        if (state == activeAtRest && dryRing.getNumSamples() > 0)
-        {
-            const int length = dryRing.getNumSamples();
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0, p = readPosition; i < latency; ++i, p = (p + 1 == length ? 0 : p + 1))
-                    dryRing.setSample (ch, p, 0.0f);
-        }
-
         state = newState;
         if (listener != nullptr)
             listener->bypassStateChanged();
     }
 
-    if (state == activeAtRest || numSamples < 1 || dryRing.getNumSamples() == 0 ||
-        buffer.getNumChannels() < 2)
+    // The ring is written even at rest in the active state, so that a fade toward bypassed finds the
+    // last 192 input samples there: a ring filled only from the fade's start would bring the dry signal
+    // in 192 samples into the fade, at a gain already 2 % up, as a step.
+    if (numSamples < 1 || dryRing.getNumSamples() == 0 || buffer.getNumChannels() < 2)
         return;
 
     const int length = dryRing.getNumSamples();
@@ -99,9 +91,14 @@ void Bypasser::inputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
 
 void Bypasser::outputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    if (state == activeAtRest || numSamples < 1 || dryRing.getNumSamples() == 0 ||
-        buffer.getNumChannels() < 2)
+    if (numSamples < 1 || dryRing.getNumSamples() == 0 || buffer.getNumChannels() < 2)
         return;
+
+    if (state == activeAtRest)
+    {
+        readPosition = (readPosition + numSamples) % dryRing.getNumSamples();
+        return;
+    }
 
     BufferOperations::applyGain (buffer, wetGain, numSamples);
 

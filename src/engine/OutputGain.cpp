@@ -39,9 +39,8 @@ OutputGain::OutputGain (PluginParameters& instanceParameters, OutputGainEnvironm
 
 OutputGain::~OutputGain()
 {
-    // The environment outlives every chain of the process; the parameter sets are left by the
-    // listener's own destructor.
-    if (environment != nullptr)
+    // The parameter sets are left by the listener's own destructor.
+    if (OutputGainEnvironment::isAlive (environment))
         environment->getSoloBroadcaster().removeChangeListener (this);
 }
 

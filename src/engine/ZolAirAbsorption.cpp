@@ -41,8 +41,8 @@ void ZolAirAbsorption::releaseResources()
     }
 }
 
-double ZolAirAbsorption::absorptionDistance (const AirAbsorptionParameters& parameters, int directOffsetSamples,
-                                             int rate) noexcept
+double ZolAirAbsorption::absorptionDistance (const AirAbsorptionParameters& parameters,
+                                             int directOffsetSamples, int rate) noexcept
 {
     const double amount = parameters.getLimitedAmount();
     const double scale = amount >= 0.0 ? positiveAmountScale : negativeAmountScale;
@@ -51,7 +51,8 @@ double ZolAirAbsorption::absorptionDistance (const AirAbsorptionParameters& para
     return directPath - distanceShift + amount * metresPerUnitAmount * scale;
 }
 
-void ZolAirAbsorption::handleNewRenderFrame (const AirAbsorptionParameters& parameters, int directOffsetSamples)
+void ZolAirAbsorption::handleNewRenderFrame (const AirAbsorptionParameters& parameters,
+                                             int directOffsetSamples)
 {
     if (parameters.off)
     {
@@ -67,7 +68,8 @@ void ZolAirAbsorption::handleNewRenderFrame (const AirAbsorptionParameters& para
         bypasser.setBypassed (false);
 }
 
-void ZolAirAbsorption::initializeRenderSetup (const AirAbsorptionParameters& parameters, int directOffsetSamples)
+void ZolAirAbsorption::initializeRenderSetup (const AirAbsorptionParameters& parameters,
+                                              int directOffsetSamples)
 {
     handleNewRenderFrame (parameters, directOffsetSamples);
     releaseResources();
@@ -94,7 +96,8 @@ void ZolAirAbsorption::bypassStateChanged()
         dryDelays[c].reset();
 }
 
-void ZolAirAbsorption::process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples)
+void ZolAirAbsorption::process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                                int numSamples)
 {
     if (&input != &output)
         for (int c = 0; c < juce::jmin (2, input.getNumChannels(), output.getNumChannels()); ++c)

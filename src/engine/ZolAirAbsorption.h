@@ -75,6 +75,6 @@ private:
     AirFilter filters[2];
     SingleChannelBypasser bypassers[2];
     StaticDelay dryDelays[2];
-    Mode previousModes[2] { Mode::filtered, Mode::filtered };
+    Mode previousModes[2]{Mode::filtered, Mode::filtered};
     int channelEnteringFade = -1;
 };

@@ -1,42 +1,72 @@
 #include "engine/ZolAudioSignalPath.h"
 
-ZolAudioSignalPath::ZolAudioSignalPath (PluginParameters& instanceParameters) : parameters (instanceParameters)
+#include "processor/ZolPluginParameters.h"
+
+ZolAudioSignalPath::ZolAudioSignalPath (PluginParameters& parameters, OutputGainEnvironment* environment)
+    : instanceSet (parameters), inputOffset (parameters), inputOffsetDetector (parameters),
+      roomSimulator (parameters), outputGain (parameters, environment),
+      outputLevel (ZOL::Metering::OutputLevel)
 {
-    delayBuffer.clear();
+    for (auto* stage :
+         std::initializer_list<AudioProcessingComponent*>{&channelConverter, &instanceBypasser, &inputOffset,
+                                                          &prelistenBypasser, &roomSimulator, &outputGain})
+        stages.add (stage);
+
+    parameterIds.addArray ({ZOL::PluginInstance::Bypass.id, ZOL::InputOffset::Prelisten.id});
+    handleParameterChange();
+    instanceSet.addListener (this);
+    instanceSet.getMeteringManager().addBroadcaster (&outputLevel);
+}
+
+ZolAudioSignalPath::~ZolAudioSignalPath()
+{
+    instanceSet.getMeteringManager().removeBroadcaster (&outputLevel);
 }
 
 void ZolAudioSignalPath::initialize()
 {
-    releaseResources();
+    // Every stage holds the configuration before the first one initialises.
+    for (auto* stage : stages)
+        stage->configuration = configuration;
+    for (auto* stage : stages)
+        stage->initialize();
+
+    inputOffsetDetector.initialize (configuration);
 }
 
 void ZolAudioSignalPath::releaseResources()
 {
-    delayBuffer.clear();
-    position = 0;
+    stages.releaseAll();
 }
 
-void ZolAudioSignalPath::process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples)
+void ZolAudioSignalPath::handleParameterChange()
 {
-    if (output.getNumChannels() < 2)
-        return;
-    if (&input != &output)
-        for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), 0, numSamples);
-    if (configuration.getNumInputChannels() == 1)
-        output.copyFrom (1, 0, output, 0, 0, numSamples);
+    instanceBypasser.setBypassed (instanceSet.getValue<bool> (ZOL::PluginInstance::Bypass));
+    prelistenBypasser.setBypassed (instanceSet.getValue<bool> (ZOL::InputOffset::Prelisten));
+}
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* samples = output.getWritePointer (ch);
-        auto* delayed = delayBuffer.getWritePointer (ch);
-        int pos = position;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::swap (samples[i], delayed[pos]);
-            if (++pos == delaySamples)
-                pos = 0;
-        }
-    }
-    position = (position + numSamples) % delaySamples;
+void ZolAudioSignalPath::process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                                  int numSamples)
+{
+    // Every stage works on two channels; the processor accepts only layouts that give them.
+    if (input.getNumChannels() < 2 || output.getNumChannels() < 2 || numSamples < 1)
+        return;
+
+    if (configuration.getNumInputChannels() == 1)
+        input.copyFrom (1, 0, input, 0, 0, numSamples);
+
+    inputOffsetDetector.captureInput (input, numSamples);
+    instanceBypasser.inputSignal (input, numSamples);
+
+    // In place; the stage skips itself while its own switch rests bypassed.
+    inputOffset.process (input, input, numSamples);
+
+    prelistenBypasser.inputSignal (input, numSamples);
+    roomSimulator.process (input, output, numSamples);
+    prelistenBypasser.outputSignal (output, numSamples);
+
+    outputGain.applyGain (output, numSamples);
+    instanceBypasser.outputSignal (output, numSamples);
+
+    outputLevel.publishPeaks (output, numSamples);
 }

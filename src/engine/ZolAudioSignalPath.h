@@ -1,23 +1,61 @@
 #pragma once
 
+#include "dsp/StereoChannelConverter.h"
+#include "engine/Bypasser.h"
+#include "engine/ChainStandIns.h"
+#include "engine/InputOffset.h"
+#include "engine/InputOffsetDetector.h"
+#include "engine/OutputGain.h"
+#include "framework/AsyncParameterListener.h"
 #include "framework/AudioProcessingComponent.h"
+#include "framework/AudioProcessingComponentList.h"
+#include "framework/LevelBroadcaster.h"
 #include "framework/PluginParameters.h"
 
-/** The instance's chain. Scaffold until the engine's stages exist: copies a mono input to both channels
-    and delays both by the instance's reported latency. */
-class ZolAudioSignalPath : public AudioProcessingComponent
+/** One instance's whole chain, called in place with the host buffer once per block.
+
+    Its process() calls every stage's block operations itself in one fixed order, so that one place
+    decides which buffer each stage reads and writes; the stage list only hands out the configuration
+    and initialises and resets the stages. The instance bypass wraps everything after the channel
+    conversion (output gain included), prelisten wraps the room simulator only. */
+class ZolAudioSignalPath : public AudioProcessingComponent, public AsyncParameterListener
 {
 public:
-    static constexpr int delaySamples = 192;
+    /** Host thread, while the instance is created. Without an environment (no process-wide processor
+        yet) the output gain knows no solo and no group level. */
+    explicit ZolAudioSignalPath (PluginParameters& instanceSet, OutputGainEnvironment* environment = nullptr);
+    ~ZolAudioSignalPath() override;
 
-    explicit ZolAudioSignalPath (PluginParameters& instanceParameters);
-
+    /** Processing suspended: hands the configuration to every stage, then initialises them. */
     void initialize() override;
+
+    /** Render thread: one block; numSamples never exceeds the configured largest block. */
     void process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples) override;
+
+    /** Processing suspended: resets every stage. */
     void releaseResources() override;
 
+    /** Message thread: follows the instance bypass and prelisten switches. */
+    void handleParameterChange() override;
+
+    Bypasser& getInstanceBypasser() noexcept { return instanceBypasser; }
+    Bypasser& getPrelistenBypasser() noexcept { return prelistenBypasser; }
+    OutputGain& getOutputGain() noexcept { return outputGain; }
+    InputOffset& getInputOffset() noexcept { return inputOffset; }
+    InputOffsetDetector& getInputOffsetDetector() noexcept { return inputOffsetDetector; }
+    LevelBroadcaster& getOutputLevel() noexcept { return outputLevel; }
+
 private:
-    PluginParameters& parameters;
-    juce::AudioBuffer<float> delayBuffer { 2, delaySamples };
-    int position = 0;
+    PluginParameters& instanceSet;
+    AudioProcessingComponentList stages;
+    StereoChannelConverter channelConverter;
+    Bypasser instanceBypasser;
+    InputOffset inputOffset;
+    InputOffsetDetector inputOffsetDetector;
+    Bypasser prelistenBypasser;
+    RoomSimulatorStandIn roomSimulator;
+    OutputGain outputGain;
+    LevelBroadcaster outputLevel;
+
+    JUCE_DECLARE_NON_COPYABLE (ZolAudioSignalPath)
 };

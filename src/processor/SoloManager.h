@@ -29,6 +29,7 @@ public:
 
     void addListener (Listener* listener) { broadcaster.addChangeListener (listener); }
     void removeListener (Listener* listener) { broadcaster.removeChangeListener (listener); }
+    juce::ChangeBroadcaster& getBroadcaster() noexcept { return broadcaster; }
 
 private:
     PluginInstanceDatabase& database;

@@ -1,4 +1,5 @@
 #include "processor/ZolAudioProcessor.h"
+#include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/ScopedMessageThreadLock.h"
@@ -22,7 +23,7 @@ ZolAudioProcessor::ZolAudioProcessor()
 
     p.addAutomatableParameters (*this);
     connectToServer();
-    getSignalPath().setSignalPath (new ZolAudioSignalPath (p));
+    getSignalPath().setSignalPath (new ZolAudioSignalPath (p, ZolGlobalProcessor::getInstance()));
     getHostController().setLatencyInSamples (latencySamples);
 }
 

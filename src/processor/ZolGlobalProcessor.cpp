@@ -47,3 +47,8 @@ void ZolGlobalProcessor::reloadGlobalState (juce::InputStream& stream, int group
         ->getParameters()
         .readValuesFromStream (stream, ParameterSaver::notifyAll);
 }
+
+PluginParameters* ZolGlobalProcessor::getGroupParameters (int group)
+{
+    return &getGroup (InstanceGroup::validGroupNumber (group))->getParameters();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/GlobalPluginProcessor.h"
+#include "engine/OutputGainEnvironment.h"
 #include "framework/PluginInstanceDatabase.h"
 #include "processor/InstanceGroup.h"
 #include "processor/SoloManager.h"
@@ -8,7 +9,7 @@
 
 /** The process-wide half of the plug-in: the settings, the solo manager, the eight instance groups and
     the placement of new instances. Built with the server by the first instance, deleted with it. */
-class ZolGlobalProcessor : public GlobalPluginProcessor
+class ZolGlobalProcessor : public GlobalPluginProcessor, public OutputGainEnvironment
 {
 public:
     /** Host thread, server lock held. */
@@ -21,6 +22,11 @@ public:
 
     /** The group of number 1 to 8, null for any other number. */
     InstanceGroup* getGroup (int group) const noexcept;
+
+    bool isSoloActive() const override { return soloManager.isSoloActive(); }
+    juce::ChangeBroadcaster& getSoloBroadcaster() override { return soloManager.getBroadcaster(); }
+    /** The group's set; a number outside 1 to 8 means group 1. */
+    PluginParameters* getGroupParameters (int group) override;
 
     ZolGlobalSettings& getSettings() noexcept { return settings; }
     SoloManager& getSoloManager() noexcept { return soloManager; }

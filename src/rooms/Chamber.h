@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rooms/EarlyReflectionRule.h"
 #include "rooms/ZolRoom.h"
 
 class ZolChamber : public ZolRoom
@@ -15,5 +16,9 @@ public:
     StageDimensions getViewArea() const override { return {32.0, 28.0, 0.0, 12.3}; }
     juce::Image getIcon() const override;
     const char* getDescription() const override;
+    const EarlyReflectionRule* getEarlyReflectionRule() const override
+    {
+        return &EarlyReflectionRule::chamber();
+    }
     bool canAccomodateSeating (const SeatingPlanPreset& plan) const override;
 };

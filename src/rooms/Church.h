@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rooms/EarlyReflectionRule.h"
 #include "rooms/ZolRoom.h"
 
 class ZolChurch : public ZolRoom
@@ -15,5 +16,9 @@ public:
     StageDimensions getViewArea() const override { return {37.0, 34.0, 0.0, 8.0}; }
     juce::Image getIcon() const override;
     const char* getDescription() const override;
+    const EarlyReflectionRule* getEarlyReflectionRule() const override
+    {
+        return &EarlyReflectionRule::church();
+    }
     bool canAccomodateSeating (const SeatingPlanPreset& plan) const override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rooms/EarlyReflectionRule.h"
 #include "rooms/ZolRoom.h"
 
 class ZolConcertHallA : public ZolRoom
@@ -15,4 +16,8 @@ public:
     StageDimensions getViewArea() const override { return {40.0, 32.0, 0.0, 9.0}; }
     juce::Image getIcon() const override;
     const char* getDescription() const override;
+    const EarlyReflectionRule* getEarlyReflectionRule() const override
+    {
+        return &EarlyReflectionRule::concertHallA();
+    }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rooms/EarlyReflectionRule.h"
 #include "rooms/ZolRoom.h"
 
 class ZolConcertHallB : public ZolRoom
@@ -15,4 +16,8 @@ public:
     StageDimensions getViewArea() const override { return {36.0, 30.0, 0.0, 7.0}; }
     juce::Image getIcon() const override;
     const char* getDescription() const override;
+    const EarlyReflectionRule* getEarlyReflectionRule() const override
+    {
+        return &EarlyReflectionRule::concertHallB();
+    }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rooms/EarlyReflectionRule.h"
 #include "rooms/ZolRoom.h"
 
 class ZolScoringStageA : public ZolRoom
@@ -15,5 +16,9 @@ public:
     StageDimensions getViewArea() const override { return {38.0, 24.0, 0.0, 7.8}; }
     juce::Image getIcon() const override;
     const char* getDescription() const override;
+    const EarlyReflectionRule* getEarlyReflectionRule() const override
+    {
+        return &EarlyReflectionRule::scoringStageA();
+    }
     bool canAccomodateSeating (const SeatingPlanPreset& plan) const override;
 };

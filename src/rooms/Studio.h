@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rooms/EarlyReflectionRule.h"
 #include "rooms/ZolRoom.h"
 
 class ZolStudio : public ZolRoom
@@ -15,5 +16,9 @@ public:
     StageDimensions getViewArea() const override { return {27.0, 22.0, 0.0, 9.5}; }
     juce::Image getIcon() const override;
     const char* getDescription() const override;
+    const EarlyReflectionRule* getEarlyReflectionRule() const override
+    {
+        return &EarlyReflectionRule::studio();
+    }
     bool canAccomodateSeating (const SeatingPlanPreset& plan) const override;
 };

@@ -1,14 +1,22 @@
 #include "rooms/ZolRoom.h"
 
 #include "engine/ReflectionParameters.h"
+#include "engine/ReverbProcessorChannel.h"
+#include "rooms/EarlyReflectionRule.h"
 
-// Placeholder until the early-reflection engine lands: no room configures a reflector or produces taps
-// yet. Each room overrides these two with its own reflector and wall table.
-void ZolRoom::setupReverb (ReverbProcessorChannel&, double, int, bool) const {}
+void ZolRoom::setupReverb (ReverbProcessorChannel& channel, double, int, bool) const
+{
+    if (const auto* rule = getEarlyReflectionRule())
+        rule->setupReverb (channel);
+    else
+        channel.setNumReflectors (0, ReverbProcessorChannel::noReflector, {});
+}
 
-std::vector<std::vector<ReflectionParameters>> ZolRoom::getDelays (const ReflectionRenderSet*, double,
+std::vector<std::vector<ReflectionParameters>> ZolRoom::getDelays (const ReflectionRenderSet* set, double,
                                                                    int) const
 {
+    if (const auto* rule = getEarlyReflectionRule())
+        return rule->getDelays (set);
     return {};
 }
 

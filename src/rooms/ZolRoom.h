@@ -12,6 +12,7 @@
 #include <vector>
 
 class ReverbProcessorChannel;
+struct EarlyReflectionRule;
 struct ReflectionRenderSet;
 struct ReflectionParameters;
 
@@ -30,13 +31,19 @@ public:
     /** A new geometry on every call; surface ids index the room's wall tables. */
     virtual RoomGeometry getRoomGeometry() const = 0;
 
-    /** Configures one early-reflection channel. The double, int and bool are not used by any room. */
+    /** Configures one early-reflection channel: one reflector with the room's wall responses, or none
+        for a room without reflections. The double, int and bool are not used by any room. Render set-up,
+        message thread. */
     virtual void setupReverb (ReverbProcessorChannel& channel, double setupValue, int channelIndex,
                               bool removeTransients) const;
 
-    /** Early-reflection taps, one inner list per reflector of the channel. */
+    /** Early-reflection taps, one inner list per reflector of the channel (none without reflections).
+        Message thread. */
     virtual std::vector<std::vector<ReflectionParameters>> getDelays (const ReflectionRenderSet* set,
                                                                       double setupValue, int setIndex) const;
+
+    /** The constants of the room's early reflections; null for a room without reflections. */
+    virtual const EarlyReflectionRule* getEarlyReflectionRule() const { return nullptr; }
 
     /** A new picture for the stage; the caller owns it. Decodes the picture anew on every call. */
     virtual std::unique_ptr<ZolRoomImage> createImage() const = 0;

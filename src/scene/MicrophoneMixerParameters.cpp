@@ -1,17 +1,5 @@
 #include "scene/MicrophoneMixerParameters.h"
 
-#include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
-
-void MicrophoneMixerParameters::readFromPluginParameters (PluginParameters& set)
-{
-    loadFromVar (set.getValue<juce::var> (ZOL::MicrophoneMixer::Parameters));
-}
-
-void MicrophoneMixerParameters::writeToPluginParameters (PluginParameters& set, juce::NotificationType) const
-{
-    set.setValue (ZOL::MicrophoneMixer::Parameters, toVar(), juce::sendNotification);
-}
 
 juce::var MicrophoneMixerParameters::toVar() const
 {

@@ -36,8 +36,9 @@ MixerChannelParameters MixerChannelParameters::fromVar (const juce::var& value)
 
     ByteBlockReader in (value);
     MixerChannelParameters c;
-    c.gainDb = in.readFloat (Default.gainDb);
-    c.pan = in.readFloat (Default.pan);
+    // Bounded so that the level 10^(gain/20) stays finite; a pan beyond the two sides means nothing.
+    c.gainDb = juce::jmin (maxGainDb, in.readFloat (Default.gainDb));
+    c.pan = juce::jlimit (0.0f, 1.0f, in.readFloat (Default.pan));
     c.solo = in.readByte() != 0;
     c.mute = in.readByte() != 0;
     return c;

@@ -9,6 +9,8 @@ struct MixerChannelParameters
 {
     /** Bytes of one stored channel: gain and pan as float bit patterns, then solo and mute. */
     static constexpr size_t blockSize = 10;
+    /** The highest gain a stored channel reads as. */
+    static constexpr float maxGainDb = 100.0f;
 
     float gainDb = 0.0f;
     /** 0 full left, 0.5 centre, 1 full right. */
@@ -30,7 +32,7 @@ struct MixerChannelParameters
 
     /** Reads one stored channel; a value that is empty or not a byte block gives the default channel.
         A block that ends early reads the missing fields as zero; a gain or pan that is not finite
-        reads as the default's. anySoloed is left for the mixer to refresh. */
+        reads as the default's, a pan is kept within [0, 1] and a gain at or below maxGainDb. anySoloed is left for the mixer to refresh. */
     static MixerChannelParameters fromVar (const juce::var& value);
 
     bool operator== (const MixerChannelParameters& o) const

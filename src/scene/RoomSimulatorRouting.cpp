@@ -5,6 +5,13 @@
 namespace
 {
 constexpr size_t levelsBlockSize = 8;
+// +60 dB: far beyond any routing the program writes, small enough that products of two stay finite.
+constexpr float maxLevel = 1000.0f;
+
+float readLevel (ByteBlockReader& in)
+{
+    return juce::jlimit (-maxLevel, maxLevel, in.readFloat (0.0f));
+}
 
 void writeLevels (juce::MemoryOutputStream& out, const juce::Array<RoutingLevels>& levels)
 {
@@ -24,8 +31,8 @@ void readLevels (ByteBlockReader& in, juce::Array<RoutingLevels>& levels)
     for (int i = 0; i < n; ++i)
     {
         RoutingLevels l;
-        l.left = in.readFloat (0.0f);
-        l.right = in.readFloat (0.0f);
+        l.left = readLevel (in);
+        l.right = readLevel (in);
         levels.add (l);
     }
 }

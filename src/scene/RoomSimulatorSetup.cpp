@@ -1,18 +1,6 @@
 #include "scene/RoomSimulatorSetup.h"
 
-#include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
 #include "scene/ByteBlockReader.h"
-
-void RoomSimulatorSetup::readFromPluginParameters (PluginParameters& set)
-{
-    loadFromVar (set.getValue<juce::var> (ZOL::RoomSimulator::Setup));
-}
-
-void RoomSimulatorSetup::writeToPluginParameters (PluginParameters& set) const
-{
-    set.setValue (ZOL::RoomSimulator::Setup, toVar(), juce::sendNotification);
-}
 
 juce::var RoomSimulatorSetup::toVar() const
 {

@@ -26,7 +26,7 @@ std::vector<int> bytesOf (const juce::var& v)
     std::vector<int> out;
     if (auto* b = v.getBinaryData())
         for (size_t i = 0; i < b->getSize(); ++i)
-            out.push_back ((int)(juce::uint8)(*b)[i]);
+            out.push_back ((int)(juce::uint8) (*b)[i]);
     return out;
 }
 
@@ -36,20 +36,21 @@ double airAttenuationDbPerMetre (double f)
 {
     const double T = 293.15, T0 = 293.15, h = 1.1471895;
     const double frO = 24.0 + 4.04e4 * h * (0.02 + h) / (0.391 + h);
-    const double frN = std::pow (T / T0, -0.5) * (9.0 + 280.0 * h * std::exp (-4.170 * (std::pow (T / T0, -1.0 / 3.0) - 1.0)));
+    const double frN = std::pow (T / T0, -0.5) *
+                       (9.0 + 280.0 * h * std::exp (-4.170 * (std::pow (T / T0, -1.0 / 3.0) - 1.0)));
     const double f2 = f * f;
-    return 8.686 * f2
-           * (1.84e-11 * std::sqrt (T / T0)
-              + std::pow (T / T0, -2.5)
-                    * (0.01275 * std::exp (-2239.1 / T) / (frO + f2 / frO)
-                       + 0.1068 * std::exp (-3352.0 / T) / (frN + f2 / frN)));
+    return 8.686 * f2 *
+           (1.84e-11 * std::sqrt (T / T0) +
+            std::pow (T / T0, -2.5) * (0.01275 * std::exp (-2239.1 / T) / (frO + f2 / frO) +
+                                       0.1068 * std::exp (-3352.0 / T) / (frN + f2 / frN)));
 }
 
 double magnitudeAt (const std::vector<float>& taps, double f, double sampleRate)
 {
     std::complex<double> sum = 0.0;
     for (size_t n = 0; n < taps.size(); ++n)
-        sum += (double)taps[n] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * (double)n / sampleRate);
+        sum += (double)taps[n] *
+               std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * (double)n / sampleRate);
     return std::abs (sum);
 }
 
@@ -80,7 +81,8 @@ std::vector<float> noise (int n, int seed)
 // Runs a two-channel signal (left x, right -x) through the stage in blocks; calls between(start)
 // before each block so that a test can switch the stage at a chosen sample.
 template <typename Between>
-std::vector<float> runStage (ZolAirAbsorption& stage, const std::vector<float>& x, int blockSize, Between between)
+std::vector<float> runStage (ZolAirAbsorption& stage, const std::vector<float>& x, int blockSize,
+                             Between between)
 {
     std::vector<float> out (x.size());
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -127,7 +129,7 @@ TEST (AirAbsorptionParameters, NineByteBlockWrittenAndReadLeniently)
     for (const auto& c : written)
     {
         SCOPED_TRACE (c.what);
-        const AirAbsorptionParameters p { c.amount, c.off };
+        const AirAbsorptionParameters p{c.amount, c.off};
         EXPECT_EQ (bytesOf (p.toVar()), c.bytes);
         EXPECT_EQ (AirAbsorptionParameters::fromVar (p.toVar()), p);
     }
@@ -167,7 +169,7 @@ TEST (ZolAirAbsorption, DistanceFromTheDirectPathAndTheAmount)
     };
     const Case cases[] = {
         {0.0, 840, 48000, 840.0 / 48000.0 * 330.0 - 6.0}, // a 6 m path: about -0.225 m
-        {0.0, 0, 48000, -6.0},                           // not yet placed
+        {0.0, 0, 48000, -6.0},                            // not yet placed
         {50.0, 0, 48000, -6.0 + 50 * 0.8},
         {-50.0, 4410, 44100, 33.0 - 6.0 - 50 * 0.4},
         {250.0, 0, 48000, -6.0 + 100 * 0.8}, // limited to 100 %
@@ -177,7 +179,8 @@ TEST (ZolAirAbsorption, DistanceFromTheDirectPathAndTheAmount)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.amount << " % at offset " << c.offset);
-        EXPECT_NEAR (ZolAirAbsorption::absorptionDistance ({ c.amount, false }, c.offset, c.rate), c.metres, 1e-9);
+        EXPECT_NEAR (ZolAirAbsorption::absorptionDistance ({c.amount, false}, c.offset, c.rate), c.metres,
+                     1e-9);
     }
 }
 
@@ -223,7 +226,8 @@ TEST (AirFilter, ResponseAboveTheAudibleBandHoldsItsValueAt20kHz)
         const auto taps = measuredTaps (filter);
 
         const double at20k = magnitudeAt (taps, 20000.0, 192000.0);
-        const double expected20k = std::pow (10.0, -1.2 * airAttenuationDbPerMetre (20000.0) * distance / 20.0);
+        const double expected20k =
+            std::pow (10.0, -1.2 * airAttenuationDbPerMetre (20000.0) * distance / 20.0);
         EXPECT_NEAR (20.0 * std::log10 (at20k), 20.0 * std::log10 (expected20k), 1.0);
 
         for (double f : {30000.0, 50000.0, 80000.0, 95000.0})
@@ -282,7 +286,7 @@ TEST (ZolAirAbsorption, SwitchingOffAndOnCrossFadesWithoutAGap)
     // leave up to 192 samples near silence.
     const int rate = 48000, fade = 9600;
     const auto x = noise (4 * fade, 11);
-    const AirAbsorptionParameters on { 7.5, false }, off { 7.5, true };
+    const AirAbsorptionParameters on{7.5, false}, off{7.5, true};
 
     for (int blockSize : {100, 128, 512})
     {
@@ -306,7 +310,7 @@ TEST (ZolAirAbsorption, SwitchingOffAndOnCrossFadesWithoutAGap)
                                        }
                                        // While off, a new frame designs nothing.
                                        if (start == onAt - 3 * blockSize)
-                                           stage.handleNewRenderFrame ({ -80.0, true }, 5000);
+                                           stage.handleNewRenderFrame ({-80.0, true}, 5000);
                                        if (start == onAt)
                                            stage.handleNewRenderFrame (on, 0);
                                    });
@@ -321,7 +325,8 @@ TEST (ZolAirAbsorption, SwitchingOffAndOnCrossFadesWithoutAGap)
         for (int i = 192; i < (int)x.size(); ++i)
         {
             const float in = x[(size_t)(i - 192)];
-            ASSERT_NEAR (out[(size_t)i], in, std::abs (in) * (1.0f - w + idleShare) + 2e-5f) << "sample " << i;
+            ASSERT_NEAR (out[(size_t)i], in, std::abs (in) * (1.0f - w + idleShare) + 2e-5f)
+                << "sample " << i;
         }
 
         // The stage went filtered → fading → dry → fading → filtered.
@@ -330,6 +335,6 @@ TEST (ZolAirAbsorption, SwitchingOffAndOnCrossFadesWithoutAGap)
             if (distinct.empty() || distinct.back() != m)
                 distinct.push_back (m);
         using M = ZolAirAbsorption::Mode;
-        EXPECT_EQ (distinct, (std::vector<M> {M::filtered, M::fading, M::dry, M::fading, M::filtered}));
+        EXPECT_EQ (distinct, (std::vector<M>{M::filtered, M::fading, M::dry, M::fading, M::filtered}));
     }
 }

@@ -97,14 +97,12 @@ TEST (Bypasser, SwitchingCrossFadesLinearlyOverAFifthOfASecondWithDryAndWetAlign
             juce::AudioBuffer<float> block (2, c.blockSize);
             int fadeFrames = 0;
             bool switched = false;
-            int fadeStart = -1;
             for (int start = 0; start < total; start += c.blockSize)
             {
-                if (start >= before && ! switched)
+                if (start >= before && !switched)
                 {
                     bypasser.setBypassed (toBypassed);
                     switched = true;
-                    fadeStart = start;
                 }
 
                 const int n = juce::jmin (c.blockSize, total - start);
@@ -125,9 +123,6 @@ TEST (Bypasser, SwitchingCrossFadesLinearlyOverAFifthOfASecondWithDryAndWetAlign
                 {
                     const float delayed = float (start + i - 192);
                     if (start + i < 192 + 192)
-                        continue;
-                    // The dry copy is kept only from the fade's start: its first 192 samples are silent.
-                    if (toBypassed && fadeStart >= 0 && start + i < fadeStart + 192)
                         continue;
                     // Dry and wet both carry the input delayed by 192, so the output is that whatever the
                     // gains, as long as they add to 1; the right channel gets the same gains.

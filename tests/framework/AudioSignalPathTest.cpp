@@ -239,7 +239,8 @@ TEST (ZolAudioProcessor, InstanceRendersAndHostBypassKeepTheLatency)
         }
         for (size_t i = 0; i < left.size(); ++i)
         {
-            const float expected = i == 10 + 192 ? 1.0f : 0.0f;
+            // Processing adds the output gain's +4.5 dB make-up at the default 0 dB level.
+            const float expected = i == 10 + 192 ? (bypassed ? 1.0f : 1.678804f) : 0.0f;
             ASSERT_EQ (left[i], expected) << "sample " << i;
             ASSERT_EQ (right[i], expected) << "sample " << i;
         }

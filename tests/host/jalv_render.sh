@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the LV2 bundle in jalv on a private JACK server with the dummy backend, plays a noise burst
-# through it and checks the output is the input delayed by the reported latency at unity gain.
+# through it and checks the output is the input delayed by the reported latency at the expected gain.
 # Usage: jalv_render.sh <folder holding the .lv2 bundle> <plug-in URI> <expected delay> <expected dB>
 set -euo pipefail
 LV2_DIR="$1"; URI="$2"; EXPECTED_DELAY="$3"; EXPECTED_DB="$4"

@@ -1,4 +1,5 @@
 #include "framework/AudioPluginServer.h"
+#include "engine/OutputGain.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
@@ -201,4 +202,42 @@ TEST (SoloManager, SoloAcrossInstances)
     pump();
     EXPECT_EQ (counter.changes, 2);
     solo.removeListener (&counter);
+}
+
+TEST (ZolGlobalProcessor, OutputGainFollowsTheGroupGainAndProcessWideSolo)
+{
+    auto a = makeInstance();
+    auto b = makeInstance();
+    auto* global = ZolGlobalProcessor::getInstance();
+
+    // Group 3 is quieter by 6 dB; an out-of-range group number reads as group 1.
+    a->getInstanceParameters().setValue (ZOL::PluginInstance::Group, 3, juce::sendNotification);
+    b->getInstanceParameters().setValue (ZOL::PluginInstance::Group, 42, juce::sendNotification);
+    group (3).getParameters().setValue (ZOL::Global::OutputGain, -6.0, juce::sendNotification);
+    b->getInstanceParameters().setValue (ZOL::PluginInstance::Solo, true, juce::sendNotification);
+
+    OutputGain gainA (a->getInstanceParameters(), global), gainB (b->getInstanceParameters(), global);
+    pump (400); // parameter ticks, then the solo manager's tick and its change message
+
+    const auto settledGain = [] (OutputGain& stage)
+    {
+        stage.configuration = PlaybackConfiguration (48000, 2, 2, 512);
+        stage.initialize();
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int block = 0; block < 30; ++block) // longer than the 200 ms ramp
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 512);
+            stage.applyGain (buffer, 512);
+        }
+        return buffer.getSample (0, 511);
+    };
+
+    const float makeUp = std::pow (10.0f, 4.5f / 20.0f);
+    EXPECT_NEAR (settledGain (gainB), makeUp, 1.0e-4f) << "soloed, in group 1 at 0 dB";
+    EXPECT_NEAR (settledGain (gainA), 0.0f, 1.0e-6f) << "silent while another instance is soloed";
+
+    b->getInstanceParameters().setValue (ZOL::PluginInstance::Solo, false, juce::sendNotification);
+    pump (400);
+    EXPECT_NEAR (settledGain (gainA), makeUp * std::pow (10.0f, -6.0f / 20.0f), 1.0e-4f);
 }

@@ -5,6 +5,7 @@ namespace testhost
 namespace
 {
 constexpr int reportedLatency = 192;
+constexpr float makeUpGain = 1.678804f; // an instance at 0 dB output level adds +4.5 dB
 
 void checkDelayedOutput (juce::AudioPluginInstance& instance, const juce::String& tag, double rate, int blockSize,
                          int numInputs)
@@ -25,16 +26,16 @@ void checkDelayedOutput (juce::AudioPluginInstance& instance, const juce::String
                               + (numInputs == 1 ? ", mono in" : ", stereo in");
     for (int ch = 0; ch < 2; ++ch)
     {
-        const auto match = compareDelayed (input, numInputs == 1 ? 0 : ch, output, ch, reportedLatency);
+        const auto match = compareDelayed (input, numInputs == 1 ? 0 : ch, output, ch, reportedLatency, makeUpGain);
         check (match.maxError < 1.0e-6f, what + ": channel " + juce::String (ch + 1) + " is the input delayed by "
-                                             + juce::String (reportedLatency) + " (max error "
+                                             + juce::String (reportedLatency) + " at +4.5 dB (max error "
                                              + juce::String (match.maxError) + " at " + juce::String (match.worstIndex)
                                              + ")");
     }
 }
 } // namespace
 
-void runBasicChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
+static void runBasicChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
                      const Options& options)
 {
     const juce::String tag = "[" + formatName + "]";
@@ -101,4 +102,6 @@ void runBasicChecks (Host& host, const juce::PluginDescription& description, con
         instances.pop_back();
     check (true, tag + " all instances deleted");
 }
+
+static const CheckRegistration registration (10, "basics", runBasicChecks);
 } // namespace testhost

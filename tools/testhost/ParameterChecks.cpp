@@ -1,4 +1,5 @@
 // What a host sees of the five automatable parameters, and that its writes reach the instance.
+#include "PluginChunk.h"
 #include "TestHost.h"
 
 #include <cmath>
@@ -24,8 +25,6 @@ const Expected expectedParameters[] = {
     {"PiOG", "Output Gain", "db", -100.0, 12.0, (double)2.2f},
 };
 
-constexpr int stateMagic = 0x38592067;
-
 double plainOf (const Expected& e, double n)
 {
     return e.minimum + (e.maximum - e.minimum) * std::pow (n, 1.0 / e.skew);
@@ -42,33 +41,6 @@ juce::uint32 vst3Id (const char* code)
     for (auto* c = code; *c != 0; ++c)
         hash = 31 * hash + (juce::uint32) (juce::uint8)*c;
     return hash & 0x7fffffff;
-}
-
-int fourCC (const char* code)
-{
-    return (int)(((juce::uint32) (juce::uint8)code[0] << 24) | ((juce::uint32) (juce::uint8)code[1] << 16) |
-                 ((juce::uint32) (juce::uint8)code[2] << 8) | (juce::uint32) (juce::uint8)code[3]);
-}
-
-/** The plug-in's own chunk inside the host's state: JUCE's hosts keep it in base-64 form, VST3 in the
-    component element of an XML document, LV2 in a quoted string of the saved state. */
-juce::MemoryBlock pluginChunk (const juce::MemoryBlock& hostState)
-{
-    const std::string text (static_cast<const char*> (hostState.getData()), hostState.getSize());
-    for (const auto& [open, close] : {std::pair<std::string, std::string>{"<IComponent>", "</IComponent>"},
-                                      std::pair<std::string, std::string>{"StateString> \"", "\""}})
-    {
-        const auto start = text.find (open);
-        if (start == std::string::npos)
-            continue;
-        const auto end = text.find (close, start + open.size());
-        if (end == std::string::npos)
-            continue;
-        juce::MemoryBlock chunk;
-        if (chunk.fromBase64Encoding (text.substr (start + open.size(), end - start - open.size())))
-            return chunk;
-    }
-    return {};
 }
 
 /** The values of the instance block at the start of the plug-in's chunk, by identifier. */
@@ -129,8 +101,9 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
 }
 } // namespace
 
-void runParameterChecks (Host& host, const juce::PluginDescription& description,
-                         const juce::String& formatName)
+static void runParameterChecks (Host& host, const juce::PluginDescription& description,
+                         const juce::String& formatName,
+                     const Options&)
 {
     const juce::String tag = "[" + formatName + "] parameters:";
     auto a = host.create (description, 48000.0, 256);
@@ -212,4 +185,6 @@ void runParameterChecks (Host& host, const juce::PluginDescription& description,
     a->releaseResources();
     b->releaseResources();
 }
+
+static const CheckRegistration registration (20, "parameters", runParameterChecks);
 } // namespace testhost

@@ -128,12 +128,12 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce
 }
 
 DelayMatch compareDelayed (const juce::AudioBuffer<float>& input, int inputChannel,
-                           const juce::AudioBuffer<float>& output, int outputChannel, int delay)
+                           const juce::AudioBuffer<float>& output, int outputChannel, int delay, float gain)
 {
     DelayMatch result;
     for (int i = 0; i < output.getNumSamples(); ++i)
     {
-        const float expected = i >= delay ? input.getSample (inputChannel, i - delay) : 0.0f;
+        const float expected = i >= delay ? input.getSample (inputChannel, i - delay) * gain : 0.0f;
         const float error = std::abs (output.getSample (outputChannel, i) - expected);
         if (error > result.maxError)
         {
@@ -151,6 +151,30 @@ juce::MemoryBlock getState (juce::AudioPluginInstance& instance)
     return state;
 }
 
+namespace
+{
+struct Registered
+{
+    int order;
+    std::string name;
+    CheckFunction function;
+    bool operator< (const Registered& other) const { return std::tie (order, name) < std::tie (other.order, other.name); }
+};
+
+std::vector<Registered>& registry()
+{
+    static std::vector<Registered> registered;
+    return registered;
+}
+} // namespace
+
+CheckRegistration::CheckRegistration (int order, const char* name, CheckFunction function)
+{
+    auto& all = registry();
+    all.push_back ({ order, name, function });
+    std::sort (all.begin(), all.end());
+}
+
 int runAll (const Options& options)
 {
     for (const auto& formatName : { juce::String ("VST3"), juce::String ("LV2") })
@@ -164,8 +188,8 @@ int runAll (const Options& options)
         if (found.isEmpty())
             continue;
 
-        runBasicChecks (host, *found[0], formatName, options);
-        runParameterChecks (host, *found[0], formatName);
+        for (const auto& registered : registry())
+            registered.function (host, *found[0], formatName, options);
     }
 
     std::cout << passed << " passed, " << failed << " failed" << std::endl;

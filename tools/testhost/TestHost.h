@@ -44,18 +44,22 @@ juce::AudioBuffer<float> makeTestSignal (int numSamples, int seed);
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
                                  int numInputs, int blockSize);
 
-/** Largest difference between the output channel and the input channel delayed by `delay` samples. */
+/** Largest difference between the output channel and the input channel delayed by `delay` samples and
+    multiplied by gain. */
 DelayMatch compareDelayed (const juce::AudioBuffer<float>& input, int inputChannel,
-                           const juce::AudioBuffer<float>& output, int outputChannel, int delay);
+                           const juce::AudioBuffer<float>& output, int outputChannel, int delay, float gain = 1.0f);
 
 juce::MemoryBlock getState (juce::AudioPluginInstance& instance);
 
-/** Loading, buses, latency, audio at several rates and block sizes, mono input, state round trip. */
-void runBasicChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
-                     const Options& options);
+/** One group of checks, run once per format on the found plug-in. */
+using CheckFunction = void (*) (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
+                                const Options& options);
 
-/** The five automatable parameters: names, ids, units, defaults, texts, host writes, state round trip. */
-void runParameterChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName);
+/** A file of checks registers itself with a static object; groups run in ascending order, then by name. */
+struct CheckRegistration
+{
+    CheckRegistration (int order, const char* name, CheckFunction function);
+};
 
 int runAll (const Options& options);
 } // namespace testhost

@@ -1,0 +1,10 @@
+#include "engine/InputOffsetParameters.h"
+
+#include "framework/PluginParameters.h"
+#include "processor/ZolPluginParameters.h"
+
+void InputOffsetParameters::readFromPluginParameters (const PluginParameters& set)
+{
+    gainOffset = (float)set.getValue<double> (ZOL::InputOffset::GainOffsetLR);
+    delayOffset = (float)set.getValue<double> (ZOL::InputOffset::DelayOffsetLR);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace testhost
+{
+constexpr int stateMagic = 0x38592067;
+
+/** The plug-in's own chunk inside a host's saved state: JUCE's hosts keep it in base-64 form, VST3 in
+    the component element of an XML document, LV2 in a quoted string of the saved state. */
+juce::MemoryBlock pluginChunk (const juce::MemoryBlock& hostState);
+
+/** The host state with the plug-in's chunk replaced; empty when no chunk was found. */
+juce::MemoryBlock withPluginChunk (const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk);
+
+/** One parameter block as (identifier, value) pairs in stored order. */
+using Block = std::vector<std::pair<int, juce::var>>;
+
+/** Splits a chunk into the magic number's instance block and group block; `rest` keeps what follows. */
+bool splitChunk (const juce::MemoryBlock& chunk, Block& instanceBlock, Block& groupBlock, juce::MemoryBlock& rest);
+juce::MemoryBlock joinChunk (const Block& instanceBlock, const Block& groupBlock, const juce::MemoryBlock& rest);
+
+int fourCC (const char* code);
+} // namespace testhost
