@@ -180,6 +180,24 @@ void PluginParameters::writeValuesToStream (juce::OutputStream& stream) const
     }
 }
 
+void PluginParameters::writeValuesToStream (juce::OutputStream& stream, const juce::Array<int>& identifiers) const
+{
+    const juce::ScopedReadLock sl (lock);
+    int count = 0;
+    for (const int id : identifiers)
+        if (values.contains (id))
+            ++count;
+
+    stream.writeInt (count);
+    for (const int id : identifiers)
+    {
+        if (!values.contains (id))
+            continue;
+        stream.writeInt (id);
+        values[id].writeToStream (stream);
+    }
+}
+
 bool PluginParameters::readValuesFromStream (juce::InputStream& stream,
                                              ParameterSaver::NotificationHandling handling)
 {

@@ -73,6 +73,9 @@ public:
     /** Appends the set's block: the number of values, then each identifier with its value. */
     void writeValuesToStream (juce::OutputStream& stream) const;
 
+    /** Appends a block of the listed identifiers that the set holds, in list order. */
+    void writeValuesToStream (juce::OutputStream& stream, const juce::Array<int>& identifiers) const;
+
     /** Reads one block into the set; identifiers the set does not hold are dropped. Returns false when
         the block was damaged: the values read before the fault are kept and the read stops there. */
     bool readValuesFromStream (juce::InputStream& stream, ParameterSaver::NotificationHandling handling);

@@ -12,6 +12,9 @@ ZolGlobalProcessor::ZolGlobalProcessor (PluginInstanceDatabase& database) : solo
 {
     for (int g = 1; g <= InstanceGroup::numGroups; ++g)
         groups.add (new InstanceGroup (settings));
+
+    uninitializedInstanceManager =
+        std::make_unique<UninitializedInstanceManager> (database, groups.getFirst()->getParameters());
 }
 
 ZolGlobalProcessor::~ZolGlobalProcessor()
@@ -20,6 +23,8 @@ ZolGlobalProcessor::~ZolGlobalProcessor()
     // loads them again.
     ZolImages::releaseAll();
     ZolFont::largeFont = nullptr;
+
+    uninitializedInstanceManager = nullptr;
 
     for (int g = groups.size(); --g >= 0;)
         groups.remove (g);

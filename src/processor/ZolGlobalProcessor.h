@@ -5,6 +5,7 @@
 #include "framework/PluginInstanceDatabase.h"
 #include "processor/InstanceGroup.h"
 #include "processor/SoloManager.h"
+#include "processor/UninitializedInstanceManager.h"
 #include "processor/ZolGlobalSettings.h"
 
 /** The process-wide half of the plug-in: the settings, the solo manager, the eight instance groups and
@@ -30,6 +31,7 @@ public:
 
     ZolGlobalSettings& getSettings() noexcept { return settings; }
     SoloManager& getSoloManager() noexcept { return soloManager; }
+    UninitializedInstanceManager& getUninitializedInstanceManager() noexcept { return *uninitializedInstanceManager; }
 
     /** The running global processor, or null when there is no server. */
     static ZolGlobalProcessor* getInstance();
@@ -38,6 +40,8 @@ private:
     ZolGlobalSettings settings;
     SoloManager soloManager;
     juce::OwnedArray<InstanceGroup> groups;
+    // Built on group 1's set after the groups, and gone before them.
+    std::unique_ptr<UninitializedInstanceManager> uninitializedInstanceManager;
 
     JUCE_DECLARE_NON_COPYABLE (ZolGlobalProcessor)
 };

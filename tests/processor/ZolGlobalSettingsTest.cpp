@@ -1,41 +1,16 @@
 #include "processor/ZolGlobalSettings.h"
+#include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace
 {
-/** Points the user's home and configuration folders at a fresh temporary folder. */
-class TemporaryHome
+void writeSettings (const TemporaryHome& home, const juce::String& version, bool morphing)
 {
-public:
-    TemporaryHome()
-    {
-        folder.getFile().createDirectory();
-        saved = { getenv ("HOME") ? getenv ("HOME") : "", getenv ("XDG_CONFIG_HOME") ? getenv ("XDG_CONFIG_HOME") : "" };
-        setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getFile().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryHome()
-    {
-        setenv ("HOME", saved.first.c_str(), 1);
-        setenv ("XDG_CONFIG_HOME", saved.second.c_str(), 1);
-        folder.getFile().deleteRecursively();
-    }
-    juce::File settingsFile() const { return folder.getFile().getChildFile (".config/quillon-audio/Lumaris2.settings"); }
-
-    void write (const juce::String& version, bool morphing) const
-    {
-        juce::PropertiesFile file (settingsFile(), ZolGlobalSettings::getOptions());
-        file.setValue ("PluginVersion", version);
-        file.setValue ("ER-Morphing", morphing);
-    }
-
-private:
-    juce::TemporaryFile folder;
-    std::pair<std::string, std::string> saved;
-};
+    juce::PropertiesFile file (home.settingsFile(), ZolGlobalSettings::getOptions());
+    file.setValue ("PluginVersion", version);
+    file.setValue ("ER-Morphing", morphing);
+}
 
 struct ChangeCounter : juce::ChangeListener
 {
@@ -76,7 +51,7 @@ TEST (ZolGlobalSettings, FirstRunAndVersionRules)
         SCOPED_TRACE (c.what);
         TemporaryHome home;
         if (c.storedVersion != nullptr)
-            home.write (c.storedVersion, c.storedMorphing);
+            writeSettings (home, c.storedVersion, c.storedMorphing);
         const auto before = home.settingsFile().existsAsFile() ? home.settingsFile().loadFileAsString() : juce::String();
 
         {
