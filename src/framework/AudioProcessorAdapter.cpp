@@ -57,8 +57,7 @@ void AudioProcessorAdapter::resetChain()
     const juce::ScopedLock sl (getCallbackLock());
     if (auto* chain = signalPath.getSignalPath())
         chain->releaseResources();
-    bypassDelay.clear();
-    bypassDelayPosition = 0;
+    hostBypass.reset();
 }
 
 void AudioProcessorAdapter::prepareToPlay (double sampleRate, int estimatedBlockSize)
@@ -79,7 +78,8 @@ void AudioProcessorAdapter::prepareToPlay (double sampleRate, int estimatedBlock
 
     {
         const juce::ScopedLock sl (getCallbackLock());
-        bypassDelay.setSize (2, juce::jmax (1, getLatencySamples()));
+        hostBypass.prepare (playbackConfiguration.getSampleRate(), playbackConfiguration.getMaximumBlockSize(),
+                            getLatencySamples());
     }
     resetChain();
 }
@@ -112,32 +112,16 @@ void AudioProcessorAdapter::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
     }
 
-    if (auto* chain = signalPath.getSignalPath())
-        chain->process (buffer, buffer, numSamples);
+    hostBypass.process (buffer, getTotalNumInputChannels(), false, signalPath.getSignalPath());
 }
 
 void AudioProcessorAdapter::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const int numSamples = buffer.getNumSamples();
-    if (buffer.getNumChannels() >= 2 && getTotalNumInputChannels() == 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
-
-    const int delayLength = bypassDelay.getNumSamples();
-    if (delayLength < 2 || getLatencySamples() != delayLength)
-        return;
-
-    const int channels = juce::jmin (2, buffer.getNumChannels());
-    for (int i = 0; i < numSamples; ++i)
-    {
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            auto* delayed = bypassDelay.getWritePointer (ch);
-            auto* samples = buffer.getWritePointer (ch);
-            std::swap (delayed[bypassDelayPosition], samples[i]);
-        }
-        if (++bypassDelayPosition == delayLength)
-            bypassDelayPosition = 0;
-    }
+    // The chain only takes blocks it was initialised for; the bypass passes longer ones dry.
+    auto* chain = buffer.getNumSamples() <= signalPath.getConfiguration().getMaximumBlockSize()
+                      ? signalPath.getSignalPath()
+                      : nullptr;
+    hostBypass.process (buffer, getTotalNumInputChannels(), true, chain);
 }
 
 void AudioProcessorAdapter::getStateInformation (juce::MemoryBlock& destData)

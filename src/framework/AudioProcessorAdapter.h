@@ -2,6 +2,7 @@
 
 #include "framework/AudioSignalPath.h"
 #include "framework/DestructionMessageThreadLock.h"
+#include "framework/HostBypass.h"
 #include "framework/HostController.h"
 #include "framework/PlaybackConfiguration.h"
 #include "framework/PluginInstance.h"
@@ -70,9 +71,7 @@ private:
     PluginInstance pluginInstance;
     PresetManager presetManager;
 
-    // The host's own bypass keeps the reported latency: the dry signal is delayed to match.
-    juce::AudioBuffer<float> bypassDelay;
-    int bypassDelayPosition = 0;
+    HostBypass hostBypass;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorAdapter)
 };

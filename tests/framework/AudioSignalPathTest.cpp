@@ -209,6 +209,42 @@ TEST (AudioProcessorAdapter, LayoutsHostAnswersAndMonoInput)
     EXPECT_TRUE (adapter.isOutputStereoPair());
 }
 
+TEST (ZolAudioProcessor, HostBypassCrossFadesLinearlyOver200ms)
+{
+    std::unique_ptr<ZolAudioProcessor> processor (ZolAudioProcessor::createInstance());
+    processor->prepareToPlay (48000.0, 480);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 480);
+    const auto run = [&] (bool bypassed, std::vector<float>& out)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, 480);
+        bypassed ? processor->processBlockBypassed (block, midi) : processor->processBlock (block, midi);
+        out.insert (out.end(), block.getReadPointer (1), block.getReadPointer (1) + 480);
+    };
+
+    std::vector<float> out;
+    for (int b = 0; b < 40; ++b)
+        run (false, out);
+    out.clear();
+    for (int b = 0; b < 30; ++b)
+        run (true, out);
+    for (int b = 0; b < 30; ++b)
+        run (false, out);
+
+    // A constant input: processed it is 0.5 x the +4.5 dB make-up, dry it is 0.5; each switch is a
+    // straight line between the two over 9600 samples, never a step.
+    const float wet = 0.5f * 1.678804f, dry = 0.5f, perSample = (wet - dry) / 9600.0f;
+    EXPECT_NEAR (out[0], wet - perSample, 1.0e-4f);
+    EXPECT_NEAR (out[4799], wet - 4800 * perSample, 1.0e-3f);
+    EXPECT_NEAR (out[9599], dry, 1.0e-4f);
+    EXPECT_NEAR (out[14399], dry, 1.0e-6f);
+    EXPECT_NEAR (out[14400 + 4799], dry + 4800 * perSample, 1.0e-3f);
+    EXPECT_NEAR (out.back(), wet, 1.0e-4f);
+    for (size_t i = 1; i < out.size(); ++i)
+        ASSERT_LE (std::abs (out[i] - out[i - 1]), 1.5f * perSample) << "sample " << i;
+}
+
 TEST (ZolAudioProcessor, InstanceRendersAndHostBypassKeepTheLatency)
 {
     std::unique_ptr<ZolAudioProcessor> processor (ZolAudioProcessor::createInstance());
@@ -222,8 +258,13 @@ TEST (ZolAudioProcessor, InstanceRendersAndHostBypassKeepTheLatency)
     for (bool bypassed : { false, true })
     {
         SCOPED_TRACE (bypassed ? "host bypass" : "processing");
-        processor->releaseResources();
         juce::AudioBuffer<float> block (2, 100);
+        for (int b = 0; b < 100; ++b) // past the 200 ms switch
+        {
+            block.clear();
+            bypassed ? processor->processBlockBypassed (block, midi) : processor->processBlock (block, midi);
+        }
+        processor->releaseResources();
         std::vector<float> left, right;
         for (int b = 0; b < 4; ++b)
         {
