@@ -40,6 +40,14 @@ public:
         request still waiting. */
     void forceSilence() noexcept;
 
+    /** Applies a waiting request and returns the state it leaves. Audio thread, or under the owner's lock
+        that the audio thread holds for each block. */
+    int takeRequest() noexcept
+    {
+        applyRequest();
+        return getState();
+    }
+
     /** Audio thread: applies the running fade to the configured output channels of buffer. */
     void processInPlace (juce::AudioBuffer<float>& buffer, int numSamples);
 

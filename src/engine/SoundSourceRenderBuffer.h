@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AirAbsorptionParameters.h"
 #include "engine/ReflectionRenderSet.h"
 #include "scene/RoomSimulatorRouting.h"
 #include "scene/RoomSimulatorSetup.h"
@@ -16,11 +17,12 @@ struct SoundSourceRenderBuffer
     RoomSimulatorRouting routing;
     /** One per active routing, in the same order. */
     std::vector<std::unique_ptr<ReflectionRenderSet>> renderSets;
-    // The air-absorption settings of the frame join here with the air-absorption stage.
+    AirAbsorptionParameters airAbsorption;
     RoomSimulatorSetup setup;
     const ZolRoom* room = nullptr; // a process-wide singleton, not owned
-    /** Common direct-path offset in samples; 0 until the first stage that needs it stores it. */
-    juce::int32 directOffset = 0;
+    /** Common direct-path offset in samples; 0 until the first stage that needs it stores it (the one
+        field a stage may write after hand-over, hence mutable). */
+    mutable juce::int32 directOffset = 0;
     bool sourceArrayFlag = false;
     bool erMorphing = false;
     bool removeTransients = false;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "processor/ZolGlobalProcessor.h"
+
+/** The engine's way to a group: looked up at each use instead of kept, since the groups go with the
+    global processor when the last instance leaves, before that instance's stages are destroyed. A
+    number outside 1 to 8 means group 1; without a global processor there is no group. */
+namespace InstanceGroupLookup
+{
+inline InstanceGroup* find (int group)
+{
+    auto* global = ZolGlobalProcessor::getInstance();
+    return global != nullptr ? global->getGroup (InstanceGroup::validGroupNumber (group)) : nullptr;
+}
+
+inline PluginParameters* parametersOf (int group)
+{
+    auto* g = find (group);
+    return g != nullptr ? &g->getParameters() : nullptr;
+}
+
+inline RoomRenderPipeline* renderPipelineOf (int group)
+{
+    auto* g = find (group);
+    return g != nullptr ? &g->getRenderPipeline() : nullptr;
+}
+} // namespace InstanceGroupLookup

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/RenderListener.h"
+#include "engine/SoundSourceRenderBuffer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <memory>
+
+class SoundSourceManager;
+
+/** Hands an instance's render frames to its room simulator every 250 ms on the message thread: a frame
+    of unchanged structure at once, any other after a fade to silence, rebuilding the stages while
+    silent. Frames are created and deleted on the message thread only; the audio thread never sees one. */
+class RenderFrameManager : public juce::Timer
+{
+public:
+    static constexpr int periodMs = 250;
+    /** Ticks a structural frame waits for the audio thread's fade before silence is forced. */
+    static constexpr int ticksBeforeForcedSilence = 2;
+
+    /** setupLock is held for each tick, so that a re-initialisation of the stages on another thread
+        never runs in the middle of a hand-over. */
+    RenderFrameManager (SoundSourceManager& frameSource, RenderListener& listener,
+                        juce::CriticalSection& setupLock);
+    ~RenderFrameManager() override;
+
+    /** Message thread. */
+    void timerCallback() override;
+
+    const SoundSourceRenderBuffer* getCurrentFrame() const noexcept { return current.get(); }
+    const SoundSourceRenderBuffer* getNextFrame() const noexcept { return next.get(); }
+    int getTickCount() const noexcept { return tickCount; }
+
+private:
+    SoundSourceManager& frameSource;
+    std::unique_ptr<SoundSourceRenderBuffer> current;
+    std::unique_ptr<SoundSourceRenderBuffer> next;
+    RenderListener& listener;
+    juce::CriticalSection& setupLock;
+    int tickCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (RenderFrameManager)
+};

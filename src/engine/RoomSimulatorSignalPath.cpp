@@ -1,0 +1,148 @@
+#include "engine/RoomSimulatorSignalPath.h"
+
+#include "engine/InstanceGroupLookup.h"
+#include "engine/SoundSourceRenderBuffer.h"
+#include "processor/ZolPluginParameters.h"
+
+#include <cmath>
+
+RoomSimulatorSignalPath::RoomSimulatorSignalPath (PluginParameters& instance, juce::CriticalSection& lock)
+    : instanceParameters (instance), setupLock (lock), mixer (lock)
+{
+    for (auto* c : std::initializer_list<RoomRenderComponent*>{&router, &mixer, &directSignal})
+        renderComponents.add (c);
+    for (auto* c : {(AudioProcessingComponent*)&router, (AudioProcessingComponent*)&mixer,
+                    (AudioProcessingComponent*)&directSignal})
+        processingComponents.add (c);
+
+    for (auto* p : {&ZOL::RoomSimulator::DirectSignalLevel, &ZOL::RoomSimulator::EarlyReflectionsLevel,
+                    &ZOL::Global::DryWet, &ZOL::PluginInstance::Group})
+        parameterIds.add (p->id);
+
+    instanceParameters.addListener (this);
+    handleParameterChange();
+}
+
+RoomSimulatorSignalPath::~RoomSimulatorSignalPath() = default;
+
+void RoomSimulatorSignalPath::setGroup (int group)
+{
+    if (group == groupNumber)
+        return;
+
+    if (auto* previous = InstanceGroupLookup::parametersOf (groupNumber);
+        previous != nullptr && groupNumber > 0)
+        previous->getChangeBroadcaster().removeListener (this);
+
+    groupNumber = group;
+    if (auto* set = InstanceGroupLookup::parametersOf (groupNumber))
+        set->addListener (this);
+}
+
+void RoomSimulatorSignalPath::initialize()
+{
+    const juce::ScopedLock sl (setupLock);
+    processingComponents.initializeAll (configuration);
+    airAbsorption.configuration = configuration;
+    airAbsorption.initialize();
+    // Early reflections: initialise here for the configuration.
+    handleParameterChange();
+}
+
+void RoomSimulatorSignalPath::releaseResources()
+{
+    const juce::ScopedLock sl (setupLock);
+    processingComponents.releaseAll();
+    airAbsorption.releaseResources();
+    // Early reflections: reset here.
+}
+
+void RoomSimulatorSignalPath::initializeRenderSetup (const SoundSourceRenderBuffer& frame)
+{
+    const juce::ScopedLock sl (setupLock);
+    for (auto* c : renderComponents)
+        c->initializeRenderSetup (frame);
+    airAbsorption.initializeRenderSetup (
+        frame.airAbsorption, DirectSignalProcessor::directOffsetOf (frame, configuration.getSampleRate()));
+    // Early reflections: rebuild here for the frame.
+    handleParameterChange();
+    releaseResources();
+}
+
+void RoomSimulatorSignalPath::handleNewRenderFrame (const SoundSourceRenderBuffer& frame)
+{
+    const juce::ScopedLock sl (setupLock);
+    for (auto* c : renderComponents)
+        c->handleNewRenderFrame (frame);
+    airAbsorption.handleNewRenderFrame (
+        frame.airAbsorption, DirectSignalProcessor::directOffsetOf (frame, configuration.getSampleRate()));
+    // Early reflections: hand the frame to every channel here.
+}
+
+void RoomSimulatorSignalPath::calculateGains (double directLevelDb, double earlyReflectionsLevelDb,
+                                              double dryWet, float& d, float& e)
+{
+    d = directLevelDb > silenceDb ? (float)std::pow (10.0, 0.05 * directLevelDb) : 0.0f;
+    e = earlyReflectionsLevelDb > silenceDb ? (float)std::pow (10.0, 0.05 * earlyReflectionsLevelDb) : 0.0f;
+
+    // Beyond ±100 % the faded gain would turn negative: a polarity flip nobody asked for.
+    const double w = std::isnan (dryWet) ? 0.0 : juce::jlimit (-dryWetLimit, dryWetLimit, dryWet);
+    float k = 0.0f;
+    if (w > 0.0)
+    {
+        d = (float)((double)d * 0.01 * (100.0 - w));
+        k = 0.03f;
+    }
+    else if (w < 0.0)
+    {
+        e = (float)((double)e * 0.01 * (100.0 + w));
+        k = -0.03f;
+    }
+    else
+    {
+        return;
+    }
+
+    const float x = k * (float)w;
+    e = e * std::pow (10.0f, 0.05f * x);
+}
+
+void RoomSimulatorSignalPath::handleParameterChange()
+{
+    const juce::ScopedLock sl (setupLock);
+
+    setGroup (
+        InstanceGroup::validGroupNumber (instanceParameters.getValue<int> (ZOL::PluginInstance::Group)));
+
+    const auto* groupSet = InstanceGroupLookup::parametersOf (groupNumber);
+    const double dryWet = groupSet != nullptr ? groupSet->getValue<double> (ZOL::Global::DryWet) : 0.0;
+
+    calculateGains (instanceParameters.getValue<double> (ZOL::RoomSimulator::DirectSignalLevel),
+                    instanceParameters.getValue<double> (ZOL::RoomSimulator::EarlyReflectionsLevel), dryWet,
+                    directGain, earlyReflectionsGain);
+
+    if (auto* generator = directSignal.getGenerator())
+        generator->setGain (directGain);
+    // Early reflections: their gain becomes earlyReflectionsGain here.
+}
+
+void RoomSimulatorSignalPath::process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                                       int numSamples)
+{
+    if (input.getNumChannels() < 2 || output.getNumChannels() < 2)
+        return;
+
+    mixer.clearMicrophoneBuffers();
+    airAbsorption.process (input, numSamples);
+    router.routeInput (input, numSamples);
+
+    // Early reflections: each channel c adds routing c's room input into the buffer of routing c's
+    // microphone here, before the direct signal clears the output.
+
+    if (auto* generator = directSignal.getGenerator())
+        generator->process (input, router, mixer, output, numSamples);
+    else
+        output.clear();
+
+    mixer.mixInto (output, numSamples);
+}

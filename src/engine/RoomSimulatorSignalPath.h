@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/DirectSignalProcessor.h"
+#include "engine/MicrophoneMixer.h"
+#include "engine/RoomRenderComponent.h"
+#include "engine/RoomSimulatorInputRouter.h"
+#include "engine/ZolAirAbsorption.h"
+#include "framework/AsyncParameterListener.h"
+#include "framework/AudioProcessingComponent.h"
+#include "framework/AudioProcessingComponentList.h"
+#include "framework/PluginParameters.h"
+
+/** The inside of the room simulator: air absorption on the input, one room input per active routing,
+    direct signal and early reflections into the microphone buffers, and the microphone mix to stereo.
+    Also turns the instance's levels and the group's dry/wet into the direct and early-reflection gains. */
+class RoomSimulatorSignalPath : public AudioProcessingComponent,
+                                public RoomRenderComponent,
+                                public AsyncParameterListener
+{
+public:
+    static constexpr double silenceDb = -100.0;
+    static constexpr double dryWetLimit = 100.0;
+
+    /** Message thread, as a member of the room simulator. setupLock serialises the parameter handlers
+        with a re-initialisation. */
+    RoomSimulatorSignalPath (PluginParameters& instanceParameters, juce::CriticalSection& setupLock);
+    ~RoomSimulatorSignalPath() override;
+
+    /** Processing suspended: every component for the configuration. */
+    void initialize() override;
+
+    /** Audio thread, inside the room simulator's lock; input and output may be the same buffer. */
+    void process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples) override;
+
+    /** Processing suspended, or the room simulator silent: everything back to rest. */
+    void releaseResources() override;
+
+    /** Message thread, room simulator silent. */
+    void initializeRenderSetup (const SoundSourceRenderBuffer& frame) override;
+
+    /** Message thread, while audio runs. */
+    void handleNewRenderFrame (const SoundSourceRenderBuffer& frame) override;
+
+    /** Message thread: follows the group and hands the new gains to the generators. */
+    void handleParameterChange() override;
+
+    /** The direct and early-reflection gains for the levels (dB) and the group's dry/wet (percent):
+        dry/wet towards +100 fades the direct signal out, towards -100 the early reflections, and
+        raises the early reflections by up to 3 dB either way. */
+    static void calculateGains (double directLevelDb, double earlyReflectionsLevelDb, double dryWet,
+                                float& directGain, float& earlyReflectionsGain);
+
+    float getDirectGain() const noexcept { return directGain; }
+    float getEarlyReflectionsGain() const noexcept { return earlyReflectionsGain; }
+    int getGroupNumber() const noexcept { return groupNumber; }
+    MicrophoneMixer& getMixer() noexcept { return mixer; }
+    RoomSimulatorInputRouter& getRouter() noexcept { return router; }
+    DirectSignalProcessor& getDirectSignal() noexcept { return directSignal; }
+    ZolAirAbsorption& getAirAbsorption() noexcept { return airAbsorption; }
+
+private:
+    void setGroup (int group);
+
+    PluginParameters& instanceParameters;
+    juce::CriticalSection& setupLock;
+    int groupNumber = 0;
+    juce::Array<RoomRenderComponent*> renderComponents;
+    AudioProcessingComponentList processingComponents;
+    ZolAirAbsorption airAbsorption;
+    RoomSimulatorInputRouter router;
+    MicrophoneMixer mixer;
+    DirectSignalProcessor directSignal;
+    // Early reflections plug in here, after the direct signal: a processor with one channel per render
+    // set that the path configures in initialize(), rebuilds in initializeRenderSetup(), feeds frames in
+    // handleNewRenderFrame(), resets in releaseResources(), gives earlyReflectionsGain in
+    // handleParameterChange() and runs per routing into the microphone buffers in process().
+    float directGain = 1.0f;
+    float earlyReflectionsGain = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (RoomSimulatorSignalPath)
+};

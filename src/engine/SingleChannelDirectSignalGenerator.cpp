@@ -1,0 +1,87 @@
+#include "engine/SingleChannelDirectSignalGenerator.h"
+
+#include "dsp/BufferOperations.h"
+#include "engine/ReflectionRenderSet.h"
+
+void SingleChannelDirectSignalGenerator::initialize()
+{
+    delayLine.maximumDelayMs = maximumDelayMs;
+    delayLine.gainRampMs = gainRampMs;
+    delayLine.glideMsPerSample = glideMsPerSample;
+    delayLine.configuration = configuration;
+    delayLine.initialize();
+    delayed.setSize (1, juce::jmax (1, configuration.getMaximumBlockSize()));
+}
+
+void SingleChannelDirectSignalGenerator::releaseResources()
+{
+    delayTarget.applyTo (delayLine.delay);
+    gainTarget.applyTo (delayLine.gain);
+    delayLine.releaseResources();
+}
+
+float SingleChannelDirectSignalGenerator::baseGainFor (const ReflectionRenderSet& set)
+{
+    if (set.paths.empty())
+        return 0.0f;
+
+    const auto& p = set.paths.front();
+    const float bm = set.microphone.directivity.value;
+    const float bs = set.source.directivity.value;
+    const float g = ((1.0f - bm) + bm * p.micCos) * ((1.0f - bs) + bs * p.sourceCos) *
+                    (4.0f / juce::jmax (minimumDistance, p.distance));
+    return (float)((double)g * (1.0 / (1.0 + 0.2 * (double)p.order)));
+}
+
+int SingleChannelDirectSignalGenerator::delayFor (float distance, int sampleRate, int directOffset, int limit)
+{
+    const int d = juce::roundToInt (distance * secondsPerMetre * (float)sampleRate);
+    // The offset is rounded from a double and d from a float, so the nearest pair can come out one
+    // sample below zero: a negative delay would read a stale sample each block.
+    return juce::jlimit (0, juce::jmax (0, limit), d - directOffset);
+}
+
+void SingleChannelDirectSignalGenerator::setParameters (const ReflectionRenderSet& set, int directOffset)
+{
+    const float gain = baseGainFor (set);
+    const int delay = set.paths.empty() ? 0
+                                        : delayFor (set.paths.front().distance, configuration.getSampleRate(),
+                                                    directOffset, delayLine.delayLimit);
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    baseGain = gain;
+    delayTarget.set ((float)delay);
+    gainTarget.set (baseGain * userGain);
+}
+
+void SingleChannelDirectSignalGenerator::setGain (float gain)
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    userGain = gain;
+    gainTarget.set (baseGain * userGain);
+}
+
+void SingleChannelDirectSignalGenerator::processInto (const float* source, float* dest,
+                                                      int numSamples) noexcept
+{
+    delayTarget.applyTo (delayLine.delay);
+    gainTarget.applyTo (delayLine.gain);
+
+    numSamples = juce::jmin (numSamples, delayed.getNumSamples());
+    float* d = delayed.getWritePointer (0);
+    BufferOperations::applyDelay (d, source, delayLine.ring, delayLine.delay, numSamples);
+
+    auto& gain = delayLine.gain;
+    if (gain.isRunning())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            dest[i] += d[i] * gain.nextValue();
+        return;
+    }
+    if (gain.target == 0.0f)
+        return;
+    if (gain.target == 1.0f)
+        juce::FloatVectorOperations::add (dest, d, numSamples);
+    else
+        juce::FloatVectorOperations::addWithMultiply (dest, d, gain.target, numSamples);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "dsp/DelayLine.h"
+#include "dsp/RampTarget.h"
+#include "framework/AudioProcessingComponent.h"
+
+struct ReflectionRenderSet;
+
+/** The direct sound of one source-microphone pair: the pair's room input delayed by its propagation
+    time (less the common offset) and weighted by distance and directivities. Delay changes glide at
+    5 ms per sample of change, gain changes ramp over 200 ms. */
+class SingleChannelDirectSignalGenerator : public AudioProcessingComponent
+{
+public:
+    static constexpr float maximumDelayMs = 100.0f;
+    static constexpr float gainRampMs = 200.0f;
+    static constexpr float glideMsPerSample = 5.0f;
+    static constexpr float msPerMetre = 2.915452f; // sound at 343 m/s
+    static constexpr float secondsPerMetre = 0.002915452f;
+    /** Bounds the gain of a source standing on a capsule (4 / distance). */
+    static constexpr float minimumDistance = 0.1f;
+
+    SingleChannelDirectSignalGenerator() = default;
+
+    /** Processing suspended, or room simulator silent: sizes the ring for the configuration. */
+    void initialize() override;
+
+    /** Ring cleared, both ramps at their targets. */
+    void releaseResources() override;
+
+    /** Message thread: the pair's delay and gain from its direct path. */
+    void setParameters (const ReflectionRenderSet& set, int directOffset);
+
+    /** Message thread: the instance's direct gain. */
+    void setGain (float gain);
+
+    /** Audio thread: adds the delayed, weighted source into dest. */
+    void processInto (const float* source, float* dest, int numSamples) noexcept;
+
+    /** The gain of a direct path: directivities of both ends, 4 / distance, and 1 / (1 + 0.2 order). */
+    static float baseGainFor (const ReflectionRenderSet& set);
+
+    /** The delay of a path in samples against the common offset: never negative, never beyond limit. */
+    static int delayFor (float distance, int sampleRate, int directOffset, int limit);
+
+    float getBaseGain() const noexcept { return baseGain; }
+    float getDelayTarget() const noexcept { return delayLine.delay.target; }
+    float getGainTarget() const noexcept { return delayLine.gain.target; }
+    const DelayLine& getDelayLine() const noexcept { return delayLine; }
+
+private:
+    DelayLine delayLine;
+    juce::SpinLock lock; // the two message-thread writers of the targets
+    float baseGain = 0.0f;
+    float userGain = 0.0f;
+    RampTarget delayTarget, gainTarget;
+    juce::AudioBuffer<float> delayed{1, 0};
+};
