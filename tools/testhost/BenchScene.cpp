@@ -19,7 +19,7 @@ juce::var sourceArray (float x, float y, int numSources)
     out.writeInt (numSources);
     for (int i = 0; i < numSources; ++i)
     {
-        const float offset = numSources == 1 ? 0.0f : -0.75f + 1.5f * (float)i / (float)(numSources - 1);
+        const float offset = numSources == 1 ? 0.0f : -0.75f + 1.5f * (float) i / (float) (numSources - 1);
         for (float f : {offset, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.25f})
             out.writeFloat (f);
     }
@@ -41,7 +41,7 @@ juce::var deccaTreeArray()
     out.writeInt (deccaTreeTechnique);
     for (float f : {0.0f, -3.0f, 2.5f, 0.0f, 1.0f, 0.0f})
         out.writeFloat (f);
-    out.writeInt ((int)std::size (capsules));
+    out.writeInt ((int) std::size (capsules));
     for (const auto& c : capsules)
     {
         for (float f : {c.x, c.y, 0.0f, c.dx, c.dy, 0.0f, 0.0f}) // omnidirectional
@@ -116,5 +116,31 @@ juce::MemoryBlock BenchScene::applyTo (const juce::MemoryBlock& hostState) const
         return {};
     apply (instanceBlock, groupBlock);
     return withPluginChunk (hostState, joinChunk (instanceBlock, groupBlock, rest));
+}
+bool BenchScene::isHeldBy (const juce::MemoryBlock& hostState) const
+{
+    Block instanceBlock, groupBlock;
+    juce::MemoryBlock rest;
+    if (!splitChunk (pluginChunk (hostState), instanceBlock, groupBlock, rest))
+        return false;
+    auto valueOf = [] (const Block& block, const char* code)
+    {
+        for (const auto& [id, value] : block)
+            if (id == fourCC (code))
+                return value;
+        return juce::var();
+    };
+    // Counts and technique numbers are stored little-endian at fixed offsets of their blocks.
+    auto intAt = [] (const juce::var& value, size_t offset)
+    {
+        const auto* block = value.getBinaryData();
+        if (block == nullptr || block->getSize() < offset + 4)
+            return -1;
+        return (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block->getData()) + offset);
+    };
+    const bool sources = intAt (valueOf (instanceBlock, "SSSe"), 29) == numSources;
+    const bool microphones = !deccaTree || intAt (valueOf (groupBlock, "MiSe"), 4) == deccaTreeTechnique;
+    return (int) valueOf (groupBlock, "RoID") == roomCode && (int) valueOf (instanceBlock, "ZGrp") == group
+           && (bool) valueOf (instanceBlock, "ReTr") == removeTransients && sources && microphones;
 }
 } // namespace testhost

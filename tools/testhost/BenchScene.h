@@ -27,6 +27,10 @@ struct BenchScene
 
     /** The host state with the scene written into the plug-in's chunk; empty when no chunk was found. */
     juce::MemoryBlock applyTo (const juce::MemoryBlock& hostState) const;
+
+    /** Whether an instance's saved state holds the scene's room, group, transient switch, source count
+        and (when chosen) the Decca Tree: that the instance took the scene. */
+    bool isHeldBy (const juce::MemoryBlock& hostState) const;
 };
 
 /** Sets the value of the identifier, appending it when the block does not hold it yet. */

@@ -54,7 +54,7 @@ void setScene (juce::AudioPluginInstance& instance, const BenchScene& scene)
 {
     const auto state = scene.applyTo (getState (instance));
     if (!state.isEmpty())
-        instance.setStateInformation (state.getData(), (int)state.getSize());
+        instance.setStateInformation (state.getData(), (int) state.getSize());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 }
 
@@ -73,13 +73,13 @@ struct Phase
 
     bool clean() const
     {
-        return calls <= (std::int64_t)wrapperCallsPerBlock * (renderer.blocksRendered - firstBlock);
+        return calls <= (std::int64_t) wrapperCallsPerBlock * (renderer.blocksRendered - firstBlock);
     }
 
     juce::String describe() const
     {
-        return " (" + juce::String (calls) + " heap calls in " +
-               juce::String (renderer.blocksRendered - firstBlock) + " blocks)";
+        return " (" + juce::String (calls) + " heap calls in "
+               + juce::String (renderer.blocksRendered - firstBlock) + " blocks)";
     }
 };
 } // namespace
@@ -119,6 +119,8 @@ static void runRealTimeChecks (Host& host, const juce::PluginDescription& descri
 
     auto scene = BenchScene::worst();
     setScene (*instance, scene);
+    check (scene.isHeldBy (getState (*instance)),
+           tag + " the instance took the worst-case scene from its state");
     CountedRenderer renderer (*instance);
     renderer.render (1); // the first block may set things up
     const int scale = options.longRun ? 10 : 1;
@@ -137,8 +139,8 @@ static void runRealTimeChecks (Host& host, const juce::PluginDescription& descri
     juce::Random random (17);
     for (int step = 0; step < 40 * scale; ++step)
     {
-        scene.x = -3.0f + 0.15f * (float)(step % 40);
-        scene.y = 2.0f + 0.05f * (float)(step % 40);
+        scene.x = -3.0f + 0.15f * (float) (step % 40);
+        scene.y = 2.0f + 0.05f * (float) (step % 40);
         setScene (*instance, scene);
         for (int b = 0; b < 4; ++b)
         {
