@@ -27,7 +27,10 @@ public:
 
     juce::File getFolder() const { return folder.getFile(); }
 
-    juce::File settingsFile() const { return getFolder().getChildFile (".config/quillon-audio/Lumaris2.settings"); }
+    juce::File settingsFile() const
+    {
+        return getFolder().getChildFile (".config/quillon-audio/Lumaris2.settings");
+    }
 
 private:
     static std::string read (const char* name)

@@ -1,5 +1,7 @@
 #include "framework/HostBypass.h"
 
+#include <algorithm>
+
 void HostBypass::prepare (int sampleRate, int maximumBlockSize, int latencySamples)
 {
     delayLine.setSize (2, juce::jmax (1, latencySamples));
@@ -23,12 +25,14 @@ void HostBypass::makeDelayedDryCopy (const juce::AudioBuffer<float>& buffer, int
         auto* delayed = delayLine.getWritePointer (ch);
         auto* out = dry.getWritePointer (ch);
         juce::FloatVectorOperations::copy (out, buffer.getReadPointer (ch), numSamples);
-        int pos = position;
-        for (int i = 0; i < numSamples; ++i)
+        // Swapped in runs up to the ring's end, which the compiler vectorises; a sample at a time
+        // this was the costliest step of a render call.
+        for (int done = 0, pos = position; done < numSamples;)
         {
-            std::swap (out[i], delayed[pos]);
-            if (++pos == length)
-                pos = 0;
+            const int run = juce::jmin (numSamples - done, length - pos);
+            std::swap_ranges (out + done, out + done + run, delayed + pos);
+            done += run;
+            pos = pos + run == length ? 0 : pos + run;
         }
     }
     position = (position + numSamples) % length;

@@ -41,8 +41,9 @@ bool inflateBounded (const void* bytes, size_t numBytes, juce::MemoryBlock& text
 }
 
 /** The element's text up to its first zero byte, or nothing when it cannot be a preset element:
-    document types and comments are never written and their entity expansion is unbounded, and the
-    tag count bounds the parser's nesting. */
+    broken UTF-8 lets the XML parser read past the end of the text, document types and comments are
+    never written and their entity expansion is unbounded, and nested or unclosed tags can keep the
+    parser busy for minutes on a few hundred bytes. */
 juce::String presetText (const juce::MemoryBlock& inflated)
 {
     const auto* start = static_cast<const char*> (inflated.getData());
@@ -57,7 +58,10 @@ juce::String presetText (const juce::MemoryBlock& inflated)
         if (++tags > Preset::maxTags || (c + 1 != zero && c[1] == '!'))
             return {};
     }
-    return juce::String::fromUTF8 (start, (int)(zero - start));
+    const auto length = (int)(zero - start);
+    if (!juce::CharPointer_UTF8::isValidString (start, length))
+        return {};
+    return juce::String::fromUTF8 (start, length);
 }
 
 /** Decodes the block's text form, refusing a size its characters could not have encoded (a size taken
@@ -73,7 +77,7 @@ bool decodeBlock (const juce::String& encoded, juce::MemoryBlock& block)
         return false;
 
     const auto numBytes = sizeText.getLargeIntValue();
-    const auto numChars = (juce::int64)(encoded.length() - dot - 1);
+    const auto numChars = (juce::int64) (encoded.length() - dot - 1);
     if (numBytes * 8 > numChars * 6)
         return false;
 

@@ -14,9 +14,9 @@ public:
     static constexpr size_t maxTextBytes = 4 * 1024 * 1024;
     /** The compressed file cannot legitimately be larger than the text it inflates to. */
     static constexpr juce::int64 maxFileBytes = (juce::int64)maxTextBytes;
-    /** The element is written with no children; this many tags leave room for hand-edited files
-        while keeping the parser's nesting shallow. */
-    static constexpr int maxTags = 64;
+    /** The element is written alone and with no children; an XML declaration before it is the only
+        other tag allowed. More tags would only feed the parser's slow paths. */
+    static constexpr int maxTags = 2;
 
     Preset() = default;
 

@@ -16,9 +16,9 @@ PresetManager::~PresetManager() = default;
 
 bool PresetManager::isCarriedInPresets (int id) noexcept
 {
-    for (const auto* excluded : {&ZOL::PluginInstance::Preset, &ZOL::PluginInstance::PositionIndex,
-                                 &ZOL::PluginInstance::Group, &ZOL::PluginInstance::ChangedColour,
-                                 &ZOL::PluginInstance::Renamed})
+    for (const auto* excluded :
+         {&ZOL::PluginInstance::Preset, &ZOL::PluginInstance::PositionIndex, &ZOL::PluginInstance::Group,
+          &ZOL::PluginInstance::ChangedColour, &ZOL::PluginInstance::Renamed})
         if (excluded->id == id)
             return false;
     return true;
@@ -90,7 +90,8 @@ juce::Result PresetManager::loadPreset (const juce::File& file)
     // changed: the host's project has to be saved again.
     if (auto* host = parameters.getHostController())
         host->updateHostDisplay (
-            juce::AudioProcessorListener::ChangeDetails::getDefaultFlags().withNonParameterStateChanged (true));
+            juce::AudioProcessorListener::ChangeDetails::getDefaultFlags().withNonParameterStateChanged (
+                true));
 
     return juce::Result::ok();
 }

@@ -102,8 +102,8 @@ TEST (Preset, SaveAndLoadKeepTheBlockAndTheTexts)
          "Strings", "Close", nullptr},
         {"markup characters", block ({{fourCC ("PiMu"), true}}), "A \"quoted\" & <bracketed> 'text'",
          "x > y < z", "&amp; stays literal", nullptr},
-        {"non-ASCII and line breaks", block ({}), juce::String::fromUTF8 ("Fl\xc3\xbcgelhorn"), "line 1\nline 2",
-         "\ttab", nullptr},
+        {"non-ASCII and line breaks", block ({}), juce::String::fromUTF8 ("Fl\xc3\xbcgelhorn"),
+         "line 1\nline 2", "\ttab", nullptr},
     };
     for (const auto& c : cases)
     {
@@ -217,8 +217,8 @@ TEST (Preset, FailuresReportTheirMessageAndChangeNothing)
         EXPECT_EQ (result.getErrorMessage(), c.message);
         EXPECT_TRUE (Snapshot (p) == before);
         // A failed save leaves no half-written file behind.
-        EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
-                                                       "*"),
+        EXPECT_EQ (folder.get().getNumberOfChildFiles (
+                       juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
                    folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"));
     }
 }
@@ -235,7 +235,8 @@ TEST (Preset, ContentThatIsNoPresetIsRefusedWholesale)
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         {"empty file", {}},
         {"not zlib", juce::MemoryBlock ("<Preset PresetData=\"0.\"/>", 25)},
-        {"zlib cut short", [&]
+        {"zlib cut short",
+         [&]
          {
              auto z = zlib (element (block ({{fourCC ("PiNa"), "Long enough to need a real stream"}})));
              z.setSize (z.getSize() / 2);
@@ -251,6 +252,12 @@ TEST (Preset, ContentThatIsNoPresetIsRefusedWholesale)
         {"count with no entries", zlib (element (juce::MemoryBlock ("\x05\x00\x00\x00", 4)))},
         {"inflates past the limit", zlib (zeros.getData(), zeros.getSize())},
         {"deeply nested elements", zlib (deep)},
+        {"broken UTF-8",
+         []
+         {
+             const char text[] = "<Preset PresetData=\"0.\" Instrument=\"\xff\"/>";
+             return zlib (text, sizeof (text) - 1);
+         }()},
         {"self-referencing entity", zlib (entities)},
     };
     for (const auto& [what, bytes] : cases)

@@ -71,7 +71,17 @@ juce::MemoryBlock withPluginChunk (const juce::MemoryBlock& hostState, const juc
     if (found.start == std::string::npos)
         return {};
     found.text.replace (found.start, found.end - found.start, chunk.toBase64Encoding().toStdString());
-    return juce::MemoryBlock (found.text.data(), found.text.size());
+    juce::MemoryBlock edited (found.text.data(), found.text.size());
+
+    // JUCE's hosts wrap their XML in a binary header (magic number, then the text's length without its
+    // terminating zero); a chunk of another length needs that length rewritten.
+    constexpr juce::uint32 xmlMagic = 0x21324356;
+    if (edited.getSize() > 9 && juce::ByteOrder::littleEndianInt (edited.getData()) == xmlMagic)
+    {
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (edited.getSize() - 9));
+        edited.copyFrom (&length, 4, sizeof (length));
+    }
+    return edited;
 }
 
 bool splitChunk (const juce::MemoryBlock& chunk, Block& instanceBlock, Block& groupBlock, juce::MemoryBlock& rest)

@@ -17,15 +17,27 @@ void check (bool condition, const juce::String& what)
 
 static juce::StringArray supportedArgs()
 {
-    return { "--vst3", "--lv2", "--uri", "--only", "--instances" };
+    return { "--vst3", "--lv2", "--uri", "--only", "--instances", "--long" };
 }
 
 Options Options::parse (int argc, char** argv)
 {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; i += 2)
     {
-        const juce::String key (argv[i]), value (argv[i + 1]);
+        const juce::String key (argv[i]);
+        if (key == "--long")
+        {
+            o.longRun = true;
+            --i; // a flag without a value
+            continue;
+        }
+        if (i + 1 >= argc)
+        {
+            std::cerr << "option " << key << " needs a value\n";
+            break;
+        }
+        const juce::String value (argv[i + 1]);
         if (key == "--vst3")
             o.vst3Bundle = value;
         else if (key == "--lv2")
@@ -196,16 +208,3 @@ int runAll (const Options& options)
     return failed == 0 ? 0 : 1;
 }
 } // namespace testhost
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const auto options = testhost::Options::parse (argc, argv);
-    if (options.vst3Bundle.isEmpty() || options.lv2Folder.isEmpty() || options.lv2Uri.isEmpty())
-    {
-        std::cerr << "usage: lumaris_testhost --vst3 <bundle> --lv2 <folder with the .lv2> --uri <uri> "
-                     "[--only VST3|LV2] [--instances N]\n";
-        return 2;
-    }
-    return testhost::runAll (options);
-}

@@ -10,6 +10,8 @@ struct Options
 {
     juce::String vst3Bundle, lv2Folder, lv2Uri, only;
     int numInstances = 4;
+    /** --long: the validation and real-time checks run many times longer. */
+    bool longRun = false;
 
     static Options parse (int argc, char** argv);
 };

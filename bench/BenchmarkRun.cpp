@@ -1,0 +1,221 @@
+#include "BenchmarkRun.h"
+
+#include "BenchScene.h"
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <unistd.h>
+
+using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
+
+// Kept out of line under a plain name so that callgrind can collect inside it alone
+// (--toggle-collect=lumaris_bench_render_block).
+extern "C" __attribute__ ((noinline)) void
+lumaris_bench_render_block (Instances& instances, std::vector<juce::AudioBuffer<float>>& buffers,
+                            juce::MidiBuffer& midi)
+{
+    for (size_t i = 0; i < instances.size(); ++i)
+        instances[i]->processBlock (buffers[i], midi);
+}
+
+namespace bench
+{
+namespace
+{
+double residentMB()
+{
+    std::ifstream statm ("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+double wallSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_MONOTONIC, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+void dispatchMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+testhost::BenchScene sceneFor (const BenchmarkConfig& config, int index, int position)
+{
+    auto scene = config.scene == "worst" ? testhost::BenchScene::worst() : testhost::BenchScene::typical();
+    // Instances spread over the stage; a drag moves each by half a metre back and forth.
+    const int columns = 8;
+    scene.x = -4.0f + 8.0f * (float) (index % columns) / (float) (columns - 1) + 0.5f * (float) position;
+    scene.y = 1.0f + 0.6f * (float) ((index / columns) % 8);
+    return scene;
+}
+
+void setState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
+{
+    if (!state.isEmpty())
+        instance.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+class Renderer
+{
+public:
+    Renderer (Instances& i, const BenchmarkConfig& config)
+        : instances (i), noise (testhost::makeTestSignal ((int) config.rate, 11)),
+          blockSize (config.blockSize)
+    {
+        for (size_t k = 0; k < instances.size(); ++k)
+            buffers.emplace_back (2, blockSize);
+    }
+
+    /** Renders one block on every instance; returns the wall time it took. */
+    double renderBlock (double* cpuSeconds = nullptr)
+    {
+        for (size_t k = 0; k < buffers.size(); ++k)
+        {
+            // Each instance reads its own stretch of the noise.
+            const int start = (int) ((position + (int) k * 977) % (noise.getNumSamples() - blockSize));
+            for (int ch = 0; ch < 2; ++ch)
+                buffers[k].copyFrom (ch, 0, noise, ch, start, blockSize);
+        }
+        position = (position + blockSize) % (noise.getNumSamples() - blockSize);
+
+        const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
+        lumaris_bench_render_block (instances, buffers, midi);
+        const double wall = wallSeconds() - wall0;
+        if (cpuSeconds != nullptr)
+            *cpuSeconds += threadCpuSeconds() - cpu0;
+        return wall;
+    }
+
+private:
+    Instances& instances;
+    juce::AudioBuffer<float> noise;
+    std::vector<juce::AudioBuffer<float>> buffers;
+    juce::MidiBuffer midi;
+    int blockSize;
+    int position = 0;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> openInstance (testhost::Host& host,
+                                                         const juce::PluginDescription& d,
+                                                         const BenchmarkConfig& config, int index)
+{
+    auto instance = host.create (d, config.rate, config.blockSize);
+    if (instance == nullptr)
+        return nullptr;
+    instance->setRateAndBufferSizeDetails (config.rate, config.blockSize);
+    const auto scene = sceneFor (config, index, 0);
+    setState (*instance, scene.applyTo (testhost::getState (*instance)));
+    if (!scene.isHeldBy (testhost::getState (*instance)))
+    {
+        std::cerr << "the instance did not take the " << config.scene << " scene\n";
+        return nullptr;
+    }
+    instance->prepareToPlay (config.rate, config.blockSize);
+    return instance;
+}
+
+/** Renders some audio, dispatching the plug-in's messages now and then, so that the scene has been
+    rendered and every lazily built structure exists before anything is measured. */
+void warmUp (Renderer& renderer, const BenchmarkConfig& config, double seconds)
+{
+    const int blocks = (int) (seconds * config.rate / config.blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        renderer.renderBlock();
+        if (b % 16 == 0)
+            dispatchMessages (1);
+    }
+    dispatchMessages (100);
+}
+} // namespace
+
+bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugin, BenchmarkResult& result)
+{
+    testhost::Host host;
+    const auto found = host.find (config.format, plugin);
+    if (found.isEmpty())
+    {
+        std::cerr << "no " << config.format << " plug-in found\n";
+        return false;
+    }
+
+    const double baseline = residentMB();
+    Instances instances;
+    instances.push_back (openInstance (host, *found[0], config, 0));
+    if (instances.back() == nullptr)
+        return false;
+    {
+        Renderer first (instances, config);
+        warmUp (first, config, 0.5);
+    }
+    const double afterFirst = residentMB();
+
+    for (int k = 1; k < config.numInstances; ++k)
+    {
+        instances.push_back (openInstance (host, *found[0], config, k));
+        if (instances.back() == nullptr)
+            return false;
+    }
+    Renderer renderer (instances, config);
+    warmUp (renderer, config, 0.5);
+    const double afterAll = residentMB();
+
+    result.firstInstanceMB = afterFirst - baseline;
+    result.perExtraInstanceMB =
+        config.numInstances > 1 ? (afterAll - afterFirst) / (config.numInstances - 1) : 0.0;
+
+    // The worst scene drags every source so that a new frame is due every 250 ms of audio.
+    std::vector<std::array<juce::MemoryBlock, 2>> dragStates;
+    if (config.scene == "worst")
+        for (int k = 0; k < config.numInstances; ++k)
+        {
+            const auto hostState = testhost::getState (*instances[(size_t) k]);
+            dragStates.push_back (
+                {sceneFor (config, k, 1).applyTo (hostState), sceneFor (config, k, 0).applyTo (hostState)});
+        }
+    const int dragInterval = juce::jmax (1, juce::roundToInt (0.25 * config.rate / config.blockSize));
+    const int dispatchInterval = juce::jmax (1, juce::roundToInt (0.05 * config.rate / config.blockSize));
+
+    const int numBlocks = juce::jmax (1, (int) (config.seconds * config.rate / config.blockSize));
+    std::vector<double> blockTimes;
+    blockTimes.reserve ((size_t) numBlocks);
+    double cpuSeconds = 0.0;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        if (!dragStates.empty() && b % dragInterval == 0)
+            for (size_t k = 0; k < instances.size(); ++k)
+                setState (*instances[k], dragStates[k][(size_t) ((b / dragInterval) % 2)]);
+        if (b % dispatchInterval == 0)
+            dispatchMessages (0);
+        blockTimes.push_back (renderer.renderBlock (&cpuSeconds));
+    }
+
+    const double audioSeconds = (double) numBlocks * config.blockSize / config.rate;
+    result.realTimeFactor = cpuSeconds / audioSeconds / config.numInstances;
+    result.blockMs = 1000.0 * config.blockSize / config.rate;
+    std::sort (blockTimes.begin(), blockTimes.end());
+    const auto percentileIndex = (size_t) std::min ((double) blockTimes.size() - 1.0,
+                                                    std::ceil (0.999 * (double) blockTimes.size()) - 1.0);
+    result.percentileMs = 1000.0 * blockTimes[percentileIndex];
+    result.worstMs = 1000.0 * blockTimes.back();
+    result.overruns = (int) std::count_if (blockTimes.begin(), blockTimes.end(),
+                                           [&] (double t) { return 1000.0 * t > result.blockMs; });
+
+    for (auto& instance : instances)
+        instance->releaseResources();
+    instances.clear();
+    dispatchMessages (10);
+    return true;
+}
+} // namespace bench

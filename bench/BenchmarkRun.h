@@ -1,0 +1,33 @@
+#pragma once
+
+#include "TestHost.h"
+
+namespace bench
+{
+/** One measured configuration. */
+struct BenchmarkConfig
+{
+    juce::String scene = "typical", format = "VST3";
+    double rate = 48000.0;
+    int blockSize = 128;
+    int numInstances = 1;
+    double seconds = 10.0;
+};
+
+struct BenchmarkResult
+{
+    /** CPU time in the render calls over audio time, per instance. */
+    double realTimeFactor = 0.0;
+    /** Wall time of one block of all instances: 99.9th percentile and worst, milliseconds. */
+    double percentileMs = 0.0, worstMs = 0.0;
+    double blockMs = 0.0;
+    /** Blocks whose rendering took longer than the block lasts. */
+    int overruns = 0;
+    /** Resident memory of the first instance (library and shared data included) and of each further one. */
+    double firstInstanceMB = 0.0, perExtraInstanceMB = 0.0;
+};
+
+/** Loads the plug-in, sets up the instances and renders on this (the message) thread. Returns false
+    when the plug-in could not be loaded. */
+bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugin, BenchmarkResult& result);
+} // namespace bench

@@ -1,0 +1,14 @@
+#include "TestHost.h"
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto options = testhost::Options::parse (argc, argv);
+    if (options.vst3Bundle.isEmpty() || options.lv2Folder.isEmpty() || options.lv2Uri.isEmpty())
+    {
+        std::cerr << "usage: lumaris_testhost --vst3 <bundle> --lv2 <folder with the .lv2> --uri <uri> "
+                     "[--only VST3|LV2] [--instances N] [--long]\n";
+        return 2;
+    }
+    return testhost::runAll (options);
+}
