@@ -101,3 +101,30 @@ bool settleTransparent (juce::AudioPluginInstance& instance, int blockSize)
     return steadyBlocks >= 3;
 }
 } // namespace testhost
+
+namespace testhost
+{
+int writeTransparentLv2State (const Options& options)
+{
+    Host host;
+    const auto found = host.find ("LV2", options);
+    if (found.isEmpty())
+        return 1;
+    auto instance = host.create (*found[0], 48000.0, 256);
+    if (instance == nullptr || ! makeRoomTransparent (*instance))
+        return 1;
+
+    // JUCE's LV2 host saves Turtle about the plug-in's state URI; jalv reads a preset-like file
+    // whose subject is the file itself.
+    const auto state = getState (*instance);
+    auto text = juce::String::fromUTF8 (static_cast<const char*> (state.getData()), (int) state.getSize());
+    const juce::File folder (options.jalvStateFolder);
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("state.ttl");
+    text = text.replaceFirstOccurrenceOf ("<" + options.lv2Uri + "/savedState>", "<>");
+    const juce::String prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                  "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
+    return file.replaceWithText (prefixes + text) ? 0 : 1;
+}
+} // namespace testhost

@@ -17,7 +17,7 @@ void check (bool condition, const juce::String& what)
 
 static juce::StringArray supportedArgs()
 {
-    return { "--vst3", "--lv2", "--uri", "--only", "--instances", "--long" };
+    return { "--vst3", "--lv2", "--uri", "--only", "--instances", "--long", "--jalv-state" };
 }
 
 Options Options::parse (int argc, char** argv)
@@ -44,6 +44,8 @@ Options Options::parse (int argc, char** argv)
             o.lv2Folder = value;
         else if (key == "--uri")
             o.lv2Uri = value;
+        else if (key == "--jalv-state")
+            o.jalvStateFolder = value;
         else if (key == "--only")
             o.only = value;
         else if (key == "--instances")
