@@ -9,6 +9,7 @@ namespace testhost
 struct Options
 {
     juce::String vst3Bundle, lv2Folder, lv2Uri, only;
+    juce::String checks; ///< --checks NAME: only the group of checks registered under that name
     juce::String jalvStateFolder; ///< write a state folder for `jalv -l` instead of running checks
     int numInstances = 4;
     /** --long: the validation and real-time checks run many times longer. */
