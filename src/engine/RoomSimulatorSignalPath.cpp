@@ -45,7 +45,7 @@ void RoomSimulatorSignalPath::initialize()
     processingComponents.initializeAll (configuration);
     airAbsorption.configuration = configuration;
     airAbsorption.initialize();
-    // Early reflections: initialise here for the configuration.
+    earlyReflections.initialize (configuration);
     handleParameterChange();
 }
 
@@ -54,7 +54,7 @@ void RoomSimulatorSignalPath::releaseResources()
     const juce::ScopedLock sl (setupLock);
     processingComponents.releaseAll();
     airAbsorption.releaseResources();
-    // Early reflections: reset here.
+    earlyReflections.releaseResources();
 }
 
 void RoomSimulatorSignalPath::initializeRenderSetup (const SoundSourceRenderBuffer& frame)
@@ -64,7 +64,7 @@ void RoomSimulatorSignalPath::initializeRenderSetup (const SoundSourceRenderBuff
         c->initializeRenderSetup (frame);
     airAbsorption.initializeRenderSetup (
         frame.airAbsorption, DirectSignalProcessor::directOffsetOf (frame, configuration.getSampleRate()));
-    // Early reflections: rebuild here for the frame.
+    earlyReflections.initializeRenderSetup (frame);
     handleParameterChange();
     releaseResources();
 }
@@ -76,7 +76,7 @@ void RoomSimulatorSignalPath::handleNewRenderFrame (const SoundSourceRenderBuffe
         c->handleNewRenderFrame (frame);
     airAbsorption.handleNewRenderFrame (
         frame.airAbsorption, DirectSignalProcessor::directOffsetOf (frame, configuration.getSampleRate()));
-    // Early reflections: hand the frame to every channel here.
+    earlyReflections.handleNewRenderFrame (frame);
 }
 
 void RoomSimulatorSignalPath::calculateGains (double directLevelDb, double earlyReflectionsLevelDb,
@@ -123,7 +123,7 @@ void RoomSimulatorSignalPath::handleParameterChange()
 
     if (auto* generator = directSignal.getGenerator())
         generator->setGain (directGain);
-    // Early reflections: their gain becomes earlyReflectionsGain here.
+    earlyReflections.setGain (earlyReflectionsGain);
 }
 
 void RoomSimulatorSignalPath::process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
@@ -136,8 +136,19 @@ void RoomSimulatorSignalPath::process (juce::AudioBuffer<float>& input, juce::Au
     airAbsorption.process (input, numSamples);
     router.routeInput (input, numSamples);
 
-    // Early reflections: each channel c adds routing c's room input into the buffer of routing c's
-    // microphone here, before the direct signal clears the output.
+    // Channel c serves active routing c; all of them read the input before the direct signal clears
+    // the output, which may be the same buffer.
+    if (earlyReflections.isEnabled())
+    {
+        const int count = juce::jmin (earlyReflections.getNumChannels(), router.getNumRoutings());
+        for (int c = 0; c < count; ++c)
+        {
+            const float* in = router.getRoomInput (c);
+            float* out = mixer.getBufferForWriting (router.getMicrophoneIndex (c));
+            if (in != nullptr && out != nullptr)
+                earlyReflections.process (c, in, out, numSamples);
+        }
+    }
 
     if (auto* generator = directSignal.getGenerator())
         generator->process (input, router, mixer, output, numSamples);

@@ -2,6 +2,7 @@
 
 #include "engine/DirectSignalProcessor.h"
 #include "engine/MicrophoneMixer.h"
+#include "engine/ReverbProcessor.h"
 #include "engine/RoomRenderComponent.h"
 #include "engine/RoomSimulatorInputRouter.h"
 #include "engine/ZolAirAbsorption.h"
@@ -57,6 +58,7 @@ public:
     RoomSimulatorInputRouter& getRouter() noexcept { return router; }
     DirectSignalProcessor& getDirectSignal() noexcept { return directSignal; }
     ZolAirAbsorption& getAirAbsorption() noexcept { return airAbsorption; }
+    ReverbProcessor& getEarlyReflections() noexcept { return earlyReflections; }
 
 private:
     void setGroup (int group);
@@ -70,10 +72,7 @@ private:
     RoomSimulatorInputRouter router;
     MicrophoneMixer mixer;
     DirectSignalProcessor directSignal;
-    // Early reflections plug in here, after the direct signal: a processor with one channel per render
-    // set that the path configures in initialize(), rebuilds in initializeRenderSetup(), feeds frames in
-    // handleNewRenderFrame(), resets in releaseResources(), gives earlyReflectionsGain in
-    // handleParameterChange() and runs per routing into the microphone buffers in process().
+    ReverbProcessor earlyReflections;
     float directGain = 1.0f;
     float earlyReflectionsGain = 1.0f;
 

@@ -2,7 +2,7 @@
 
 #include "dsp/StereoChannelConverter.h"
 #include "engine/Bypasser.h"
-#include "engine/ChainStandIns.h"
+#include "engine/RoomSimulator.h"
 #include "engine/InputOffset.h"
 #include "engine/InputOffsetDetector.h"
 #include "engine/OutputGain.h"
@@ -41,6 +41,7 @@ public:
     Bypasser& getInstanceBypasser() noexcept { return instanceBypasser; }
     Bypasser& getPrelistenBypasser() noexcept { return prelistenBypasser; }
     OutputGain& getOutputGain() noexcept { return outputGain; }
+    RoomSimulator& getRoomSimulator() noexcept { return roomSimulator; }
     InputOffset& getInputOffset() noexcept { return inputOffset; }
     InputOffsetDetector& getInputOffsetDetector() noexcept { return inputOffsetDetector; }
     LevelBroadcaster& getOutputLevel() noexcept { return outputLevel; }
@@ -53,7 +54,7 @@ private:
     InputOffset inputOffset;
     InputOffsetDetector inputOffsetDetector;
     Bypasser prelistenBypasser;
-    RoomSimulatorStandIn roomSimulator;
+    RoomSimulator roomSimulator;
     OutputGain outputGain;
     LevelBroadcaster outputLevel;
 

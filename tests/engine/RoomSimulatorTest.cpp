@@ -277,9 +277,12 @@ TEST_F (RoomSimulatorFixture, AStructuralFrameReplacedByOneOfTheOldStructureBefo
 
 TEST_F (RoomSimulatorFixture, DirectArrivalsFollowTheGeometryAndGlideWhenTheSourceMoves)
 {
-    // Air absorption off: its dry path delays by exactly 192 samples.
+    // Air absorption off: its dry path delays by exactly 192 samples. Direct signal only.
     instance.setValue (ZOL::RoomSimulator::AirAbsorption, AirAbsorptionParameters{0.0, true}.toVar(),
                        juce::sendNotification);
+    RoomSimulatorSetup directOnly;
+    directOnly.earlyReflectionsOn = false;
+    directOnly.writeToPluginParameters (instance);
     const Vector3d facing{0.0f, -1.0f, 0.0f};
     const float sourceDirectivity = 0.25f;
 

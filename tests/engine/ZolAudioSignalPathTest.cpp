@@ -1,5 +1,7 @@
+#include "TransparentRoomSimulator.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/LevelListener.h"
+#include "processor/ZolAudioProcessor.h"
 #include "processor/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +17,12 @@ struct Chain
              {&ZOL::PluginInstance::Bypass, &ZOL::PluginInstance::Solo, &ZOL::PluginInstance::Mute,
               &ZOL::PluginInstance::OutputGain, &ZOL::PluginInstance::Group, &ZOL::InputOffset::Prelisten})
             parameters.registerParameter (*d);
+        makeRoomSimulatorTransparent (parameters);
         path = std::make_unique<ZolAudioSignalPath> (parameters);
         path->configuration = PlaybackConfiguration (48000, inputs, 2, blockSize);
         path->initialize();
-        path->releaseResources();
+        installRoomSimulatorFrame (path->getRoomSimulator());
+        path->releaseResources(); // ends the room simulator's fade-in at once
     }
 
     /** Writes a value and lets the 100 ms timers of the chain and its output gain run. */
@@ -50,6 +54,8 @@ struct Chain
         return output;
     }
 
+    // A server for the groups' scenes, which the room simulator needs to place anything.
+    std::unique_ptr<ZolAudioProcessor> server{ZolAudioProcessor::createInstance()};
     PluginParameters parameters{nullptr, PluginParameters::defaultSlots};
     std::unique_ptr<ZolAudioSignalPath> path;
 };
@@ -220,6 +226,7 @@ TEST (ZolAudioSignalPath, InputOffsetCorrectsTheInputInsideTheInstanceBypass)
         chain.parameters.setValue (ZOL::InputOffset::Bypass, c.offsetBypass, juce::dontSendNotification);
         chain.set (ZOL::PluginInstance::Bypass, c.instanceBypass);
         chain.path->initialize(); // takes the offsets at once
+        installRoomSimulatorFrame (chain.path->getRoomSimulator()); // a re-initialised one rebuilds first
         chain.path->releaseResources();
 
         const auto input = noise (2, 3000, 3);

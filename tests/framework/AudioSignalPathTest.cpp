@@ -1,3 +1,5 @@
+#include "engine/TransparentRoomSimulator.h"
+#include "engine/ZolAudioSignalPath.h"
 #include "framework/AudioProcessingComponentList.h"
 #include "framework/AudioProcessorAdapter.h"
 #include "processor/ZolAudioProcessor.h"
@@ -209,10 +211,23 @@ TEST (AudioProcessorAdapter, LayoutsHostAnswersAndMonoInput)
     EXPECT_TRUE (adapter.isOutputStereoPair());
 }
 
+namespace
+{
+/** The room simulator reduced to the 192-sample delay, so that only the stages around it show. */
+void makeTransparent (ZolAudioProcessor& processor)
+{
+    makeRoomSimulatorTransparent (processor.getInstanceParameters());
+    auto* chain = dynamic_cast<ZolAudioSignalPath*> (processor.getSignalPath().getSignalPath());
+    ASSERT_NE (chain, nullptr);
+    installRoomSimulatorFrame (chain->getRoomSimulator());
+}
+} // namespace
+
 TEST (ZolAudioProcessor, HostBypassCrossFadesLinearlyOver200ms)
 {
     std::unique_ptr<ZolAudioProcessor> processor (ZolAudioProcessor::createInstance());
     processor->prepareToPlay (48000.0, 480);
+    makeTransparent (*processor);
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block (2, 480);
     const auto run = [&] (bool bypassed, std::vector<float>& out)
@@ -253,6 +268,7 @@ TEST (ZolAudioProcessor, InstanceRendersAndHostBypassKeepTheLatency)
 
     ASSERT_TRUE (processor->setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::stereo() } }));
     processor->prepareToPlay (48000.0, 100);
+    makeTransparent (*processor);
     juce::MidiBuffer midi;
 
     for (bool bypassed : { false, true })

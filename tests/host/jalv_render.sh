@@ -2,8 +2,9 @@
 # Runs the LV2 bundle in jalv on a private JACK server with the dummy backend, plays a noise burst
 # through it and checks the output is the input delayed by the reported latency at the expected gain.
 # Usage: jalv_render.sh <folder holding the .lv2 bundle> <plug-in URI> <expected delay> <expected dB>
+#                       [test host: writes the state jalv loads, a room that only delays and applies gain]
 set -euo pipefail
-LV2_DIR="$1"; URI="$2"; EXPECTED_DELAY="$3"; EXPECTED_DB="$4"
+LV2_DIR="$1"; URI="$2"; EXPECTED_DELAY="$3"; EXPECTED_DB="$4"; STATE_WRITER="${5:-}"
 for tool in jackd jalv jack-play jack-record jack_connect jack_lsp sox python3; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
@@ -42,9 +43,16 @@ PIDS+=($!)
 for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 jack_lsp >/dev/null 2>&1 || { echo "FAIL: the JACK dummy server did not start"; cat "$WORK/jackd.log"; exit 1; }
 
+LOAD=("$URI")
+if [ -n "$STATE_WRITER" ]; then
+    "$STATE_WRITER" --vst3 none --lv2 "$LV2_DIR" --uri "$URI" --jalv-state "$WORK/state" >"$WORK/state.log" 2>&1 \
+        || { echo "FAIL: the test host could not write the state"; cat "$WORK/state.log"; exit 1; }
+    LOAD=(-l "$WORK/state")
+fi
+
 # jalv needs its standard input kept open: a fifo held by this script.
 mkfifo "$WORK/jalv.in"
-LV2_PATH="$LV2_DIR" jalv -n lum "$URI" <"$WORK/jalv.in" >"$WORK/jalv.log" 2>&1 &
+LV2_PATH="$LV2_DIR" jalv -n lum "${LOAD[@]}" <"$WORK/jalv.in" >"$WORK/jalv.log" 2>&1 &
 PIDS+=($!)
 exec 3>"$WORK/jalv.in"
 wait_for_port "lum:audio_out_2"

@@ -1,3 +1,4 @@
+#include "SceneState.h"
 #include "TestHost.h"
 
 namespace testhost
@@ -17,13 +18,19 @@ void checkDelayedOutput (juce::AudioPluginInstance& instance, const juce::String
         return;
     }
     instance.prepareToPlay (rate, blockSize);
+    const juce::String what = tag + " " + juce::String (rate / 1000.0, 1) + " kHz, block " + juce::String (blockSize)
+                              + (numInputs == 1 ? ", mono in" : ", stereo in");
+    // A re-prepared room simulator stays silent until its next frame is installed and faded in.
+    if (! settleTransparent (instance, blockSize))
+    {
+        check (false, what + ": the room simulator passes the signal again after preparation");
+        return;
+    }
 
     const int numSamples = juce::jmax (4 * blockSize, 8192);
     const auto input = makeTestSignal (numSamples, blockSize + (int) rate);
     const auto output = render (instance, input, numInputs, blockSize);
 
-    const juce::String what = tag + " " + juce::String (rate / 1000.0, 1) + " kHz, block " + juce::String (blockSize)
-                              + (numInputs == 1 ? ", mono in" : ", stereo in");
     for (int ch = 0; ch < 2; ++ch)
     {
         const auto match = compareDelayed (input, numInputs == 1 ? 0 : ch, output, ch, reportedLatency, makeUpGain);
@@ -54,6 +61,8 @@ static void runBasicChecks (Host& host, const juce::PluginDescription& descripti
     {
         auto& instance = *instances[i];
         const juce::String itag = tag + " instance " + juce::String ((int) i + 1);
+        // The dry-path checks below want the room simulator reduced to its 192-sample delay.
+        check (makeRoomTransparent (instance), itag + " takes a state with a transparent room");
         instance.prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> block (2, 512);
         block.clear();
@@ -65,6 +74,17 @@ static void runBasicChecks (Host& host, const juce::PluginDescription& descripti
         check (! instance.acceptsMidi() && ! instance.producesMidi(), itag + " takes and makes no MIDI");
         check (instance.getLatencySamples() == reportedLatency,
                itag + " reports latency " + juce::String (instance.getLatencySamples()));
+
+        // Silence in gives silence out, whatever the room simulator is doing.
+        bool silent = true;
+        for (int b = 0; b < 40; ++b)
+        {
+            block.clear();
+            instance.processBlock (block, midi);
+            silent = silent && block.getMagnitude (0, 512) == 0.0f;
+            juce::Thread::sleep (2);
+        }
+        check (silent, itag + " gives silence for silence");
     }
 
     auto& first = *instances.front();

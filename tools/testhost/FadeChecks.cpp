@@ -1,3 +1,4 @@
+#include "SceneState.h"
 #include "TestHost.h"
 
 namespace testhost
@@ -46,6 +47,8 @@ static void runFadeChecks (Host& host, const juce::PluginDescription& descriptio
 
     setInputChannels (*instance, 2);
     instance->prepareToPlay (rate, blockSize);
+    check (makeRoomTransparent (*instance) && settleTransparent (*instance, blockSize),
+           tag + ": the room simulator reduced to its delay passes the signal");
     for (int b = 0; b < 8; ++b)
         processOnes (*instance);
     const float before = processOnes (*instance).getSample (0, blockSize - 1);

@@ -10,5 +10,7 @@ int main (int argc, char** argv)
                      "[--only VST3|LV2] [--instances N] [--long]\n";
         return 2;
     }
+    if (options.jalvStateFolder.isNotEmpty())
+        return testhost::writeTransparentLv2State (options);
     return testhost::runAll (options);
 }

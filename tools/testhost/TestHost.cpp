@@ -17,7 +17,7 @@ void check (bool condition, const juce::String& what)
 
 static juce::StringArray supportedArgs()
 {
-    return { "--vst3", "--lv2", "--uri", "--only", "--instances", "--long" };
+    return { "--vst3", "--lv2", "--uri", "--only", "--checks", "--instances", "--long", "--jalv-state" };
 }
 
 Options Options::parse (int argc, char** argv)
@@ -44,8 +44,12 @@ Options Options::parse (int argc, char** argv)
             o.lv2Folder = value;
         else if (key == "--uri")
             o.lv2Uri = value;
+        else if (key == "--jalv-state")
+            o.jalvStateFolder = value;
         else if (key == "--only")
             o.only = value;
+        else if (key == "--checks")
+            o.checks = value;
         else if (key == "--instances")
             o.numInstances = juce::jmax (1, value.getIntValue());
         else
@@ -201,7 +205,8 @@ int runAll (const Options& options)
             continue;
 
         for (const auto& registered : registry())
-            registered.function (host, *found[0], formatName, options);
+            if (options.checks.isEmpty() || options.checks == juce::String (registered.name))
+                registered.function (host, *found[0], formatName, options);
     }
 
     std::cout << passed << " passed, " << failed << " failed" << std::endl;

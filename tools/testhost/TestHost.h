@@ -9,6 +9,8 @@ namespace testhost
 struct Options
 {
     juce::String vst3Bundle, lv2Folder, lv2Uri, only;
+    juce::String checks; ///< --checks NAME: only the group of checks registered under that name
+    juce::String jalvStateFolder; ///< write a state folder for `jalv -l` instead of running checks
     int numInstances = 4;
     /** --long: the validation and real-time checks run many times longer. */
     bool longRun = false;
@@ -64,4 +66,8 @@ struct CheckRegistration
 };
 
 int runAll (const Options& options);
+
+/** Writes <folder>/state.ttl: the LV2 instance's state with the room simulator made transparent (direct
+    signal unpositioned, no early reflections, no air absorption), for `jalv -l <folder>`. */
+int writeTransparentLv2State (const Options& options);
 } // namespace testhost

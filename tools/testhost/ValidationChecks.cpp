@@ -89,6 +89,25 @@ void whileDispatching (const std::function<void()>& job)
     worker.join();
 }
 
+/** After a prepare the room simulator is silent until its first frame has been built and installed by
+    the plug-in's own timers (two 250 ms ticks) and faded in: render noise in real time until sound
+    comes out, and give up after a generous deadline. Returns the health of what was rendered. */
+OutputHealth renderUntilSound (juce::AudioPluginInstance& instance, int blockSize, int seed)
+{
+    OutputHealth health;
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (health.peak == 0.0f && juce::Time::getMillisecondCounter() < deadline)
+    {
+        const auto h = renderNoise (instance, blockSize, juce::jmax (blockSize, 256), seed++);
+        health.nonFinite += h.nonFinite;
+        health.subnormal += h.subnormal;
+        health.peak = h.peak;
+        if (health.peak == 0.0f)
+            juce::Thread::sleep (2);
+    }
+    return health;
+}
+
 void checkRatesAndBlockSizes (juce::AudioPluginInstance& instance, const juce::String& tag, double seconds)
 {
     for (double rate : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
@@ -100,9 +119,10 @@ void checkRatesAndBlockSizes (juce::AudioPluginInstance& instance, const juce::S
             instance.releaseResources();
             instance.setRateAndBufferSizeDetails (rate, blockSize);
             instance.prepareToPlay (rate, blockSize);
+            const auto start = renderUntilSound (instance, blockSize, blockSize);
             const auto health = renderNoise (instance, blockSize,
                                              juce::jmax (blockSize * 4, (int)(rate * seconds)), blockSize);
-            if (!health.clean())
+            if (!health.clean() || !start.clean())
                 failures.add (juce::String (blockSize) + health.describe());
             silent = silent || health.peak == 0.0f;
         }
@@ -231,7 +251,7 @@ void checkPrepareReleaseCycles (juce::AudioPluginInstance& instance, const juce:
     }
     instance.setRateAndBufferSizeDetails (48000.0, 256);
     instance.prepareToPlay (48000.0, 256);
-    const auto after = renderNoise (instance, 256, 48000, 8);
+    const auto after = renderUntilSound (instance, 256, 8);
     check (health.clean() && after.clean() && after.peak > 0.0f,
            tag + " " + juce::String (cycles) +
                " prepare/release cycles over rates and block sizes, then renders" + health.describe());

@@ -1,0 +1,267 @@
+// What comes out of a hosted instance placed on the stage: the direct arrival at each microphone of the
+// default two-capsule array, and how it moves with the source. Expected delays and levels come from the
+// positions alone (sound at 343 m/s, first-order directivities, 4 / distance, the nearest path heard
+// without delay), not from the plug-in's code.
+#include "SceneState.h"
+#include "TestHost.h"
+
+#include <cmath>
+
+namespace testhost
+{
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int reportedLatency = 192;
+constexpr double speedOfSound = 343.0;
+constexpr double makeUpGain = 1.678804;        // +4.5 dB at 0 dB output level
+constexpr double panSide = 1.4125375446227544; // a hard-panned microphone: +3 dB on its side
+
+struct Vec
+{
+    double x, y, z;
+    Vec operator- (const Vec& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    double dot (const Vec& o) const { return x * o.x + y * o.y + z * o.z; }
+    double length() const { return std::sqrt (dot (*this)); }
+};
+
+/** The default array: two cardioids 0.25 m apart, 3 m in front of the stage, 2.5 m up, turned 45 degrees
+    outwards; the left one goes to the left output, the right one to the right. */
+const Vec capsules[2] = {{-0.125, -3.0, 2.5}, {0.125, -3.0, 2.5}};
+const Vec capsuleDirections[2] = {{-std::sqrt (0.5), std::sqrt (0.5), 0.0},
+                                  {std::sqrt (0.5), std::sqrt (0.5), 0.0}};
+constexpr double capsuleDirectivity = 0.5;
+
+struct Source
+{
+    Vec position, direction;
+    double directivity;
+};
+
+/** The default source: 3 m into the stage, 1.5 m up, facing the microphones. */
+const Source defaultSource{{0.0, 3.0, 1.5}, {0.0, -1.0, 0.0}, 0.25};
+
+struct Expected
+{
+    int delay[2];   ///< samples after the input, latency included
+    double peak[2]; ///< output level of a unit impulse
+};
+
+Expected expectedArrivals (const Source& s)
+{
+    double distance[2], gain[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        const Vec toCapsule = capsules[c] - s.position;
+        distance[c] = toCapsule.length();
+        const Vec u{toCapsule.x / distance[c], toCapsule.y / distance[c], toCapsule.z / distance[c]};
+        const double sourceCos = s.direction.dot (u) / s.direction.length();
+        const double micCos = -capsuleDirections[c].dot (u);
+        gain[c] = ((1.0 - capsuleDirectivity) + capsuleDirectivity * micCos)
+                  * ((1.0 - s.directivity) + s.directivity * sourceCos) * 4.0 / distance[c];
+    }
+    // The nearer capsule hears the source without delay; the other one later by the path difference.
+    const int offset = juce::roundToInt (std::min (distance[0], distance[1]) * rate / speedOfSound);
+    Expected e;
+    for (int c = 0; c < 2; ++c)
+    {
+        e.delay[c] = reportedLatency + juce::roundToInt (distance[c] * rate / speedOfSound) - offset;
+        e.peak[c] = gain[c] * panSide * makeUpGain;
+    }
+    return e;
+}
+
+juce::var sourceValue (const Source& s)
+{
+    return singleSource ((float) s.position.x, (float) s.position.y, (float) s.position.z,
+                         (float) s.direction.x, (float) s.direction.y, (float) s.direction.z,
+                         (float) s.directivity);
+}
+
+double decibels (double ratio)
+{
+    return 20.0 * std::log10 (std::abs (ratio));
+}
+
+juce::MidiBuffer noMidi;
+
+/** Feeds ones in real time until both outputs hold one non-zero level for three blocks and, when
+    `previous` is given, that level differs from it (a new frame arrived and faded in); then flushes
+    the delays with a second of silence. False when that does not happen within five seconds. */
+bool settle (juce::AudioPluginInstance& instance, float levels[2], const float* previous = nullptr)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    int steadyBlocks = 0;
+    float last[2] = {0.0f, 0.0f};
+    while (steadyBlocks < 3 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 1.0f, blockSize);
+        instance.processBlock (block, noMidi);
+        bool steady = true, changed = previous == nullptr;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float level = block.getSample (ch, 0);
+            const auto range =
+                juce::FloatVectorOperations::findMinAndMax (block.getReadPointer (ch), blockSize);
+            steady = steady && level != 0.0f && range.getStart() == level && range.getEnd() == level
+                     && (steadyBlocks == 0 || level == last[ch]);
+            changed = changed || (previous != nullptr && std::abs (level - previous[ch]) > 1.0e-4f);
+            last[ch] = level;
+        }
+        steadyBlocks = steady && changed ? steadyBlocks + 1 : 0;
+        if (steadyBlocks == 0)
+            juce::Thread::sleep (1); // the frames come from the plug-in's message thread
+    }
+    levels[0] = last[0];
+    levels[1] = last[1];
+    for (int done = 0; done < (int) rate; done += blockSize)
+    {
+        block.clear();
+        instance.processBlock (block, noMidi);
+    }
+    return steadyBlocks >= 3;
+}
+
+struct Peak
+{
+    int index = -1;
+    float value = 0.0f;
+};
+
+Peak peakOf (const juce::AudioBuffer<float>& b, int channel)
+{
+    Peak p;
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        if (std::abs (b.getSample (channel, i)) > std::abs (p.value))
+            p = {i, b.getSample (channel, i)};
+    return p;
+}
+
+juce::AudioBuffer<float> impulseResponse (juce::AudioPluginInstance& instance, int numSamples)
+{
+    juce::AudioBuffer<float> input (2, numSamples);
+    input.clear();
+    input.setSample (0, 0, 1.0f);
+    input.setSample (1, 0, 1.0f);
+    return render (instance, input, 2, blockSize);
+}
+
+void checkArrivals (juce::AudioPluginInstance& instance, const Source& source, const juce::String& what)
+{
+    const auto expected = expectedArrivals (source);
+    const auto out = impulseResponse (instance, 4096);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto p = peakOf (out, c);
+        const juce::String side = c == 0 ? " left" : " right";
+        check (std::abs (p.index - expected.delay[c]) <= 1,
+               what + side + " arrival at sample " + juce::String (p.index)
+                   + " (geometry: " + juce::String (expected.delay[c]) + ")");
+        const double error = decibels (p.value / expected.peak[c]);
+        check (std::abs (error) <= 0.5, what + side + " level " + juce::String (p.value, 4)
+                                            + " (geometry: " + juce::String (expected.peak[c], 4) + ", "
+                                            + juce::String (error, 2) + " dB off)");
+    }
+}
+
+void checkDirectArrivals (juce::AudioPluginInstance& instance, const juce::String& tag)
+{
+    // Direct signal only, positioned, no air absorption: its dry path is a plain 192-sample delay. The
+    // source is written at its default place: a new instance may have been seated beside an earlier one.
+    check (applyValues (instance, {{fourCC ("RoSS"), roomSimulatorSetup (true, true, false)},
+                                   {fourCC ("AirA"), airAbsorption (0.0, true)},
+                                   {fourCC ("SSSe"), sourceValue (defaultSource)}}),
+           tag + " takes a state with the direct signal alone");
+    float before[2];
+    if (!settle (instance, before))
+    {
+        check (false, tag + " the direct signal reaches the output after the state change");
+        return;
+    }
+    checkArrivals (instance, defaultSource, tag + " default scene:");
+
+    // The source moves 2 m to the right and 1 m back: its frame is handed over while audio runs, and
+    // the delays and gains glide. A 200 Hz sine shows any jump.
+    const Source moved{{2.0, 4.0, 1.5}, {0.0, -1.0, 0.0}, 0.25};
+    check (applyValues (instance, {{fourCC ("SSSe"), sourceValue (moved)}}),
+           tag + " takes a state with the source moved");
+    const auto oldLevels = expectedArrivals (defaultSource), newLevels = expectedArrivals (moved);
+    constexpr double amplitude = 0.5, frequency = 200.0;
+    const double omega = juce::MathConstants<double>::twoPi * frequency / rate;
+    std::vector<float> recorded[2];
+    juce::AudioBuffer<float> block (2, blockSize);
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    int arrivedAt = -1;
+    while (juce::Time::getMillisecondCounter() < deadline
+           && (arrivedAt < 0 || (int) recorded[0].size() < arrivedAt + (int) rate))
+    {
+        const auto start = recorded[0].size();
+        for (int i = 0; i < blockSize; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, i,
+                                 (float) (amplitude * std::sin (omega * (double) (start + (size_t) i))));
+        instance.processBlock (block, noMidi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                recorded[ch].push_back (block.getSample (ch, i));
+        // Arrived once the last two periods have the moved source's amplitude on both sides.
+        if (arrivedAt < 0 && recorded[0].size() >= 480)
+        {
+            bool there = true;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float peak = 0.0f;
+                for (size_t i = recorded[ch].size() - 480; i < recorded[ch].size(); ++i)
+                    peak = juce::jmax (peak, std::abs (recorded[ch][i]));
+                there = there && std::abs (decibels (peak / (amplitude * newLevels.peak[ch]))) < 0.1;
+            }
+            if (there)
+                arrivedAt = (int) recorded[0].size();
+        }
+        if (arrivedAt < 0)
+            juce::Thread::sleep (4);
+    }
+    check (arrivedAt >= 0, tag + " the moved source's level reaches the output while it runs");
+
+    // A sine's largest step between samples is its amplitude times 2 sin(pi f / rate); the glides
+    // stretch it by well under 10 %. A jump of the delay by the ~10 samples of this move is ~9 times more.
+    for (int c = 0; c < 2; ++c)
+    {
+        const double outAmplitude = amplitude * juce::jmax (oldLevels.peak[c], newLevels.peak[c]);
+        const double allowed =
+            1.1 * outAmplitude * 2.0 * std::sin (juce::MathConstants<double>::pi * frequency / rate);
+        double largest = 0.0;
+        for (size_t i = 1; i < recorded[c].size(); ++i)
+            largest = juce::jmax (largest, (double) std::abs (recorded[c][i] - recorded[c][i - 1]));
+        check (largest <= allowed,
+               tag + (c == 0 ? " left" : " right") + " output glides through the move (largest step "
+                   + juce::String (largest, 5) + ", a steady sine allows " + juce::String (allowed, 5) + ")");
+    }
+
+    float after[2];
+    check (settle (instance, after, before), tag + " the moved source settles");
+    checkArrivals (instance, moved, tag + " moved source:");
+}
+} // namespace
+
+static void runAcousticChecks (Host& host, const juce::PluginDescription& description,
+                               const juce::String& formatName, const Options&)
+{
+    const juce::String tag = "[" + formatName + "] acoustics";
+    auto instance = host.create (description, rate, blockSize);
+    if (instance == nullptr)
+    {
+        check (false, tag + ": instance loads");
+        return;
+    }
+    setInputChannels (*instance, 2);
+    instance->prepareToPlay (rate, blockSize);
+    checkDirectArrivals (*instance, tag);
+    instance->releaseResources();
+}
+
+static const CheckRegistration registration (45, "acoustics", runAcousticChecks);
+} // namespace testhost
