@@ -34,7 +34,9 @@ bool isAligned (const void* p) noexcept
 
 const ZolFFT::Plans* getPlans (int n)
 {
-    static std::map<int, ZolFFT::Plans> cache;
+    // Never destroyed: a static map would be torn down at exit, leaving the plans unreachable (and
+    // any instance still closing after it with dangling ones).
+    static auto& cache = *new std::map<int, ZolFFT::Plans>();
 
     const std::lock_guard<std::mutex> lock (plannerLock());
     auto found = cache.find (n);

@@ -111,8 +111,9 @@ struct LoggedContent : juce::Component
 
 struct FollowingComponent : SelectionBasedPluginInstanceComponent
 {
-    FollowingComponent (PluginInstanceSelection& s, ConnectedRecords& r, PluginInstance* withoutContent)
-        : SelectionBasedPluginInstanceComponent (s), records (r), noContentFor (withoutContent)
+    FollowingComponent (PluginInstanceSelection& s, ConnectedRecords& r, PluginInstance* withoutContent,
+                        juce::StringArray& l)
+        : SelectionBasedPluginInstanceComponent (s), records (r), noContentFor (withoutContent), log (l)
     {
         setSize (300, 200);
         selectionChanged();
@@ -127,7 +128,8 @@ struct FollowingComponent : SelectionBasedPluginInstanceComponent
 
     ConnectedRecords& records;
     PluginInstance* noContentFor;
-    juce::StringArray log;
+    // Outside the component: the base class deletes the last content, which logs, after members are gone.
+    juce::StringArray& log;
 };
 } // namespace
 
@@ -135,7 +137,8 @@ TEST (SelectionBasedPluginInstanceComponent, RebuildsItsContentForEverySelection
 {
     ConnectedRecords records;
     PluginInstanceSelection selection (records.a.instance);
-    FollowingComponent component (selection, records, &records.c.instance);
+    juce::StringArray log;
+    FollowingComponent component (selection, records, &records.c.instance, log);
 
     struct Step
     {
