@@ -1,7 +1,7 @@
 // What comes out of a hosted instance placed on the stage: the direct arrival at each microphone of the
-// default two-capsule array, and how it moves with the source. Expected delays and levels come from the
-// positions alone (sound at 343 m/s, first-order directivities, 4 / distance, the nearest path heard
-// without delay), not from the plug-in's code.
+// default two-capsule array, how it moves with the source, and the first early reflection of a hall. Expected
+// delays and levels come from the positions alone (sound at 343 m/s, first-order directivities, 4 / distance,
+// the nearest path heard without delay), not from the plug-in's code.
 #include "SceneState.h"
 #include "TestHost.h"
 
@@ -245,6 +245,115 @@ void checkDirectArrivals (juce::AudioPluginInstance& instance, const juce::Strin
     check (settle (instance, after, before), tag + " the moved source settles");
     checkArrivals (instance, moved, tag + " moved source:");
 }
+/** An impulse on both inputs and half a second of what follows: long enough for the whole early
+    reflection tail, so one response does not leak into the next. */
+juce::AudioBuffer<float> reflectionResponse (juce::AudioPluginInstance& instance)
+{
+    return impulseResponse (instance, 24000);
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return largest;
+}
+
+/** Probes in real time until three responses in a row sound and differ from `before` (the new frame
+    is installed and faded in). The wall filters keep morphing between their two responses, so levels
+    vary a little from one response to the next. False after five seconds. */
+bool settleResponse (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& before,
+                     juce::AudioBuffer<float>& settled)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    int inARow = 0;
+    while (inARow < 3 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::Thread::sleep (50);
+        settled = reflectionResponse (instance);
+        const float scale = settled.getMagnitude (0, settled.getNumSamples());
+        inARow = scale > 1.0e-4f && largestDifference (settled, before) > 1.0e-2f * scale ? inARow + 1 : 0;
+    }
+    return inARow >= 3;
+}
+
+/** Concert Hall A's floor surface lies at z = -1.748, in the frame of the source and microphone
+    positions; the source's first-order image in it gives the first reflection. */
+constexpr double hallFloorZ = -1.748;
+
+void checkEarlyReflections (juce::AudioPluginInstance& instance, const juce::String& tag)
+{
+    const auto directOnly = reflectionResponse (instance);
+    Block instanceBlock, groupBlock;
+    juce::MemoryBlock rest;
+    const bool split = splitChunk (pluginChunk (getState (instance)), instanceBlock, groupBlock, rest);
+    juce::var originalRoom (0);
+    for (const auto& v : groupBlock)
+        if (v.first == fourCC ("RoID"))
+            originalRoom = v.second;
+
+    // Early reflections alone (no direct signal, no air absorption) in Concert Hall A, the source at its
+    // default place: the nearest surface to both source and microphones is the floor.
+    check (split
+               && applyValues (instance,
+                               {{fourCC ("RoSS"), roomSimulatorSetup (false, true, true)},
+                                {fourCC ("SSSe"), sourceValue (defaultSource)}},
+                               {{fourCC ("RoID"), fourCC ("CoHA")}}),
+           tag + " takes a state with early reflections alone in Concert Hall A");
+    juce::AudioBuffer<float> hall;
+    if (!settleResponse (instance, directOnly, hall))
+    {
+        check (false, tag + " Concert Hall A's reflections reach the output");
+        return;
+    }
+
+    const Vec image{defaultSource.position.x, defaultSource.position.y,
+                    2.0 * hallFloorZ - defaultSource.position.z};
+    for (int c = 0; c < 2; ++c)
+    {
+        const double distance = (capsules[c] - image).length();
+        const int expected = reportedLatency + juce::roundToInt (distance * rate / speedOfSound);
+        // Nothing before the floor reflection (wall responses may ring a little ahead of their peak) is
+        // louder than it, and its peak sits at the path's propagation time. Taps are kept on multiples of
+        // four samples and rounded down; the wall responses peak within about two samples.
+        Peak first;
+        for (int i = 0; i <= expected + 60 && i < hall.getNumSamples(); ++i)
+            if (std::abs (hall.getSample (c, i)) > std::abs (first.value))
+                first = {i, hall.getSample (c, i)};
+        const int error = first.index - expected;
+        check (error >= -5 && error <= 2 && first.value != 0.0f,
+               tag + (c == 0 ? " left" : " right") + " first reflection (floor, " + juce::String (distance, 3)
+                   + " m) at sample " + juce::String (first.index) + ", level "
+                   + juce::String (first.value, 4) + " (image source: " + juce::String (expected) + ")");
+    }
+
+    // Free Field has no surfaces: with the direct signal off nothing comes out. Its silence could be the
+    // room change's own fade, so it must still hold a second and a half later.
+    check (applyValues (instance, {}, {{fourCC ("RoID"), fourCC ("FrFi")}}), tag + " takes Free Field");
+    const auto until = juce::Time::getMillisecondCounter() + 1500;
+    float loudest = 0.0f;
+    int silentProbes = 0;
+    auto freeField = directOnly;
+    while (juce::Time::getMillisecondCounter() < until || silentProbes < 3)
+    {
+        freeField = reflectionResponse (instance);
+        loudest = freeField.getMagnitude (0, freeField.getNumSamples());
+        silentProbes = loudest == 0.0f ? silentProbes + 1 : 0;
+        if (juce::Time::getMillisecondCounter() > until + 5000)
+            break;
+        juce::Thread::sleep (50);
+    }
+    check (silentProbes >= 3,
+           tag + " Free Field gives no reflections (last response peak " + juce::String (loudest) + ")");
+
+    // Back to the room the group had, for the instances that come after.
+    juce::AudioBuffer<float> again;
+    check (applyValues (instance, {}, {{fourCC ("RoID"), originalRoom}})
+               && settleResponse (instance, freeField, again),
+           tag + " the group's room is back");
+}
 } // namespace
 
 static void runAcousticChecks (Host& host, const juce::PluginDescription& description,
@@ -260,6 +369,7 @@ static void runAcousticChecks (Host& host, const juce::PluginDescription& descri
     setInputChannels (*instance, 2);
     instance->prepareToPlay (rate, blockSize);
     checkDirectArrivals (*instance, tag);
+    checkEarlyReflections (*instance, tag);
     instance->releaseResources();
 }
 
