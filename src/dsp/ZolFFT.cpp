@@ -34,9 +34,20 @@ bool isAligned (const void* p) noexcept
 
 const ZolFFT::Plans* getPlans (int n)
 {
-    // Never destroyed: a static map would be torn down at exit, leaving the plans unreachable (and
-    // any instance still closing after it with dangling ones).
-    static auto& cache = *new std::map<int, ZolFFT::Plans>();
+    // The plans go with the library: a host that unloads the plug-in and loads it again must not keep
+    // the old ones, and nothing renders once the library's statics are being destroyed.
+    struct Cache : std::map<int, ZolFFT::Plans>
+    {
+        ~Cache()
+        {
+            for (auto& entry : *this)
+            {
+                fftwf_destroy_plan (entry.second.forward);
+                fftwf_destroy_plan (entry.second.inverse);
+            }
+        }
+    };
+    static Cache cache;
 
     const std::lock_guard<std::mutex> lock (plannerLock());
     auto found = cache.find (n);
