@@ -15,8 +15,8 @@ struct Arguments
     juce::StringArray scenes{"typical", "worst"}, formats{"VST3", "LV2"};
     juce::Array<double> rates{48000.0, 96000.0};
     juce::Array<int> blockSizes{128, 512}, instanceCounts{1, 16, 64};
-    double seconds = 10.0;
-    bool child = false, callgrind = false;
+    double seconds = 5.0;
+    bool child = false, callgrind = false, paced = true;
 };
 
 void printUsage()
@@ -39,6 +39,11 @@ bool parse (int argc, char** argv, Arguments& a)
         if (key == "--child" || key == "--callgrind")
         {
             (key == "--child" ? a.child : a.callgrind) = true;
+            continue;
+        }
+        if (key == "--unpaced")
+        {
+            a.paced = false;
             continue;
         }
         if (i + 1 >= argc)
@@ -87,23 +92,24 @@ bool parse (int argc, char** argv, Arguments& a)
         if (!secondsGiven)
             a.seconds = 2.0;
     }
-    return a.plugin.vst3Bundle.isNotEmpty() && a.plugin.lv2Folder.isNotEmpty() &&
-           a.plugin.lv2Uri.isNotEmpty();
+    return a.plugin.vst3Bundle.isNotEmpty() && a.plugin.lv2Folder.isNotEmpty()
+           && a.plugin.lv2Uri.isNotEmpty();
 }
 
 juce::String rowLine (const BenchmarkConfig& c, const BenchmarkResult& r)
 {
-    return "ROW " + c.scene + " " + c.format + " " + juce::String (c.rate) + " " +
-           juce::String (c.blockSize) + " " + juce::String (c.numInstances) + " " +
-           juce::String (r.realTimeFactor, 6) + " " + juce::String (r.percentileMs, 4) + " " +
-           juce::String (r.worstMs, 4) + " " + juce::String (r.blockMs, 4) + " " + juce::String (r.overruns) +
-           " " + juce::String (r.firstInstanceMB, 3) + " " + juce::String (r.perExtraInstanceMB, 3);
+    return "ROW " + c.scene + " " + c.format + " " + juce::String (c.rate) + " " + juce::String (c.blockSize)
+           + " " + juce::String (c.numInstances) + " " + juce::String (r.realTimeFactor, 6) + " "
+           + juce::String (r.percentileMs, 4) + " " + juce::String (r.worstMs, 4) + " "
+           + juce::String (r.blockMs, 4) + " " + juce::String (r.overruns) + " "
+           + juce::String (r.firstInstanceMB, 3) + " " + juce::String (r.perExtraInstanceMB, 3) + " "
+           + juce::String (r.silentInstances);
 }
 
 bool parseRow (const juce::String& line, BenchmarkConfig& c, BenchmarkResult& r)
 {
     auto t = juce::StringArray::fromTokens (line, " ", "");
-    if (t.size() != 13 || t[0] != "ROW")
+    if (t.size() != 14 || t[0] != "ROW")
         return false;
     c.scene = t[1];
     c.format = t[2];
@@ -117,6 +123,7 @@ bool parseRow (const juce::String& line, BenchmarkConfig& c, BenchmarkResult& r)
     r.overruns = t[10].getIntValue();
     r.firstInstanceMB = t[11].getDoubleValue();
     r.perExtraInstanceMB = t[12].getDoubleValue();
+    r.silentInstances = t[13].getIntValue();
     return true;
 }
 
@@ -139,50 +146,55 @@ std::vector<BenchmarkConfig> configurations (const Arguments& a)
                         const bool crossCheck = a.formats.size() > 1 && format != a.formats[0];
                         if (crossCheck && (rate != 48000.0 || blockSize != 128 || k > 16))
                             continue;
-                        all.push_back ({scene, format, rate, blockSize, k, a.seconds});
+                        all.push_back ({scene, format, rate, blockSize, k, a.seconds, a.paced});
                     }
     return all;
 }
 
 juce::StringArray childArguments (const Arguments& a, const BenchmarkConfig& c)
 {
-    return {juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-            "--child",
-            "--vst3",
-            a.plugin.vst3Bundle,
-            "--lv2",
-            a.plugin.lv2Folder,
-            "--uri",
-            a.plugin.lv2Uri,
-            "--scene",
-            c.scene,
-            "--format",
-            c.format,
-            "--rate",
-            juce::String (c.rate),
-            "--block",
-            juce::String (c.blockSize),
-            "--instances",
-            juce::String (c.numInstances),
-            "--seconds",
-            juce::String (c.seconds)};
+    juce::StringArray args{
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+        "--child",
+        "--vst3",
+        a.plugin.vst3Bundle,
+        "--lv2",
+        a.plugin.lv2Folder,
+        "--uri",
+        a.plugin.lv2Uri,
+        "--scene",
+        c.scene,
+        "--format",
+        c.format,
+        "--rate",
+        juce::String (c.rate),
+        "--block",
+        juce::String (c.blockSize),
+        "--instances",
+        juce::String (c.numInstances),
+        "--seconds",
+        juce::String (c.seconds)};
+    if (!c.paced)
+        args.add ("--unpaced");
+    return args;
 }
 
 void printTable (const std::vector<Row>& rows)
 {
-    std::printf ("\n%-8s %-6s %6s %6s %4s  %-10s %7s  %-10s %-10s %9s %5s  %9s %9s\n", "scene", "format",
+    std::printf ("\n%-8s %-6s %6s %6s %4s  %-10s %7s  %-10s %-10s %9s %5s  %9s %9s %6s\n", "scene", "format",
                  "kHz", "block", "K", "RTF/inst", "core %", "p99.9 ms", "worst ms", "block ms", "over",
-                 "MB first", "MB/extra");
+                 "MB first", "MB/extra", "silent");
     for (const auto& [c, r] : rows)
-        std::printf ("%-8s %-6s %6.1f %6d %4d  %-10.5f %7.2f  %-10.4f %-10.4f %9.4f %5d  %9.2f %9.3f\n",
+        std::printf ("%-8s %-6s %6.1f %6d %4d  %-10.5f %7.2f  %-10.4f %-10.4f %9.4f %5d  %9.2f %9.3f %6d\n",
                      c.scene.toRawUTF8(), c.format.toRawUTF8(), c.rate / 1000.0, c.blockSize, c.numInstances,
                      r.realTimeFactor, 100.0 * r.realTimeFactor * c.numInstances, r.percentileMs, r.worstMs,
-                     r.blockMs, r.overruns, r.firstInstanceMB, r.perExtraInstanceMB);
+                     r.blockMs, r.overruns, r.firstInstanceMB, r.perExtraInstanceMB, r.silentInstances);
     std::printf (
         "RTF/inst: CPU time in the render calls over audio time, per instance (real-time factor); core %%:\n"
         "all K instances' share of one core; p99.9 and worst: wall time to render one block of all\n"
         "K instances; over: blocks that took longer than they last; MB first: resident memory the first\n"
-        "instance added (the library was loaded before); MB/extra: that of each further instance.\n\n");
+        "instance added (the library was loaded before); MB/extra: that of each further instance;\n"
+        "silent: instances whose scene never started sounding in the warm-up (should be 0).\n\n");
 }
 
 void printTargets (const std::vector<Row>& rows)
@@ -225,6 +237,11 @@ void printTargets (const std::vector<Row>& rows)
             haveMemory = true;
         }
     }
+    int silent = 0;
+    for (const auto& row : rows)
+        silent += row.result.silentInstances;
+    verdict ("every instance sounding (its scene running) when measured", !rows.empty(), silent == 0,
+             "(" + juce::String (silent) + " silent)");
     verdict ("typical <= 0.004 RTF per instance at 48 kHz", haveTypical, typical <= 0.004,
              "(highest " + juce::String (typical, 5) + ")");
     verdict ("worst <= 0.012 RTF per instance at 48 kHz", haveWorst, worst <= 0.012,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
@@ -50,6 +51,33 @@ void dispatchMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Keeps the rendering in step with the wall clock, as a playing host does (the plug-in builds its
+    frames on its timers), serving messages while it waits for the next block's turn. */
+class Pacer
+{
+public:
+    explicit Pacer (const BenchmarkConfig& config) : blockSeconds (config.blockSize / config.rate) {}
+
+    void waitForNextBlock()
+    {
+        next = juce::jmax (next + blockSeconds, wallSeconds() - blockSeconds); // no catching up
+        for (;;)
+        {
+            const double left = next - wallSeconds();
+            if (left <= 0.0)
+                return;
+            if (left >= 0.002)
+                dispatchMessages (1);
+            else
+                std::this_thread::yield();
+        }
+    }
+
+private:
+    double blockSeconds;
+    double next = wallSeconds();
+};
+
 testhost::BenchScene sceneFor (const BenchmarkConfig& config, int index, int position)
 {
     auto scene = config.scene == "worst" ? testhost::BenchScene::worst() : testhost::BenchScene::typical();
@@ -75,6 +103,7 @@ public:
     {
         for (size_t k = 0; k < instances.size(); ++k)
             buffers.emplace_back (2, blockSize);
+        sounded.resize (instances.size(), false);
     }
 
     /** Renders one block on every instance; returns the wall time it took. */
@@ -94,13 +123,25 @@ public:
         const double wall = wallSeconds() - wall0;
         if (cpuSeconds != nullptr)
             *cpuSeconds += threadCpuSeconds() - cpu0;
+
+        for (size_t k = 0; k < buffers.size(); ++k)
+            if (!sounded[k] && buffers[k].getMagnitude (0, blockSize) > 0.0f)
+            {
+                sounded[k] = true;
+                ++numSounded;
+            }
         return wall;
     }
+
+    /** Instances that have put out sound so far: the room simulator is silent until its first frame. */
+    int numSounded = 0;
+    int numInstances() const { return (int) buffers.size(); }
 
 private:
     Instances& instances;
     juce::AudioBuffer<float> noise;
     std::vector<juce::AudioBuffer<float>> buffers;
+    std::vector<bool> sounded;
     juce::MidiBuffer midi;
     int blockSize;
     int position = 0;
@@ -125,18 +166,20 @@ std::unique_ptr<juce::AudioPluginInstance> openInstance (testhost::Host& host,
     return instance;
 }
 
-/** Renders some audio, dispatching the plug-in's messages now and then, so that the scene has been
-    rendered and every lazily built structure exists before anything is measured. */
-void warmUp (Renderer& renderer, const BenchmarkConfig& config, double seconds)
+/** Renders in real time until every instance has put out sound (its first frame arrived and faded in)
+    and at least `seconds` have passed, so that nothing is measured before the scene runs; gives up
+    after ten seconds. Returns the number of instances still silent. */
+int warmUp (Renderer& renderer, const BenchmarkConfig& config, double seconds)
 {
-    const int blocks = (int) (seconds * config.rate / config.blockSize);
-    for (int b = 0; b < blocks; ++b)
+    Pacer pacer (config);
+    const double start = wallSeconds();
+    while (wallSeconds() - start < 10.0
+           && (renderer.numSounded < renderer.numInstances() || wallSeconds() - start < seconds))
     {
         renderer.renderBlock();
-        if (b % 16 == 0)
-            dispatchMessages (1);
+        pacer.waitForNextBlock();
     }
-    dispatchMessages (100);
+    return renderer.numInstances() - renderer.numSounded;
 }
 } // namespace
 
@@ -168,7 +211,7 @@ bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugi
             return false;
     }
     Renderer renderer (instances, config);
-    warmUp (renderer, config, 0.5);
+    result.silentInstances = warmUp (renderer, config, 0.5);
     const double afterAll = residentMB();
 
     result.firstInstanceMB = afterFirst - baseline;
@@ -185,20 +228,20 @@ bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugi
                 {sceneFor (config, k, 1).applyTo (hostState), sceneFor (config, k, 0).applyTo (hostState)});
         }
     const int dragInterval = juce::jmax (1, juce::roundToInt (0.25 * config.rate / config.blockSize));
-    const int dispatchInterval = juce::jmax (1, juce::roundToInt (0.05 * config.rate / config.blockSize));
 
     const int numBlocks = juce::jmax (1, (int) (config.seconds * config.rate / config.blockSize));
     std::vector<double> blockTimes;
     blockTimes.reserve ((size_t) numBlocks);
     double cpuSeconds = 0.0;
+    Pacer pacer (config);
     for (int b = 0; b < numBlocks; ++b)
     {
         if (!dragStates.empty() && b % dragInterval == 0)
             for (size_t k = 0; k < instances.size(); ++k)
                 setState (*instances[k], dragStates[k][(size_t) ((b / dragInterval) % 2)]);
-        if (b % dispatchInterval == 0)
-            dispatchMessages (0);
         blockTimes.push_back (renderer.renderBlock (&cpuSeconds));
+        if (config.paced)
+            pacer.waitForNextBlock();
     }
 
     const double audioSeconds = (double) numBlocks * config.blockSize / config.rate;

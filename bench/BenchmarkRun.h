@@ -11,7 +11,9 @@ struct BenchmarkConfig
     double rate = 48000.0;
     int blockSize = 128;
     int numInstances = 1;
-    double seconds = 10.0;
+    double seconds = 5.0;
+    /** Off: render as fast as possible, so that few frames arrive while measuring. */
+    bool paced = true;
 };
 
 struct BenchmarkResult
@@ -25,6 +27,8 @@ struct BenchmarkResult
     int overruns = 0;
     /** Resident memory of the first instance (library and shared data included) and of each further one. */
     double firstInstanceMB = 0.0, perExtraInstanceMB = 0.0;
+    /** Instances that put out no sound during the warm-up: their scene never started. */
+    int silentInstances = 0;
 };
 
 /** Loads the plug-in, sets up the instances and renders on this (the message) thread. Returns false
