@@ -213,7 +213,14 @@ void printTargets (const std::vector<Row>& rows)
     bool haveTypical = false, haveWorst = false, haveMany = false, haveMemory = false;
     for (const auto& [c, r] : rows)
     {
-        if (c.format != "VST3" || c.rate != 48000.0)
+        if (c.format != "VST3")
+            continue;
+        if (c.numInstances > 1) // at every rate
+        {
+            extraMB = juce::jmax (extraMB, r.perExtraInstanceMB);
+            haveMemory = true;
+        }
+        if (c.rate != 48000.0)
             continue;
         if (c.scene == "typical")
         {
@@ -231,11 +238,6 @@ void printTargets (const std::vector<Row>& rows)
                 haveMany = true;
             }
         }
-        if (c.numInstances > 1)
-        {
-            extraMB = juce::jmax (extraMB, r.perExtraInstanceMB);
-            haveMemory = true;
-        }
     }
     int silent = 0;
     for (const auto& row : rows)
@@ -249,7 +251,7 @@ void printTargets (const std::vector<Row>& rows)
     verdict ("64 worst at 128 samples within 70 % of a core, no overrun", haveMany,
              share <= 0.7 && overruns == 0,
              "(" + juce::String (100.0 * share, 1) + " %, " + juce::String (overruns) + " overruns)");
-    verdict ("resident memory <= 2 MB per additional instance", haveMemory, extraMB <= 2.0,
+    verdict ("resident memory <= 2 MB per additional instance, any rate", haveMemory, extraMB <= 2.0,
              "(highest " + juce::String (extraMB, 3) + " MB)");
 }
 } // namespace
