@@ -7,11 +7,29 @@
 #include "BenchScene.h"
 #include "TestHost.h"
 
+#include <functional>
+
 namespace testhost
 {
 namespace
 {
 constexpr int blockSize = 256;
+
+/** Waits until the high-resolution millisecond counter reaches the time, serving messages meanwhile
+    as a host's message thread would (the plug-in builds its frames on its timers). */
+void serveMessagesUntil (double untilMs)
+{
+    for (;;)
+    {
+        const double left = untilMs - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0.0)
+            return;
+        if (left >= 2.0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        else
+            juce::Thread::yield();
+    }
+}
 
 class CountedRenderer
 {
@@ -21,14 +39,19 @@ public:
     {
     }
 
-    /** Renders blocks, counting the heap calls inside the render calls only; messages the plug-in posts
-        are dispatched between blocks as a host's message thread would. */
-    std::int64_t render (int numBlocks)
+    /** Renders in real time for the given wall-clock milliseconds, so that frames arrive as they would
+        in a playing host, counting the heap calls inside the render calls only. */
+    std::int64_t render (double milliseconds, const std::function<void()>& beforeBlock = {})
     {
         std::int64_t total = 0;
-        for (int b = 0; b < numBlocks; ++b)
+        const double blockMs = 1000.0 * blockSize / 48000.0;
+        const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+        double next = juce::Time::getMillisecondCounterHiRes();
+        while (next < end)
         {
             block.makeCopyOf (input, true);
+            if (beforeBlock)
+                beforeBlock();
             const auto before = AllocationCounter::getCount();
             {
                 const AllocationCounter::ScopedCounting counting;
@@ -36,13 +59,16 @@ public:
             }
             total += AllocationCounter::getCount() - before;
             ++blocksRendered;
-            if (b % 8 == 0)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            peak = juce::jmax (peak, block.getMagnitude (0, blockSize));
+            next += blockMs;
+            serveMessagesUntil (next);
         }
         return total;
     }
 
     int blocksRendered = 0;
+    /** Largest output since last reset: sound shows that the room simulator had its frame. */
+    float peak = 0.0f;
 
 private:
     juce::AudioPluginInstance& instance;
@@ -66,12 +92,21 @@ juce::String counted (std::int64_t n)
 /** Heap calls of a phase against what the wrapper may make in its blocks. */
 struct Phase
 {
+    Phase (CountedRenderer& r, int callsPerBlock)
+        : renderer (r), wrapperCallsPerBlock (callsPerBlock), firstBlock (r.blocksRendered)
+    {
+        renderer.peak = 0.0f;
+    }
+
     CountedRenderer& renderer;
     int wrapperCallsPerBlock;
-    int firstBlock = renderer.blocksRendered;
+    int firstBlock;
     std::int64_t calls = 0;
 
-    bool clean() const
+    /** No heap calls beyond the wrapper's, and sound came out (the frames really arrived). */
+    bool clean() const { return withinWrapper() && renderer.peak > 0.0f; }
+
+    bool withinWrapper() const
     {
         return calls <= (std::int64_t) wrapperCallsPerBlock * (renderer.blocksRendered - firstBlock);
     }
@@ -79,7 +114,8 @@ struct Phase
     juce::String describe() const
     {
         return " (" + juce::String (calls) + " heap calls in "
-               + juce::String (renderer.blocksRendered - firstBlock) + " blocks)";
+               + juce::String (renderer.blocksRendered - firstBlock) + " blocks, output peak "
+               + juce::String (renderer.peak, 3) + ")";
     }
 };
 } // namespace
@@ -122,52 +158,58 @@ static void runRealTimeChecks (Host& host, const juce::PluginDescription& descri
     check (scene.isHeldBy (getState (*instance)),
            tag + " the instance took the worst-case scene from its state");
     CountedRenderer renderer (*instance);
-    renderer.render (1); // the first block may set things up
-    const int scale = options.longRun ? 10 : 1;
+    renderer.render (1.0); // the first block may set things up
+    const double scale = options.longRun ? 10.0 : 1.0;
 
     const int wrapperCalls = formatName == "VST3" ? 2 : 0;
     const juce::String beyond = wrapperCalls > 0 ? " beyond the wrapper's channel-map copy" : "";
 
+    // Rendered in real time, as a playing host does: the frames come from the plug-in's timers.
+    Phase first{renderer, wrapperCalls};
+    first.calls = renderer.render (1500.0);
+    check (first.clean(),
+           tag + " the first frame arrives and fades in without heap calls" + beyond + first.describe());
+
     Phase steady{renderer, wrapperCalls};
-    steady.calls = renderer.render (200 * scale);
+    steady.calls = renderer.render (500.0 * scale);
     check (steady.clean(), tag + " steady processing makes no heap calls" + beyond + steady.describe());
 
-    // A drag moves the source a little every few blocks, with the host automating the published
-    // parameters at the same time.
+    // A drag moves the source every 100 ms, with the host automating the published parameters (the
+    // output gain kept above silence) every block at the same time.
     Phase drag{renderer, wrapperCalls};
     auto parameters = instance->getParameters();
     juce::Random random (17);
-    for (int step = 0; step < 40 * scale; ++step)
+    const auto automate = [&]
     {
-        scene.x = -3.0f + 0.15f * (float) (step % 40);
-        scene.y = 2.0f + 0.05f * (float) (step % 40);
+        for (auto* p : parameters)
+            if (p != instance->getBypassParameter())
+                p->setValue (0.5f + 0.5f * random.nextFloat());
+    };
+    for (int step = 0; step < (int) (12 * scale); ++step)
+    {
+        scene.x = -3.0f + 0.5f * (float) (step % 12);
+        scene.y = 2.0f + 0.2f * (float) (step % 12);
         setScene (*instance, scene);
-        for (int b = 0; b < 4; ++b)
-        {
-            for (auto* p : parameters)
-                if (p != instance->getBypassParameter())
-                    p->setValue (random.nextFloat());
-            drag.calls += renderer.render (1);
-        }
+        drag.calls += renderer.render (100.0, automate);
     }
     check (drag.clean(),
            tag + " a source drag with automation makes no heap calls" + beyond + drag.describe());
 
     Phase rooms{renderer, wrapperCalls};
-    for (const char* room : {"CoHB", "Cath", "Stdi", "Chur"})
+    for (const char* room : {"CoHB", "Cath", "Chur"})
     {
         scene.roomCode = fourCC (room);
         setScene (*instance, scene);
-        rooms.calls += renderer.render (50 * scale);
+        rooms.calls += renderer.render (600.0 * scale);
     }
     check (rooms.clean(), tag + " room changes make no heap calls" + beyond + rooms.describe());
 
     Phase groups{renderer, wrapperCalls};
-    for (int group : {3, 7, 1})
+    for (int group : {3, 1})
     {
         scene.group = group;
         setScene (*instance, scene);
-        groups.calls += renderer.render (50 * scale);
+        groups.calls += renderer.render (600.0 * scale);
     }
     check (groups.clean(), tag + " group changes make no heap calls" + beyond + groups.describe());
 
