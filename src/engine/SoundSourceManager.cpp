@@ -138,6 +138,9 @@ void SoundSourceManager::handleNewRenderFrame()
     {
         const juce::ScopedLock bl (buildLock);
 
+        // A fresh array each time: an empty value means the default place, not wherever the previous
+        // value had put the array.
+        soundSources = SoundSourceArray();
         soundSources.loadFromVar (parameters.getValue<juce::var> (ZOL::SoundSource::Setup));
         routing.loadFromVar (parameters.getValue<juce::var> (ZOL::RoomSimulator::Routing));
 

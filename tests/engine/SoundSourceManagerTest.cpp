@@ -208,3 +208,34 @@ TEST_F (RoomSimulatorFixture, NothingIsBuiltBeforePlaybackIsConfigured)
     EXPECT_EQ (sim.getSoundSourceManager().takePendingFrame(), nullptr);
     EXPECT_EQ (sim.getSoundSourceManager().newFrame.load(), 0);
 }
+
+TEST_F (RoomSimulatorFixture, AnEmptySourceValuePlaysTheDefaultPlaceNotThePreviousOne)
+{
+    // A project saved before the source was ever moved stores an empty value; restored into an
+    // instance that was placed elsewhere meanwhile, it must sound where it was saved.
+    auto sim = makeSimulator();
+    auto& manager = sim->getSoundSourceManager();
+    const auto directDistances = [&]
+    {
+        manager.AsyncParameterListener::timerCallback();
+        manager.newFrame.store (1);
+        manager.RoomSetupRenderListener::timerCallback();
+        std::vector<float> distances;
+        if (auto frame = manager.takePendingFrame())
+            for (const auto& set : frame->renderSets)
+                distances.push_back (set->paths.front().distance);
+        return distances;
+    };
+
+    const auto atDefault = directDistances();
+    ASSERT_EQ (atDefault.size(), 2u);
+
+    SoundSourceArray moved;
+    moved.position = { 2.0f, 3.0f, 1.5f };
+    moved.sources.add ({ { 0.0f, 0.0f, 0.0f }, { 0.0f, 1.0f, 0.0f }, Directivity (0.25f) });
+    instance.setValue (ZOL::SoundSource::Setup, moved.toVar(), juce::sendNotification);
+    EXPECT_NE (directDistances(), atDefault);
+
+    instance.setValue (ZOL::SoundSource::Setup, juce::var(), juce::sendNotification);
+    EXPECT_EQ (directDistances(), atDefault);
+}
