@@ -39,8 +39,8 @@ struct OutputHealth
 
     juce::String describe() const
     {
-        return " (" + juce::String (nonFinite) + " non-finite, " + juce::String (subnormal) +
-               " subnormal, peak " + juce::String (peak, 3) + ")";
+        return " (" + juce::String (nonFinite) + " non-finite, " + juce::String (subnormal)
+               + " subnormal, peak " + juce::String (peak, 3) + ")";
     }
 };
 
@@ -121,15 +121,15 @@ void checkRatesAndBlockSizes (juce::AudioPluginInstance& instance, const juce::S
             instance.prepareToPlay (rate, blockSize);
             const auto start = renderUntilSound (instance, blockSize, blockSize);
             const auto health = renderNoise (instance, blockSize,
-                                             juce::jmax (blockSize * 4, (int)(rate * seconds)), blockSize);
+                                             juce::jmax (blockSize * 4, (int) (rate * seconds)), blockSize);
             if (!health.clean() || !start.clean())
                 failures.add (juce::String (blockSize) + health.describe());
             silent = silent || health.peak == 0.0f;
         }
         check (failures.isEmpty() && !silent,
-               tag + " noise at " + juce::String (rate / 1000.0, 1) +
-                   " kHz, blocks 1 to 4096: finite, no subnormals, " + "not silent" +
-                   (failures.isEmpty() ? juce::String() : " -- " + failures.joinIntoString ("; ")));
+               tag + " noise at " + juce::String (rate / 1000.0, 1)
+                   + " kHz, blocks 1 to 4096: finite, no subnormals, " + "not silent"
+                   + (failures.isEmpty() ? juce::String() : " -- " + failures.joinIntoString ("; ")));
     }
 }
 
@@ -137,16 +137,18 @@ void checkAutomation (juce::AudioPluginInstance& instance, const juce::String& t
 {
     instance.releaseResources();
     instance.prepareToPlay (48000.0, 32);
+    // Automated only once the room simulator runs, so that its stages see the changes.
+    const auto start = renderUntilSound (instance, 32, 2);
     const auto parameters = ownParameters (instance);
     juce::Random random (23);
-    const auto health = renderNoise (instance, 32, (int)(48000.0 * seconds), 3,
+    const auto health = renderNoise (instance, 32, (int) (48000.0 * seconds), 3,
                                      [&]
                                      {
                                          for (auto* p : parameters)
                                              p->setValue (random.nextFloat());
                                      });
     // At most +12 dB output, +12 dB direct signal and +20 dB offset on noise of peak 0.5.
-    check (parameters.size() == 5 && health.clean() && health.peak < 100.0f,
+    check (parameters.size() == 5 && start.peak > 0.0f && health.clean() && health.peak < 100.0f,
            tag + " random automation of the five parameters every 32 samples" + health.describe());
 }
 
@@ -155,6 +157,7 @@ void checkParameterWritesFromAnotherThread (juce::AudioPluginInstance& instance,
 {
     instance.releaseResources();
     instance.prepareToPlay (48000.0, 256);
+    const auto start = renderUntilSound (instance, 256, 3);
     const auto parameters = ownParameters (instance);
     std::atomic<bool> audioRunning{true};
     std::thread writer (
@@ -172,11 +175,11 @@ void checkParameterWritesFromAnotherThread (juce::AudioPluginInstance& instance,
     whileDispatching (
         [&]
         {
-            health = renderNoise (instance, 256, (int)(48000.0 * seconds), 4);
+            health = renderNoise (instance, 256, (int) (48000.0 * seconds), 4);
             audioRunning = false;
         });
     writer.join();
-    check (health.clean(),
+    check (start.peak > 0.0f && health.clean(),
            tag + " parameter writes from a second thread while audio runs" + health.describe());
 }
 
@@ -185,6 +188,7 @@ void checkStateFromBackgroundThread (juce::AudioPluginInstance& instance, const 
 {
     instance.releaseResources();
     instance.prepareToPlay (48000.0, 256);
+    renderUntilSound (instance, 256, 5);
     const auto original = getState (instance);
     std::vector<juce::MemoryBlock> states;
     for (auto scene : {BenchScene::typical(), BenchScene::worst()})
@@ -201,8 +205,8 @@ void checkStateFromBackgroundThread (juce::AudioPluginInstance& instance, const 
         {
             while (audioRunning.load())
             {
-                const auto& state = states[(size_t)(statesSet.load() % (int)states.size())];
-                instance.setStateInformation (state.getData(), (int)state.getSize());
+                const auto& state = states[(size_t) (statesSet.load() % (int) states.size())];
+                instance.setStateInformation (state.getData(), (int) state.getSize());
                 ++statesSet;
             }
         });
@@ -214,7 +218,7 @@ void checkStateFromBackgroundThread (juce::AudioPluginInstance& instance, const 
             // Rendering outpaces the state calls by far: go on until enough of them have landed.
             for (int round = 0; round < 1000 && (round == 0 || statesSet.load() < 8); ++round)
             {
-                const auto h = renderNoise (instance, 256, (int)(48000.0 * seconds), 6 + round);
+                const auto h = renderNoise (instance, 256, (int) (48000.0 * seconds), 6 + round);
                 health.nonFinite += h.nonFinite;
                 health.subnormal += h.subnormal;
                 health.peak = juce::jmax (health.peak, h.peak);
@@ -225,9 +229,9 @@ void checkStateFromBackgroundThread (juce::AudioPluginInstance& instance, const 
 
     const bool stateValid = !states.front().isEmpty() && !pluginChunk (getState (instance)).isEmpty();
     check (health.clean() && statesSet.load() >= 8 && stateValid,
-           tag + " state set " + juce::String (statesSet.load()) +
-               " times from a background thread while audio runs" + health.describe());
-    instance.setStateInformation (original.getData(), (int)original.getSize());
+           tag + " state set " + juce::String (statesSet.load())
+               + " times from a background thread while audio runs" + health.describe());
+    instance.setStateInformation (original.getData(), (int) original.getSize());
 }
 
 void checkPrepareReleaseCycles (juce::AudioPluginInstance& instance, const juce::String& tag, int cycles)
@@ -253,8 +257,8 @@ void checkPrepareReleaseCycles (juce::AudioPluginInstance& instance, const juce:
     instance.prepareToPlay (48000.0, 256);
     const auto after = renderUntilSound (instance, 256, 8);
     check (health.clean() && after.clean() && after.peak > 0.0f,
-           tag + " " + juce::String (cycles) +
-               " prepare/release cycles over rates and block sizes, then renders" + health.describe());
+           tag + " " + juce::String (cycles)
+               + " prepare/release cycles over rates and block sizes, then renders" + health.describe());
 }
 
 void checkChurnBesideProcessing (Host& host, const juce::PluginDescription& description,
@@ -265,6 +269,7 @@ void checkChurnBesideProcessing (Host& host, const juce::PluginDescription& desc
         if (auto instance = host.create (description, 48000.0, 256))
         {
             instance->prepareToPlay (48000.0, 256);
+            renderUntilSound (*instance, 256, 6 + i);
             processing.push_back (std::move (instance));
         }
     if (processing.size() != 2)
@@ -314,8 +319,8 @@ void checkChurnBesideProcessing (Host& host, const juce::PluginDescription& desc
     churning = false;
     audio.join();
     check (created == rounds * 3 && health.clean(),
-           tag + " " + juce::String (created) + " instances created and destroyed while two others process" +
-               health.describe());
+           tag + " " + juce::String (created) + " instances created and destroyed while two others process"
+               + health.describe());
     for (auto& instance : processing)
         instance->releaseResources();
 }
@@ -336,10 +341,10 @@ static void runValidationChecks (Host& host, const juce::PluginDescription& desc
     checkAutomation (*instance, tag, 1.0 * scale);
     checkParameterWritesFromAnotherThread (*instance, tag, 1.0 * scale);
     checkStateFromBackgroundThread (*instance, tag, 1.0 * scale);
-    checkPrepareReleaseCycles (*instance, tag, (int)(20 * scale));
+    checkPrepareReleaseCycles (*instance, tag, (int) (20 * scale));
     instance->releaseResources();
     instance.reset();
-    checkChurnBesideProcessing (host, description, tag, (int)(4 * scale));
+    checkChurnBesideProcessing (host, description, tag, (int) (4 * scale));
 }
 
 static const CheckRegistration registration (70, "validation", runValidationChecks);
