@@ -55,7 +55,10 @@ juce::String presetText (const juce::MemoryBlock& inflated)
     {
         if (*c != '<')
             continue;
-        if (++tags > Preset::maxTags || (c + 1 != zero && c[1] == '!'))
+        // Comments, sections and declarations are never written; a processing instruction only
+        // opens the file. JUCE's XML reader can loop forever on either inside an element.
+        ++tags;
+        if (tags > Preset::maxTags || (c + 1 != zero && (c[1] == '!' || (c[1] == '?' && tags > 1))))
             return {};
     }
     const auto length = (int)(zero - start);
