@@ -19,6 +19,21 @@ inline PluginParameters* parametersOf (int group)
     return g != nullptr ? &g->getParameters() : nullptr;
 }
 
+/** Moves a listener from the parameter set of group `current` to that of `group` and stores the new
+    number; nothing happens when the number is unchanged. A `current` of 0 or less means not attached. */
+inline void followGroup (ParameterListener& listener, int& current, int group)
+{
+    if (group == current)
+        return;
+
+    if (auto* previous = parametersOf (current); previous != nullptr && current > 0)
+        previous->getChangeBroadcaster().removeListener (&listener);
+
+    current = group;
+    if (auto* set = parametersOf (current))
+        set->addListener (&listener);
+}
+
 inline RoomRenderPipeline* renderPipelineOf (int group)
 {
     auto* g = find (group);

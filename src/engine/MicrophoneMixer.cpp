@@ -44,16 +44,7 @@ int MicrophoneMixer::rampLength() const
 
 void MicrophoneMixer::setGroup (int group)
 {
-    if (group == groupNumber)
-        return;
-
-    if (auto* previous = InstanceGroupLookup::parametersOf (groupNumber);
-        previous != nullptr && groupNumber > 0)
-        previous->getChangeBroadcaster().removeListener (this);
-
-    groupNumber = group;
-    if (auto* set = InstanceGroupLookup::parametersOf (groupNumber))
-        set->addListener (this);
+    InstanceGroupLookup::followGroup (*this, groupNumber, group);
 }
 
 void MicrophoneMixer::initialize()

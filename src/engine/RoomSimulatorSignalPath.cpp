@@ -27,16 +27,7 @@ RoomSimulatorSignalPath::~RoomSimulatorSignalPath() = default;
 
 void RoomSimulatorSignalPath::setGroup (int group)
 {
-    if (group == groupNumber)
-        return;
-
-    if (auto* previous = InstanceGroupLookup::parametersOf (groupNumber);
-        previous != nullptr && groupNumber > 0)
-        previous->getChangeBroadcaster().removeListener (this);
-
-    groupNumber = group;
-    if (auto* set = InstanceGroupLookup::parametersOf (groupNumber))
-        set->addListener (this);
+    InstanceGroupLookup::followGroup (*this, groupNumber, group);
 }
 
 void RoomSimulatorSignalPath::initialize()
