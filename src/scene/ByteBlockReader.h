@@ -98,3 +98,12 @@ inline float readSceneCoordinate (ByteBlockReader& in, float fallbackIfNotFinite
     constexpr float maxMagnitude = 1.0e4f;
     return juce::jlimit (-maxMagnitude, maxMagnitude, in.readFloat (fallbackIfNotFinite));
 }
+
+/** A stored point or direction: three components, each read as readSceneCoordinate reads it. */
+template <typename Triple>
+Triple readSceneTriple (ByteBlockReader& in, const Triple& fallbackIfNotFinite) noexcept
+{
+    // Braced initialisation evaluates in order: x, then y, then z.
+    return Triple { readSceneCoordinate (in, fallbackIfNotFinite.x), readSceneCoordinate (in, fallbackIfNotFinite.y),
+                    readSceneCoordinate (in, fallbackIfNotFinite.z) };
+}

@@ -48,12 +48,8 @@ void MicrophoneArray::loadFromVar (const juce::var& value)
         return;
 
     techniqueId = in.readInt32();
-    position.x = readSceneCoordinate (in, defaultPosition.x);
-    position.y = readSceneCoordinate (in, defaultPosition.y);
-    position.z = readSceneCoordinate (in, defaultPosition.z);
-    direction.x = readSceneCoordinate (in, defaultDirection.x);
-    direction.y = readSceneCoordinate (in, defaultDirection.y);
-    direction.z = readSceneCoordinate (in, defaultDirection.z);
+    position = readSceneTriple (in, defaultPosition);
+    direction = readSceneTriple (in, defaultDirection);
 
     const int n = in.readCount (capsuleBlockSize);
     microphones.clearQuick();
@@ -61,12 +57,8 @@ void MicrophoneArray::loadFromVar (const juce::var& value)
     for (int i = 0; i < n; ++i)
     {
         Microphone m;
-        m.offset.x = readSceneCoordinate (in, 0.0f);
-        m.offset.y = readSceneCoordinate (in, 0.0f);
-        m.offset.z = readSceneCoordinate (in, 0.0f);
-        m.direction.x = readSceneCoordinate (in, 0.0f);
-        m.direction.y = readSceneCoordinate (in, 0.0f);
-        m.direction.z = readSceneCoordinate (in, 0.0f);
+        m.offset = readSceneTriple (in, Point3d {});
+        m.direction = readSceneTriple (in, Vector3d {});
         m.directivity = readSceneCoordinate (in, 0.0f);
         m.channelTag = in.readInt32();
         microphones.add (m);

@@ -42,12 +42,8 @@ void SoundSourceArray::loadFromVar (const juce::var& value)
     }
 
     sourceFlag = in.readByte() != 0;
-    position.x = readSceneCoordinate (in, defaultPosition.x);
-    position.y = readSceneCoordinate (in, defaultPosition.y);
-    position.z = readSceneCoordinate (in, defaultPosition.z);
-    direction.x = readSceneCoordinate (in, defaultDirection.x);
-    direction.y = readSceneCoordinate (in, defaultDirection.y);
-    direction.z = readSceneCoordinate (in, defaultDirection.z);
+    position = readSceneTriple (in, defaultPosition);
+    direction = readSceneTriple (in, defaultDirection);
 
     const int n = in.readCount (sourceBlockSize);
     sources.clearQuick();
@@ -55,12 +51,8 @@ void SoundSourceArray::loadFromVar (const juce::var& value)
     for (int i = 0; i < n; ++i)
     {
         SoundSource s;
-        s.offset.x = readSceneCoordinate (in, 0.0f);
-        s.offset.y = readSceneCoordinate (in, 0.0f);
-        s.offset.z = readSceneCoordinate (in, 0.0f);
-        s.direction.x = readSceneCoordinate (in, 0.0f);
-        s.direction.y = readSceneCoordinate (in, 0.0f);
-        s.direction.z = readSceneCoordinate (in, 0.0f);
+        s.offset = readSceneTriple (in, Point3d {});
+        s.direction = readSceneTriple (in, Vector3d {});
         s.directivity = readSceneCoordinate (in, 0.0f);
         sources.add (s);
     }
