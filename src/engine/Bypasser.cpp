@@ -4,8 +4,8 @@
 
 Bypasser::Bypasser (int latencyOfDryCopy) : dryLatency (juce::jmax (0, latencyOfDryCopy))
 {
-    wetGain.target = 1.0f;
-    wetGain.current = 1.0f;
+    fade.wetGain.target = 1.0f;
+    fade.wetGain.current = 1.0f;
     releaseResources();
 }
 
@@ -20,17 +20,17 @@ void Bypasser::initialize()
     dryRing.clear();
 
     const float fadeLength = (float)juce::roundToInt (fadeSeconds * configuration.getSampleRate());
-    dryGain.rate = fadeLength;
-    dryGain.proportional = false;
-    wetGain.rate = fadeLength;
-    wetGain.proportional = false;
+    fade.dryGain.rate = fadeLength;
+    fade.dryGain.proportional = false;
+    fade.wetGain.rate = fadeLength;
+    fade.wetGain.proportional = false;
 }
 
 void Bypasser::releaseResources()
 {
     takeRequest();
-    dryGain.snapToTarget();
-    wetGain.snapToTarget();
+    fade.dryGain.snapToTarget();
+    fade.wetGain.snapToTarget();
 
     writePosition = latency;
     readPosition = 0;
@@ -38,31 +38,19 @@ void Bypasser::releaseResources()
         for (int ch = 0; ch < dryRing.getNumChannels(); ++ch)
             dryRing.clear (ch, 0, latency);
 
-    state = dryGain.target != 1.0f ? activeAtRest : bypassedAtRest;
+    state = fade.dryGain.target != 1.0f ? activeAtRest : bypassedAtRest;
 }
 
 void Bypasser::takeRequest() noexcept
 {
-    float bypassed;
-    if (request.take (bypassed))
-    {
-        wetGain.setTarget (1.0f - bypassed);
-        dryGain.setTarget (bypassed);
-    }
-}
-
-int Bypasser::computeState() const noexcept
-{
-    if (!wetGain.isRunning())
-        return dryGain.target == 1.0f ? bypassedAtRest : activeAtRest;
-    return wetGain.target != 1.0f ? fadingToBypassed : fadingToActive;
+    fade.takeRequest();
 }
 
 void Bypasser::inputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
 {
     takeRequest();
 
-    const int newState = computeState();
+    const int newState = fade.computeState();
     if (newState != state)
     {
         state = newState;
@@ -100,7 +88,7 @@ void Bypasser::outputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
         return;
     }
 
-    BufferOperations::applyGain (buffer, wetGain, numSamples);
+    BufferOperations::applyGain (buffer, fade.wetGain, numSamples);
 
     const int length = dryRing.getNumSamples();
     float* const out[2] = {buffer.getWritePointer (0), buffer.getWritePointer (1)};
@@ -112,11 +100,11 @@ void Bypasser::outputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
     {
         const int k = juce::jmin (numSamples - done, length - p);
 
-        if (dryGain.isRunning())
+        if (fade.dryGain.isRunning())
         {
             for (int i = 0; i < k; ++i)
             {
-                const float g = dryGain.nextValue();
+                const float g = fade.dryGain.nextValue();
                 for (int ch = 0; ch < 2; ++ch)
                 {
                     dry[ch][p + i] *= g;
@@ -124,15 +112,15 @@ void Bypasser::outputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
                 }
             }
         }
-        else if (dryGain.target == 1.0f)
+        else if (fade.dryGain.target == 1.0f)
         {
             for (int ch = 0; ch < 2; ++ch)
                 juce::FloatVectorOperations::add (out[ch] + done, dry[ch] + p, k);
         }
-        else if (dryGain.target != 0.0f)
+        else if (fade.dryGain.target != 0.0f)
         {
             for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::addWithMultiply (out[ch] + done, dry[ch] + p, dryGain.target, k);
+                juce::FloatVectorOperations::addWithMultiply (out[ch] + done, dry[ch] + p, fade.dryGain.target, k);
         }
 
         done += k;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "dsp/RampTarget.h"
-#include "dsp/SmoothValue.h"
+#include "engine/CrossFadeGains.h"
 #include "framework/AudioProcessingComponent.h"
 
 #include <atomic>
@@ -16,10 +15,10 @@ class Bypasser : public AudioProcessingComponent
 public:
     enum State
     {
-        bypassedAtRest = 0,
-        activeAtRest = 1,
-        fadingToBypassed = 2,
-        fadingToActive = 3
+        bypassedAtRest = CrossFadeGains::bypassedAtRest,
+        activeAtRest = CrossFadeGains::activeAtRest,
+        fadingToBypassed = CrossFadeGains::fadingToBypassed,
+        fadingToActive = CrossFadeGains::fadingToActive
     };
 
     static constexpr int systemLatency = 192;
@@ -45,7 +44,7 @@ public:
 
     /** Message thread: asks for a fade toward bypassed or active; the audio thread starts it at its
         next block. Asking for the state a fade is already heading to leaves the fade alone. */
-    void setBypassed (bool shouldBeBypassed) noexcept { request.set (shouldBeBypassed ? 1.0f : 0.0f); }
+    void setBypassed (bool shouldBeBypassed) noexcept { fade.request.set (shouldBeBypassed ? 1.0f : 0.0f); }
 
     /** Audio thread, before the wrapped stretch runs: takes a waiting request, updates the state and
         keeps the dry copy. */
@@ -62,12 +61,11 @@ public:
 
     int getState() const noexcept { return state; }
     /** True at rest in the bypassed state: the wrapped stretch contributes nothing and may be skipped. */
-    bool isBypassedAtRest() const noexcept { return !wetGain.isRunning() && dryGain.target == 1.0f; }
-    const SmoothValue& getWetGain() const noexcept { return wetGain; }
-    const SmoothValue& getDryGain() const noexcept { return dryGain; }
+    bool isBypassedAtRest() const noexcept { return !fade.wetGain.isRunning() && fade.dryGain.target == 1.0f; }
+    const SmoothValue& getWetGain() const noexcept { return fade.wetGain; }
+    const SmoothValue& getDryGain() const noexcept { return fade.dryGain; }
 
 private:
-    int computeState() const noexcept;
 
     juce::AudioBuffer<float> dryRing{1, 0};
     const int dryLatency;
@@ -75,8 +73,6 @@ private:
     int writePosition = 0;
     int readPosition = 0;
     int state = activeAtRest;
-    SmoothValue dryGain{};
-    SmoothValue wetGain{};
+    CrossFadeGains fade;
     Listener* listener = nullptr;
-    RampTarget request; // 1 bypassed, 0 active
 };

@@ -5,9 +5,9 @@
 SingleChannelBypasser::SingleChannelBypasser()
 {
     dryCopy.clear();
-    wetGain.current = 1.0f;
-    wetGain.target = 1.0f;
-    state = computeState();
+    fade.wetGain.current = 1.0f;
+    fade.wetGain.target = 1.0f;
+    state = fade.computeState();
 }
 
 void SingleChannelBypasser::initialize (const PlaybackConfiguration& configuration)
@@ -15,41 +15,29 @@ void SingleChannelBypasser::initialize (const PlaybackConfiguration& configurati
     dryCopy.setSize (1, juce::jmax (0, configuration.getMaximumBlockSize()), false, false, false);
     dryCopy.clear();
     const float fadeLength = (float)juce::roundToInt (fadeSeconds * configuration.getSampleRate());
-    dryGain.rate = fadeLength;
-    wetGain.rate = fadeLength;
+    fade.dryGain.rate = fadeLength;
+    fade.wetGain.rate = fadeLength;
 }
 
 void SingleChannelBypasser::reset()
 {
     takeRequest();
-    dryGain.snapToTarget();
-    wetGain.snapToTarget();
+    fade.dryGain.snapToTarget();
+    fade.wetGain.snapToTarget();
     dryCopy.clear();
-    state = computeState();
+    state = fade.computeState();
 }
 
 void SingleChannelBypasser::takeRequest() noexcept
 {
-    float bypassed;
-    if (request.take (bypassed))
-    {
-        wetGain.setTarget (1.0f - bypassed);
-        dryGain.setTarget (bypassed);
-    }
-}
-
-int SingleChannelBypasser::computeState() const noexcept
-{
-    if (!wetGain.isRunning())
-        return dryGain.target == 1.0f ? bypassedAtRest : activeAtRest;
-    return wetGain.target != 1.0f ? fadingToBypassed : fadingToActive;
+    fade.takeRequest();
 }
 
 int SingleChannelBypasser::inputSignal (const float* channel, int numSamples)
 {
     takeRequest();
 
-    const int newState = computeState();
+    const int newState = fade.computeState();
     if (newState != state)
     {
         state = newState;
@@ -70,7 +58,7 @@ void SingleChannelBypasser::outputSignal (float* channel, int numSamples)
         return;
 
     float* dry = dryCopy.getWritePointer (0);
-    BufferOperations::applyGain (dry, dryGain, n);
-    BufferOperations::applyGain (channel, wetGain, n);
+    BufferOperations::applyGain (dry, fade.dryGain, n);
+    BufferOperations::applyGain (channel, fade.wetGain, n);
     juce::FloatVectorOperations::add (channel, dry, n);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "dsp/RampTarget.h"
-#include "dsp/SmoothValue.h"
+#include "engine/CrossFadeGains.h"
 #include "framework/PlaybackConfiguration.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,10 +12,10 @@ class SingleChannelBypasser
 public:
     enum State
     {
-        bypassedAtRest = 0,
-        activeAtRest = 1,
-        fadingToBypassed = 2,
-        fadingToActive = 3
+        bypassedAtRest = CrossFadeGains::bypassedAtRest,
+        activeAtRest = CrossFadeGains::activeAtRest,
+        fadingToBypassed = CrossFadeGains::fadingToBypassed,
+        fadingToActive = CrossFadeGains::fadingToActive
     };
 
     static constexpr double fadeSeconds = 0.2;
@@ -39,7 +38,7 @@ public:
     void reset();
 
     /** Message thread: asks for a fade toward bypassed or active, taken at the next block. */
-    void setBypassed (bool shouldBeBypassed) noexcept { request.set (shouldBeBypassed ? 1.0f : 0.0f); }
+    void setBypassed (bool shouldBeBypassed) noexcept { fade.request.set (shouldBeBypassed ? 1.0f : 0.0f); }
 
     /** Audio thread, before the owner processes the channel: takes a waiting request, updates the state
         and, unless active at rest, keeps a dry copy. Returns the state. */
@@ -60,16 +59,13 @@ public:
 
     void setListener (Listener* newListener) noexcept { listener = newListener; }
     int getState() const noexcept { return state; }
-    const SmoothValue& getWetGain() const noexcept { return wetGain; }
-    const SmoothValue& getDryGain() const noexcept { return dryGain; }
+    const SmoothValue& getWetGain() const noexcept { return fade.wetGain; }
+    const SmoothValue& getDryGain() const noexcept { return fade.dryGain; }
 
 private:
-    int computeState() const noexcept;
 
     juce::AudioBuffer<float> dryCopy{1, 0};
     int state = activeAtRest;
-    SmoothValue dryGain{};
-    SmoothValue wetGain{};
+    CrossFadeGains fade;
     Listener* listener = nullptr;
-    RampTarget request;
 };
