@@ -1,7 +1,10 @@
 #include "framework/Preset.h"
 #include "framework/ParameterBlockReader.h"
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace
 {
@@ -44,6 +47,27 @@ bool inflateBounded (const void* bytes, size_t numBytes, juce::MemoryBlock& text
     broken UTF-8 lets the XML parser read past the end of the text, document types and comments are
     never written and their entity expansion is unbounded, and nested or unclosed tags can keep the
     parser busy for minutes on a few hundred bytes. */
+/** True when the '&' at `c` opens a reference as the XML writer produces them: one of the five named
+    entities or a decimal or hexadecimal character number ended by ';'. JUCE's reader runs past the end
+    of the text on a malformed one. */
+bool isWellFormedReference (const char* c, const char* end)
+{
+    const std::string_view rest (c, (size_t) (end - c));
+    for (const char* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+        if (rest.substr (0, std::strlen (named)) == named)
+            return true;
+
+    if (rest.size() < 4 || rest[1] != '#')
+        return false;
+    const bool hex = rest[2] == 'x' || rest[2] == 'X';
+    size_t i = hex ? 3 : 2;
+    const size_t firstDigit = i;
+    while (i < rest.size() && i - firstDigit < 8
+           && (hex ? std::isxdigit ((unsigned char) rest[i]) != 0 : std::isdigit ((unsigned char) rest[i]) != 0))
+        ++i;
+    return i > firstDigit && i < rest.size() && rest[i] == ';';
+}
+
 juce::String presetText (const juce::MemoryBlock& inflated)
 {
     const auto* start = static_cast<const char*> (inflated.getData());
@@ -53,6 +77,8 @@ juce::String presetText (const juce::MemoryBlock& inflated)
     int tags = 0;
     for (auto* c = start; c != zero; ++c)
     {
+        if (*c == '&' && !isWellFormedReference (c, zero))
+            return {};
         if (*c != '<')
             continue;
         // Comments, sections and declarations are never written; a processing instruction only
