@@ -3,9 +3,13 @@
 #include "BenchScene.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <thread>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
@@ -51,8 +55,7 @@ void dispatchMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Keeps the rendering in step with the wall clock, as a playing host does (the plug-in builds its
-    frames on its timers), serving messages while it waits for the next block's turn. */
+/** Keeps the rendering in step with the wall clock, as a playing host's audio thread is. */
 class Pacer
 {
 public:
@@ -66,8 +69,8 @@ public:
             const double left = next - wallSeconds();
             if (left <= 0.0)
                 return;
-            if (left >= 0.002)
-                dispatchMessages (1);
+            if (left >= 0.0005)
+                std::this_thread::sleep_for (std::chrono::microseconds ((int) (0.5e6 * left)));
             else
                 std::this_thread::yield();
         }
@@ -134,7 +137,7 @@ public:
     }
 
     /** Instances that have put out sound so far: the room simulator is silent until its first frame. */
-    int numSounded = 0;
+    std::atomic<int> numSounded{0};
     int numInstances() const { return (int) buffers.size(); }
 
 private:
@@ -166,20 +169,75 @@ std::unique_ptr<juce::AudioPluginInstance> openInstance (testhost::Host& host,
     return instance;
 }
 
+/** The host's audio thread: renders every instance block after block, paced to the wall clock unless
+    the configuration says otherwise, while the thread that starts it serves messages as a host's
+    message thread does (the plug-in builds its frames on timers, and the drags set states there).
+    It asks for real-time scheduling, which the system may refuse. */
+class AudioThread
+{
+public:
+    /** numBlocks 0: until stop(). With times, every block's wall time is recorded, and the thread CPU
+        time of the render calls summed. */
+    AudioThread (Renderer& r, const BenchmarkConfig& config, int numBlocks, std::vector<double>* times,
+                 double* cpuSeconds)
+        : thread ([this, &r, config, numBlocks, times, cpuSeconds] {
+              pthread_setname_np (pthread_self(), "bench audio");
+              // Real-time scheduling only when paced: a thread that never sleeps is throttled by the
+              // kernel for tens of milliseconds every second.
+              if (config.paced)
+              {
+                  sched_param param{};
+                  param.sched_priority = 70;
+                  pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
+              }
+
+              Pacer pacer (config);
+              for (int b = 0; (numBlocks == 0 || b < numBlocks) && !stopRequested.load(); ++b)
+              {
+                  const double wall = r.renderBlock (cpuSeconds);
+                  if (times != nullptr)
+                      times->push_back (wall);
+                  blocksRendered.store (b + 1);
+                  if (config.paced)
+                      pacer.waitForNextBlock();
+              }
+              finished.store (true);
+          })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        stopRequested.store (true);
+        if (thread.joinable())
+            thread.join();
+    }
+
+    bool isFinished() const { return finished.load(); }
+    int getBlocksRendered() const { return blocksRendered.load(); }
+
+private:
+    std::atomic<bool> stopRequested{false}, finished{false};
+    std::atomic<int> blocksRendered{0};
+    std::thread thread; // last: starts once the flags exist
+};
+
 /** Renders in real time until every instance has put out sound (its first frame arrived and faded in)
     and at least `seconds` have passed, so that nothing is measured before the scene runs; gives up
     after ten seconds. Returns the number of instances still silent. */
 int warmUp (Renderer& renderer, const BenchmarkConfig& config, double seconds)
 {
-    Pacer pacer (config);
+    auto paced = config;
+    paced.paced = true;
+    AudioThread audio (renderer, paced, 0, nullptr, nullptr);
     const double start = wallSeconds();
     while (wallSeconds() - start < 10.0
-           && (renderer.numSounded < renderer.numInstances() || wallSeconds() - start < seconds))
-    {
-        renderer.renderBlock();
-        pacer.waitForNextBlock();
-    }
-    return renderer.numInstances() - renderer.numSounded;
+           && (renderer.numSounded.load() < renderer.numInstances() || wallSeconds() - start < seconds))
+        dispatchMessages (5);
+    audio.stop();
+    return renderer.numInstances() - renderer.numSounded.load();
 }
 } // namespace
 
@@ -233,15 +291,19 @@ bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugi
     std::vector<double> blockTimes;
     blockTimes.reserve ((size_t) numBlocks);
     double cpuSeconds = 0.0;
-    Pacer pacer (config);
-    for (int b = 0; b < numBlocks; ++b)
     {
-        if (!dragStates.empty() && b % dragInterval == 0)
-            for (size_t k = 0; k < instances.size(); ++k)
-                setState (*instances[k], dragStates[k][(size_t) ((b / dragInterval) % 2)]);
-        blockTimes.push_back (renderer.renderBlock (&cpuSeconds));
-        if (config.paced)
-            pacer.waitForNextBlock();
+        AudioThread audio (renderer, config, numBlocks, &blockTimes, &cpuSeconds);
+        for (int drags = 0; !audio.isFinished();)
+        {
+            // A drag moves every source at once, on the message thread, while the audio thread plays.
+            if (!dragStates.empty() && audio.getBlocksRendered() >= drags * dragInterval)
+            {
+                for (size_t k = 0; k < instances.size(); ++k)
+                    setState (*instances[k], dragStates[k][(size_t) (drags % 2)]);
+                ++drags;
+            }
+            dispatchMessages (1);
+        }
     }
 
     const double audioSeconds = (double) numBlocks * config.blockSize / config.rate;

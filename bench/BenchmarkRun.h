@@ -31,7 +31,8 @@ struct BenchmarkResult
     int silentInstances = 0;
 };
 
-/** Loads the plug-in, sets up the instances and renders on this (the message) thread. Returns false
+/** Loads the plug-in and sets up the instances on this (the message) thread, which serves messages
+    while an audio thread of its own renders. Returns false
     when the plug-in could not be loaded. */
 bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugin, BenchmarkResult& result);
 } // namespace bench

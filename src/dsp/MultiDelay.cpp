@@ -35,7 +35,8 @@ void MultiDelay::setMaximumDelay (int maxDelay)
 
     maximumDelay = maxDelay;
     const int blockSize = configuration.getMaximumBlockSize();
-    ring.setSize (blockSize > 0 ? (juce::jmax (0, maxDelay) / blockSize + 2) * blockSize : 0);
+    ringLength = blockSize > 0 ? (juce::jmax (0, maxDelay) / blockSize + 2) * blockSize : 0;
+    ring.setSize (ringLength > 0 ? ringLength + blockSize : 0);
     writePosition = 0;
     settle();
 }
@@ -95,29 +96,85 @@ void MultiDelay::reset()
 
 void MultiDelay::sumInto (const DelayMatrix& taps, float* dest, int numSamples) const noexcept
 {
-    const int length = ring.getSize();
-    const float* const samples = ring.getData();
-    for (const auto& tap : taps.taps)
-    {
-        // A tap beyond the ring would read samples not yet written; it is held at the longest delay the
-        // ring can serve.
-        const int delay = juce::jlimit (0, length - numSamples, (int)tap.delay);
-        int read = writePosition - delay;
-        if (read < 0)
-            read += length;
+    constexpr int tapsAtOnce = 32;
+    const float* reads[tapsAtOnce];
+    float gains[tapsAtOnce];
 
-        const int first = juce::jmin (numSamples, length - read);
-        juce::FloatVectorOperations::addWithMultiply (dest, samples + read, tap.gain, first);
-        if (first < numSamples)
-            juce::FloatVectorOperations::addWithMultiply (dest + first, samples, tap.gain,
-                                                          numSamples - first);
+    const int numTaps = (int)taps.taps.size();
+    for (int first = 0; first < numTaps; first += tapsAtOnce)
+    {
+        const int count = juce::jmin (tapsAtOnce, numTaps - first);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& tap = taps.taps[(size_t)(first + i)];
+            // A tap beyond the ring would read samples not yet written; it is held at the longest delay
+            // the ring can serve.
+            const int delay = juce::jlimit (0, ringLength - numSamples, (int)tap.delay);
+            const int read = writePosition - delay;
+            reads[i] = ring.getData() + (read < 0 ? read + ringLength : read);
+            gains[i] = tap.gain;
+        }
+        addTaps (reads, gains, count, dest, numSamples);
+    }
+}
+
+#if defined(__GNUC__)
+namespace
+{
+// Eight floats; the compiler maps it onto whatever vector registers the target has.
+using Lanes = float __attribute__ ((vector_size (32)));
+} // namespace
+
+#if defined(__x86_64__) && defined(__linux__)
+// Also built for wider registers, chosen when the library loads.
+__attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#endif
+#endif
+void MultiDelay::addTaps (const float* const* reads, const float* gains, int numTaps, float* dest,
+                          int numSamples) noexcept
+{
+    // A short run of the output is summed over all taps in registers before it is stored: the taps'
+    // reads are independent, so their cache misses overlap, and the output is loaded and stored once.
+    int done = 0;
+#if defined(__GNUC__)
+    constexpr int lanesPerRun = 4, run = lanesPerRun * 8;
+    for (; done + run <= numSamples; done += run)
+    {
+        Lanes sum[lanesPerRun] = {};
+        for (int t = 0; t < numTaps; ++t)
+        {
+            const float* const source = reads[t] + done;
+            const float gain = gains[t];
+            for (int k = 0; k < lanesPerRun; ++k)
+            {
+                Lanes samples;
+                __builtin_memcpy (&samples, source + 8 * k, sizeof (samples));
+                sum[k] += gain * samples;
+            }
+        }
+        for (int k = 0; k < lanesPerRun; ++k)
+        {
+            Lanes out;
+            __builtin_memcpy (&out, dest + done + 8 * k, sizeof (out));
+            out += sum[k];
+            __builtin_memcpy (dest + done + 8 * k, &out, sizeof (out));
+        }
+    }
+#endif
+
+    for (; done < numSamples; ++done)
+    {
+        float sum = 0.0f;
+        for (int t = 0; t < numTaps; ++t)
+            sum += gains[t] * reads[t][done];
+        dest[done] += sum;
     }
 }
 
 void MultiDelay::process (const float* in, float* out, int numSamples) noexcept
 {
     const int blockSize = juce::jmin (configuration.getMaximumBlockSize(), scratch.getSize());
-    if (blockSize < 1 || ring.getSize() < blockSize)
+    if (blockSize < 1 || ringLength < blockSize || ring.getSize() - ringLength < blockSize)
         return;
 
     for (int done = 0; done < numSamples; done += blockSize)
@@ -126,12 +183,21 @@ void MultiDelay::process (const float* in, float* out, int numSamples) noexcept
 
 void MultiDelay::processBlock (const float* in, float* out, int numSamples) noexcept
 {
-    const int length = ring.getSize();
+    const int length = ringLength;
+    float* const samples = ring.getData();
 
     const int first = juce::jmin (numSamples, length - writePosition);
-    juce::FloatVectorOperations::copy (ring.getData() + writePosition, in, first);
+    juce::FloatVectorOperations::copy (samples + writePosition, in, first);
     if (first < numSamples)
-        juce::FloatVectorOperations::copy (ring.getData(), in + first, numSamples - first);
+        juce::FloatVectorOperations::copy (samples, in + first, numSamples - first);
+
+    // Keep the repeat of the first block in step with it.
+    const int repeated = ring.getSize() - length;
+    if (writePosition < repeated)
+        juce::FloatVectorOperations::copy (samples + length + writePosition, samples + writePosition,
+                                           juce::jmin (first, repeated - writePosition));
+    if (first < numSamples)
+        juce::FloatVectorOperations::copy (samples + length, samples, juce::jmin (numSamples - first, repeated));
 
     if (fadeSamplesLeft == 0)
     {

@@ -66,7 +66,7 @@ public:
     void process (const float* in, float* out, int numSamples) noexcept;
 
     int getMaximumDelay() const noexcept { return maximumDelay; }
-    int getRingLength() const noexcept { return ring.getSize(); }
+    int getRingLength() const noexcept { return ringLength; }
     int getFadeLength() const noexcept { return fadeLength; }
     bool isEqualPowerFade() const noexcept { return equalPowerFade; }
     /** -1 idle, 0 finished (the next block installs the new set), otherwise samples still to fade. */
@@ -79,10 +79,15 @@ private:
     void buildFadeTables() noexcept;
     void processBlock (const float* in, float* out, int numSamples) noexcept;
     void sumInto (const DelayMatrix& taps, float* dest, int numSamples) const noexcept;
+    static void addTaps (const float* const* reads, const float* gains, int numTaps, float* dest,
+                         int numSamples) noexcept;
 
     PlaybackConfiguration configuration;
     int maximumDelay = 0;
+    // The ring's first block of samples is repeated after its end, so that every tap reads one
+    // contiguous run.
     FloatBuffer ring, scratch, fadeIn, fadeOut;
+    int ringLength = 0;
     int writePosition = 0;
     juce::SpinLock pendingLock;
     int fadeSamplesLeft = -1;

@@ -110,14 +110,12 @@ void ZolFFT::forward (const float* in, float* spectrum) noexcept
     }
     fftwf_execute_dft_r2c (plans->forward, const_cast<float*> (in), bins);
 
+    // Bins 1 .. n/2 - 1 are already (re, im) pairs in place; only DC and Nyquist are packed together.
     const auto* c = complexScratch.get();
+    const float* const pairs = reinterpret_cast<const float*> (c);
     spectrum[0] = c[0].real();
     spectrum[1] = c[n / 2].real();
-    for (int k = 1; k < n / 2; ++k)
-    {
-        spectrum[2 * k] = c[k].real();
-        spectrum[2 * k + 1] = c[k].imag();
-    }
+    juce::FloatVectorOperations::copy (spectrum + 2, pairs + 2, n - 2);
 }
 
 void ZolFFT::inverse (const float* spectrum, float* out) noexcept
@@ -127,10 +125,9 @@ void ZolFFT::inverse (const float* spectrum, float* out) noexcept
 
     const int n = transformSize;
     auto* c = complexScratch.get();
+    juce::FloatVectorOperations::copy (reinterpret_cast<float*> (c) + 2, spectrum + 2, n - 2);
     c[0] = {spectrum[0], 0.0f};
     c[n / 2] = {spectrum[1], 0.0f};
-    for (int k = 1; k < n / 2; ++k)
-        c[k] = {spectrum[2 * k], spectrum[2 * k + 1]};
 
     float* target = isAligned (out) ? out : realScratch.getData();
     fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (c), target);
@@ -142,6 +139,16 @@ void ZolFFT::inverse (const float* spectrum, float* out) noexcept
         juce::FloatVectorOperations::multiply (out, scale, n);
 }
 
+#if defined(__GNUC__) && defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define LUMARIS_PACKED_LANES 1
+#endif
+#endif
+
+#if LUMARIS_PACKED_LANES && defined(__x86_64__) && defined(__linux__)
+// Also built for wider registers, chosen when the library loads.
+__attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#endif
 void ZolFFT::multiplyPacked (const float* a, const float* b, float* product, int n) noexcept
 {
     if (n < 2)
@@ -149,7 +156,26 @@ void ZolFFT::multiplyPacked (const float* a, const float* b, float* product, int
 
     product[0] = a[0] * b[0];
     product[1] = a[1] * b[1];
-    for (int i = 2; i + 1 < n; i += 2)
+    int i = 2;
+
+#if LUMARIS_PACKED_LANES
+    // Four complex pairs at a time: (ar br - ai bi, ai br + ar bi) is a * (br, br) + (ai, ar) * (-bi, bi).
+    using Lanes = float __attribute__ ((vector_size (32)));
+    const Lanes sign{-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f};
+    for (; i + 8 <= n; i += 8)
+    {
+        Lanes x, y;
+        __builtin_memcpy (&x, a + i, sizeof (x));
+        __builtin_memcpy (&y, b + i, sizeof (y));
+        const Lanes real = __builtin_shufflevector (y, y, 0, 0, 2, 2, 4, 4, 6, 6);
+        const Lanes imag = __builtin_shufflevector (y, y, 1, 1, 3, 3, 5, 5, 7, 7);
+        const Lanes swapped = __builtin_shufflevector (x, x, 1, 0, 3, 2, 5, 4, 7, 6);
+        const Lanes result = x * real + swapped * imag * sign;
+        __builtin_memcpy (product + i, &result, sizeof (result));
+    }
+#endif
+
+    for (; i + 1 < n; i += 2)
     {
         const float re = a[i] * b[i] - a[i + 1] * b[i + 1];
         const float im = a[i] * b[i + 1] + a[i + 1] * b[i];
