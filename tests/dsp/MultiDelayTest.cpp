@@ -100,6 +100,36 @@ TEST (MultiDelay, TapsPlaceEachImpulseAtItsDelayAcrossTheRingsEnd)
     }
 }
 
+TEST (MultiDelay, ManyTapsOnNoiseSumToTheDelayedSignals)
+{
+    // More taps than are summed in one go, with delays of every alignment, on blocks that do not divide
+    // the ring.
+    std::vector<std::pair<int, float>> list;
+    for (int k = 0; k < 45; ++k)
+        list.push_back ({k * 53 % 1000, 0.01f * (float)(k + 1) * (k % 2 == 0 ? 1.0f : -1.0f)});
+
+    Rig rig (48000, 128, 1000, false);
+    DelayMatrix matrix;
+    for (const auto& [d, g] : list)
+        matrix.add (d, g);
+    rig.delay.setDelayMatrix (matrix);
+    rig.delay.reset();
+
+    juce::Random random (7);
+    std::vector<float> in (5000);
+    for (auto& x : in)
+        x = random.nextFloat() * 2.0f - 1.0f;
+    const auto out = rig.run (in, 100);
+
+    for (int i = 0; i < (int)out.size(); ++i)
+    {
+        double expected = 0.0;
+        for (const auto& [d, g] : list)
+            expected += i >= d ? (double)g * in[(size_t)(i - d)] : 0.0;
+        ASSERT_NEAR (out[(size_t)i], expected, 1.0e-5) << "sample " << i;
+    }
+}
+
 TEST (MultiDelay, EqualPowerCrossFadeLastsPointFourSeconds)
 {
     for (auto [rate, length] : {std::pair{48000, 19200}, std::pair{44100, 17640}})
