@@ -3,6 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 MultiDelay::MultiDelay() = default;
 
@@ -40,43 +43,99 @@ void MultiDelay::setMaximumDelay (int maxDelay)
     settle();
 }
 
-void MultiDelay::setFadeMode (bool equalPower)
+struct MultiDelay::FadeTables
 {
-    if (equalPower == equalPowerFade && fadeTablesSized)
-        return;
+    bool equalPower = false;
+    int sampleRate = 0, blockSize = 0, length = 0;
+    FloatBuffer in, out;
+};
 
-    equalPowerFade = equalPower;
-    const int blockSize = configuration.getMaximumBlockSize();
-    if (equalPowerFade)
+namespace
+{
+struct FadeCache
+{
+    std::mutex lock;
+    // Keyed by (equal power, rate, block size); the tables are MultiDelay::FadeTables.
+    std::map<std::tuple<bool, int, int>, std::weak_ptr<const void>> tables;
+};
+
+FadeCache& getFadeCache()
+{
+    static FadeCache cache;
+    return cache;
+}
+} // namespace
+
+std::shared_ptr<const MultiDelay::FadeTables> MultiDelay::getSharedFadeTables (bool equalPower,
+                                                                               int sampleRate, int blockSize)
+{
+    auto& cache = getFadeCache();
+    const std::lock_guard<std::mutex> guard (cache.lock);
+    const auto key = std::make_tuple (equalPower, sampleRate, blockSize);
+    if (auto found = cache.tables[key].lock())
+        return std::static_pointer_cast<const FadeTables> (found);
+
+    for (auto it = cache.tables.begin(); it != cache.tables.end();)
+        it = it->second.expired() ? cache.tables.erase (it) : std::next (it);
+
+    auto tables = std::make_shared<FadeTables>();
+    tables->equalPower = equalPower;
+    tables->sampleRate = sampleRate;
+    tables->blockSize = blockSize;
+    if (equalPower)
     {
         // 0.4 s, made even so that the fade's halves meet on a whole sample.
-        const float rate = (float)configuration.getSampleRate();
+        const float rate = (float)sampleRate;
         const int r = juce::roundToInt ((rate + rate) * 0.2);
-        fadeLength = r + (r % 2);
+        tables->length = r + (r % 2);
     }
     else
     {
-        fadeLength = 2 * blockSize;
+        tables->length = 2 * blockSize;
     }
-    fadeIn.setSize (fadeLength + blockSize);
-    fadeOut.setSize (fadeLength + blockSize);
-    fadeTablesSized = true;
 
-    // Built here rather than at the first fade, so that the audio thread never computes them.
-    buildFadeTables();
-    settle();
-}
-
-void MultiDelay::buildFadeTables() noexcept
-{
-    const int span = equalPowerFade ? fadeLength : (int)(fadeLength * 0.5);
-    const int size = fadeIn.getSize();
+    // Built here rather than at the first fade, so that the audio thread never computes them. A block
+    // past the end lets a fade's last block read whole.
+    const int size = tables->length + blockSize;
+    tables->in.setSize (size);
+    tables->out.setSize (size);
+    const int span = equalPower ? tables->length : (int)(tables->length * 0.5);
     for (int i = 0; i < size; ++i)
     {
         const float t = i < span ? (float)i / (float)span : 1.0f;
-        fadeIn[i] = std::sqrt (t);
-        fadeOut[i] = std::sqrt (1.0f - t);
+        tables->in[i] = std::sqrt (t);
+        tables->out[i] = std::sqrt (1.0f - t);
     }
+
+    cache.tables[key] = tables;
+    return tables;
+}
+
+int MultiDelay::getNumSharedFadeTables()
+{
+    auto& cache = getFadeCache();
+    const std::lock_guard<std::mutex> guard (cache.lock);
+    int alive = 0;
+    for (auto& entry : cache.tables)
+        alive += entry.second.expired() ? 0 : 1;
+    return alive;
+}
+
+void MultiDelay::setFadeMode (bool equalPower)
+{
+    const int sampleRate = configuration.getSampleRate();
+    const int blockSize = configuration.getMaximumBlockSize();
+    if (fadeTables != nullptr && fadeTables->equalPower == equalPower && fadeTables->sampleRate == sampleRate
+        && fadeTables->blockSize == blockSize)
+        return;
+
+    fadeTables = getSharedFadeTables (equalPower, sampleRate, blockSize);
+    equalPowerFade = equalPower;
+    fadeLength = fadeTables->length;
+    fadeIn = fadeTables->in.getData();
+    fadeOut = fadeTables->out.getData();
+    fadeTablesSized = true;
+    settle();
 }
 
 void MultiDelay::setDelayMatrix (const DelayMatrix& taps)
@@ -168,11 +227,11 @@ void MultiDelay::processBlock (const float* in, float* out, int numSamples) noex
         if (equalPowerFade)
         {
             sumInto (*current, work, numSamples);
-            juce::FloatVectorOperations::multiply (work, fadeOut.getData() + done, numSamples);
+            juce::FloatVectorOperations::multiply (work, fadeOut + done, numSamples);
             juce::FloatVectorOperations::add (out, work, numSamples);
             juce::FloatVectorOperations::clear (work, numSamples);
             sumInto (*next, work, numSamples);
-            juce::FloatVectorOperations::multiply (work, fadeIn.getData() + done, numSamples);
+            juce::FloatVectorOperations::multiply (work, fadeIn + done, numSamples);
             juce::FloatVectorOperations::add (out, work, numSamples);
         }
         else
@@ -184,12 +243,12 @@ void MultiDelay::processBlock (const float* in, float* out, int numSamples) noex
                 // The new set starts with the next block, even when this one ends the first half early.
                 if (fadeLength - after >= half)
                     fadeSamplesLeft = half;
-                juce::FloatVectorOperations::multiply (work, fadeOut.getData() + done, numSamples);
+                juce::FloatVectorOperations::multiply (work, fadeOut + done, numSamples);
             }
             else
             {
                 sumInto (*next, work, numSamples);
-                juce::FloatVectorOperations::multiply (work, fadeIn.getData() + (done - half), numSamples);
+                juce::FloatVectorOperations::multiply (work, fadeIn + (done - half), numSamples);
             }
             juce::FloatVectorOperations::add (out, work, numSamples);
         }

@@ -4,6 +4,7 @@
 #include "framework/PlaybackConfiguration.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 /** One set of taps of a multi-tap delay, in the order they were computed. */
@@ -52,7 +53,8 @@ public:
     void setMaximumDelay (int maxDelay);
 
     /** With the owner silent: equal-power cross-fades of 0.4 s (true) or out-then-in fades over two
-        blocks (false). Settles a waiting or running fade. */
+        blocks (false). Settles a waiting or running fade. Takes the fade tables from those shared by
+        every delay of the same mode, rate and block size, building them if none is alive. */
     void setFadeMode (bool equalPower);
 
     /** Message thread: hands a new tap set over; it replaces one that still waits. */
@@ -69,6 +71,11 @@ public:
     int getRingLength() const noexcept { return ring.getSize(); }
     int getFadeLength() const noexcept { return fadeLength; }
     bool isEqualPowerFade() const noexcept { return equalPowerFade; }
+    /** The fade-in table in use (null before setFadeMode); delays that share their tables return the
+        same pointer. */
+    const float* getFadeInTable() const noexcept { return fadeIn; }
+    /** Number of fade table pairs alive in the whole process (shared ones count once). */
+    static int getNumSharedFadeTables();
     /** -1 idle, 0 finished (the next block installs the new set), otherwise samples still to fade. */
     int getFadeSamplesLeft() const noexcept { return fadeSamplesLeft; }
     /** With the owner silent, or on the audio thread. */
@@ -76,13 +83,19 @@ public:
 
 private:
     void settle();
-    void buildFadeTables() noexcept;
+    struct FadeTables;
+    static std::shared_ptr<const FadeTables> getSharedFadeTables (bool equalPower, int sampleRate,
+                                                                  int blockSize);
     void processBlock (const float* in, float* out, int numSamples) noexcept;
     void sumInto (const DelayMatrix& taps, float* dest, int numSamples) const noexcept;
 
     PlaybackConfiguration configuration;
     int maximumDelay = 0;
-    FloatBuffer ring, scratch, fadeIn, fadeOut;
+    FloatBuffer ring, scratch;
+    // Read-only once built and shared between delays; the audio thread reads them through the views.
+    std::shared_ptr<const FadeTables> fadeTables;
+    const float* fadeIn = nullptr;
+    const float* fadeOut = nullptr;
     int writePosition = 0;
     juce::SpinLock pendingLock;
     int fadeSamplesLeft = -1;

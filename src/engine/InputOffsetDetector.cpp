@@ -108,6 +108,11 @@ void InputOffsetDetector::signalReceived()
         busy = true;
         analysisStarted = false;
         captureComplete = false;
+        // Two seconds of stereo are megabytes at high rates; an instance holds them only while it
+        // detects. No capture runs here, so the render thread does not look at the buffer.
+        capture.setSize (2, captureLength, false, true, false);
+        capture.clear();
+        capturePosition = 0;
         // Set after busy, so that the render thread never captures for a detection not yet accepted.
         capturing.store (true, std::memory_order_release);
     }
@@ -117,20 +122,16 @@ void InputOffsetDetector::signalReceived()
 void InputOffsetDetector::initialize (const PlaybackConfiguration& newConfiguration)
 {
     configuration = newConfiguration;
+    const juce::ScopedLock sl (lock);
+    if (busy && !analysisStarted)
     {
-        const juce::ScopedLock sl (lock);
-        if (busy && !analysisStarted)
-        {
-            busy = false;
-            capturing = false;
-            captureComplete = false;
-        }
+        busy = false;
+        capturing = false;
+        captureComplete = false;
     }
     capturePosition = 0;
-
-    const int length = juce::roundToInt (captureSeconds * configuration.getSampleRate());
-    capture.setSize (2, juce::jmax (0, length), false, true, false);
-    capture.clear();
+    captureLength = juce::jmax (0, juce::roundToInt (captureSeconds * configuration.getSampleRate()));
+    capture.setSize (2, 0);
 }
 
 void InputOffsetDetector::captureInput (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -175,9 +176,10 @@ void InputOffsetDetector::changeListenerCallback (juce::ChangeBroadcaster*)
     stopTimer();
     analysisStarted = true;
 
-    // The analysis works on its own copy, so a re-initialisation may resize the capture meanwhile.
+    // The analysis takes the capture over, so a re-initialisation cannot touch its samples meanwhile.
     analyzingThread.waitForThreadToExit (-1);
-    analyzingThread.samples.makeCopyOf (capture);
+    analyzingThread.samples = std::move (capture);
+    capture.setSize (2, 0);
     analyzingThread.sampleRate = configuration.getSampleRate();
     analyzingThread.startThread (juce::Thread::Priority::high);
 }

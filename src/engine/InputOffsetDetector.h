@@ -39,12 +39,13 @@ public:
     int getSignalId() const override { return signalId; }
 
     /** Message thread, on "IODe": starts a detection unless one is under way (a second request is
-        dropped). */
+        dropped). Allocates the capture, which is held only while a detection captures. */
     void signalReceived() override;
 
-    /** Processing suspended (the chain's initialisation): takes the configuration and sizes the capture
-        for two seconds. A detection still waiting for audible input or capturing is abandoned; one that
-        is being analysed runs on its own copy and completes. */
+    /** Processing suspended (the chain's initialisation): takes the configuration and with it the
+        capture length of two seconds. A detection still waiting for audible input or capturing is
+        abandoned and its capture freed; one that is being analysed runs on its own samples and
+        completes. */
     void initialize (const PlaybackConfiguration& newConfiguration);
 
     /** Audio thread, on the chain's input right after the mono-to-stereo copy: while a detection
@@ -62,7 +63,9 @@ public:
     bool isBusy() const;
     bool isCapturing() const noexcept { return capturing.load(); }
     int getCapturePosition() const noexcept { return capturePosition; }
-    int getCaptureLength() const noexcept { return capture.getNumSamples(); }
+    int getCaptureLength() const noexcept { return captureLength; }
+    /** True while a detection holds its capture buffer (from the request until the analysis takes it). */
+    bool holdsCapture() const noexcept { return capture.getNumSamples() > 0; }
 
     /** The background analysis, one run per detection, named "InputOffsetDetection". */
     class AnalyzingThread : public juce::Thread
@@ -72,7 +75,7 @@ public:
         ~AnalyzingThread() override;
         void run() override;
 
-        juce::AudioBuffer<float> samples; // a copy of the capture, freed by run()
+        juce::AudioBuffer<float> samples; // the capture, handed over and freed by run()
         int sampleRate = 0;
 
     private:
@@ -91,7 +94,8 @@ private:
     std::atomic<bool> capturing{false};
     std::atomic<bool> captureComplete{false};
     AnalyzingThread analyzingThread;
-    juce::AudioBuffer<float> capture{1, 0};
+    juce::AudioBuffer<float> capture{2, 0}; // sized under lock, only while no capture runs
+    int captureLength = 0;
     int capturePosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE (InputOffsetDetector)

@@ -209,3 +209,41 @@ TEST (MultiDelay, AnEmptySetAddsNothing)
     for (auto v : out)
         ASSERT_EQ (v, 0.5f);
 }
+
+TEST (MultiDelay, DelaysOfOneModeRateAndBlockSizeShareOneFadeTable)
+{
+    const int before = MultiDelay::getNumSharedFadeTables();
+    {
+        Rig a (96000, 512, 1000, true), b (96000, 512, 50, true);
+        ASSERT_NE (a.delay.getFadeInTable(), nullptr);
+        EXPECT_EQ (a.delay.getFadeInTable(), b.delay.getFadeInTable());
+        EXPECT_EQ (MultiDelay::getNumSharedFadeTables(), before + 1);
+
+        // Another rate, block size or mode gets a table of its own, with its own fade length.
+        struct Case
+        {
+            int rate, block;
+            bool equalPower;
+            int fadeLength;
+        };
+        const Case others[] = {
+            {48000, 512, true, 19200}, {96000, 128, true, 38400}, {96000, 512, false, 1024}};
+        for (const auto& c : others)
+        {
+            SCOPED_TRACE (testing::Message() << c.rate << " " << c.block << " " << c.equalPower);
+            Rig other (c.rate, c.block, 1000, c.equalPower);
+            EXPECT_NE (other.delay.getFadeInTable(), a.delay.getFadeInTable());
+            EXPECT_EQ (other.delay.getFadeLength(), c.fadeLength);
+            EXPECT_EQ (MultiDelay::getNumSharedFadeTables(), before + 2);
+        }
+        EXPECT_EQ (MultiDelay::getNumSharedFadeTables(), before + 1); // freed with its last delay
+
+        // Switching one delay's mode leaves the other on the shared table, with its fade unchanged.
+        b.delay.setFadeMode (false);
+        EXPECT_NE (b.delay.getFadeInTable(), a.delay.getFadeInTable());
+        EXPECT_EQ (b.delay.getFadeLength(), 1024);
+        EXPECT_EQ (a.delay.getFadeLength(), 38400);
+        EXPECT_EQ (MultiDelay::getNumSharedFadeTables(), before + 2);
+    }
+    EXPECT_EQ (MultiDelay::getNumSharedFadeTables(), before);
+}

@@ -115,6 +115,7 @@ TEST (InputOffsetDetector, DetectionCapturesTwoSecondsWritesBothOffsetsAndTheCor
     InputOffsetDetector detector (set);
     detector.initialize (configuration);
     ASSERT_EQ (detector.getCaptureLength(), captureLength);
+    EXPECT_FALSE (detector.holdsCapture()); // held only while a detection needs it
 
     // Right: the left delayed by 2.5 ms and 4 dB quieter.
     const int delay = 120;
@@ -124,6 +125,7 @@ TEST (InputOffsetDetector, DetectionCapturesTwoSecondsWritesBothOffsetsAndTheCor
 
     set.sendSignal (fourCC ("IODe"));
     ASSERT_TRUE (detector.isCapturing());
+    EXPECT_TRUE (detector.holdsCapture());
 
     // Silence, and a block whose left channel is loud only in the negative direction: still waiting.
     block.clear();
@@ -150,6 +152,7 @@ TEST (InputOffsetDetector, DetectionCapturesTwoSecondsWritesBothOffsetsAndTheCor
     for (int i = 0; i < 3000 && detector.isBusy(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     ASSERT_FALSE (detector.isBusy());
+    EXPECT_FALSE (detector.holdsCapture());
 
     EXPECT_NEAR (set.getValue<double> (ZOL::InputOffset::GainOffsetLR), 4.0, 0.05);
     EXPECT_NEAR (set.getValue<double> (ZOL::InputOffset::DelayOffsetLR), 2.5, 1e-5);
@@ -197,6 +200,7 @@ TEST (InputOffsetDetector, ReinitialisingAbandonsADetectionThatIsStillCapturing)
     EXPECT_FALSE (detector->isCapturing());
     EXPECT_EQ (detector->getCapturePosition(), 0);
     EXPECT_EQ (detector->getCaptureLength(), 88200);
+    EXPECT_FALSE (detector->holdsCapture());
 
     // A new request is accepted again.
     detector->signalReceived();
