@@ -5,7 +5,7 @@ void ConvolutionBlock::prepare (int newFftSize, int newHostBlockSize)
     hostBlockSize = newHostBlockSize;
     fftSize = newFftSize;
     fft.init (fftSize);
-    for (auto* b : {&inputBlock, &forwardOut, &product, &inverseOut, &overlapOut})
+    for (auto* b : {&inputBlock, &work, &overlapOut})
         b->setSize (fftSize);
     reset();
 }
@@ -24,8 +24,7 @@ void ConvolutionBlock::reset() noexcept
         position = hostBlockSize * random.nextInt (half / hostBlockSize);
     }
     outputHalf = 0;
-    forwardOut.clear();
-    inverseOut.clear();
+    work.clear();
     overlapOut.clear();
 }
 
@@ -33,12 +32,15 @@ void ConvolutionBlock::transformBlock (const float* spectrum) noexcept
 {
     const int half = fftSize / 2;
 
-    fft.forward (inputBlock.getData(), forwardOut.getData());
-    ZolFFT::multiplyPacked (forwardOut.getData(), spectrum, product.getData(), fftSize);
-    fft.inverse (product.getData(), inverseOut.getData());
+    // One buffer serves all three steps: the product is taken pair by pair in place, and the inverse
+    // reads the whole spectrum before it writes.
+    float* const buffer = work.getData();
+    fft.forward (inputBlock.getData(), buffer);
+    ZolFFT::multiplyPacked (buffer, spectrum, buffer, fft.getTransformSize());
+    fft.inverse (buffer, buffer);
 
     float* const next = overlapOut.getData() + outputHalf * half;
     float* const other = overlapOut.getData() + (1 - outputHalf) * half;
-    juce::FloatVectorOperations::add (next, inverseOut.getData(), half);
-    juce::FloatVectorOperations::copy (other, inverseOut.getData() + half, half);
+    juce::FloatVectorOperations::add (next, buffer, half);
+    juce::FloatVectorOperations::copy (other, buffer + half, half);
 }

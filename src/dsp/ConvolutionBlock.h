@@ -62,5 +62,5 @@ private:
     int position = 0;
     int outputHalf = 0;
     int hostBlockSize = 0;
-    FloatBuffer forwardOut, product, inverseOut, overlapOut;
+    FloatBuffer work, overlapOut; // work: the transform, the product and the inverse in turn
 };
