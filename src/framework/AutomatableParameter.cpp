@@ -72,7 +72,11 @@ void AutomatableParameter::setValue (float newValue)
     if (set == nullptr)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Told apart without a lock: existsAndIsCurrentThread() takes a mutex that the message thread takes
+    // as well, and hosts write here on their render thread. A thread holding the message manager's
+    // lock counts as the message thread, as it does throughout JUCE.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager())
     {
         // Any write still waiting from another thread is older than this one; the mirror holds the latest.
         pendingHostWrite.store (false);

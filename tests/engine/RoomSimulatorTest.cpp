@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -367,4 +368,37 @@ TEST_F (RoomSimulatorFixture, ALargerHostBlockRebuildsThePathBeforeItRunsAgain)
     const auto out = render (*sim, in, 2048);
     EXPECT_EQ (peakOf (out, 0).index, 192); // source on the axis: both capsules equally far
     EXPECT_EQ (peakOf (out, 1).index, 192);
+}
+
+// The audio thread never takes the set-up lock that the frame builds and the path's set-up hold: a
+// render finishes while this thread holds the lock for all of it, a fresh frame included. The
+// watchdog is far beyond any render time and only ends a hang.
+TEST_F (RoomSimulatorFixture, RendersThroughAFrameChangeWhileAnotherThreadHoldsTheSetupLock)
+{
+    auto sim = makeSimulator();
+    placeSource ({1.0f, 4.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, 0.25f);
+    runPeriod (*sim);
+    ASSERT_NE (sim->getFrameManager().getCurrentFrame(), nullptr);
+
+    juce::AudioBuffer<float> ones (2, sampleRate);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, sampleRate);
+    juce::AudioBuffer<float> out;
+    juce::WaitableEvent rendered;
+
+    sim->getSetupLock().enter();
+    placeSource ({-1.0f, 4.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, 0.25f);
+    runPeriod (*sim); // the lock is recursive: this thread builds and hands over the next frame
+    std::thread audio (
+        [&]
+        {
+            out = render (*sim, ones);
+            rendered.signal();
+        });
+    const bool finished = rendered.wait (60000);
+    sim->getSetupLock().exit();
+    audio.join();
+
+    EXPECT_TRUE (finished) << "the render waited for the set-up lock";
+    EXPECT_GT (out.getMagnitude (0, sampleRate), 0.0f);
 }
