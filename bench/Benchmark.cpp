@@ -16,6 +16,7 @@ struct Arguments
     juce::Array<double> rates{48000.0, 96000.0};
     juce::Array<int> blockSizes{128, 512}, instanceCounts{1, 16, 64};
     double seconds = 5.0;
+    double referenceMs = 0.0; // child of the reference row: the steady load per block
     bool child = false, callgrind = false, paced = true;
 };
 
@@ -68,6 +69,8 @@ bool parse (int argc, char** argv, Arguments& a)
             a.blockSizes = {value.getIntValue()};
         else if (key == "--instances" && value.getIntValue() > 0)
             a.instanceCounts = {value.getIntValue()};
+        else if (key == "--reference" && value.getDoubleValue() > 0.0)
+            a.referenceMs = value.getDoubleValue();
         else if (key == "--seconds" && value.getDoubleValue() > 0.0)
         {
             a.seconds = value.getDoubleValue();
@@ -179,6 +182,29 @@ juce::StringArray childArguments (const Arguments& a, const BenchmarkConfig& c)
     return args;
 }
 
+bool isManyWorst (const BenchmarkConfig& c)
+{
+    return c.format == "VST3" && c.scene == "worst" && c.rate == 48000.0 && c.numInstances == 64
+           && c.blockSize == 128;
+}
+
+/** Runs one configuration in a child process and adds the row it prints. */
+void measureInChild (const juce::StringArray& args, std::vector<Row>& rows)
+{
+    juce::ChildProcess child;
+    if (child.start (args, juce::ChildProcess::wantStdOut))
+        for (const auto& line : juce::StringArray::fromLines (child.readAllProcessOutput()))
+        {
+            Row row;
+            if (parseRow (line.trim(), row.config, row.result))
+            {
+                rows.push_back (row);
+                return;
+            }
+        }
+    std::cout << "  failed (exit code " << child.getExitCode() << ")" << std::endl;
+}
+
 void printTable (const std::vector<Row>& rows)
 {
     std::printf ("\n%-8s %-6s %6s %6s %4s  %-10s %7s  %-10s %-10s %9s %5s  %9s %9s %6s\n", "scene", "format",
@@ -194,7 +220,8 @@ void printTable (const std::vector<Row>& rows)
         "all K instances' share of one core; p99.9 and worst: wall time to render one block of all\n"
         "K instances; over: blocks that took longer than they last; MB first: resident memory the first\n"
         "instance added (the library was loaded before); MB/extra: that of each further instance;\n"
-        "silent: instances whose scene never started sounding in the warm-up (should be 0).\n\n");
+        "silent: instances whose scene never started sounding in the warm-up (should be 0); machine: a\n"
+        "steady load of the 64 worst instances' mean block time, paced alike, without the plug-in.\n\n");
 }
 
 void printTargets (const std::vector<Row>& rows)
@@ -209,10 +236,12 @@ void printTargets (const std::vector<Row>& rows)
     };
 
     double typical = 0.0, worst = 0.0, extraMB = 0.0, share = 0.0;
-    int overruns = 0;
+    int overruns = 0, machineOverruns = -1;
     bool haveTypical = false, haveWorst = false, haveMany = false, haveMemory = false;
     for (const auto& [c, r] : rows)
     {
+        if (c.scene == "machine")
+            machineOverruns = r.overruns;
         if (c.format != "VST3")
             continue;
         if (c.numInstances > 1) // at every rate
@@ -231,7 +260,7 @@ void printTargets (const std::vector<Row>& rows)
         {
             worst = juce::jmax (worst, r.realTimeFactor);
             haveWorst = true;
-            if (c.numInstances == 64 && c.blockSize == 128)
+            if (isManyWorst (c))
             {
                 share = r.realTimeFactor * 64.0;
                 overruns = r.overruns;
@@ -250,7 +279,9 @@ void printTargets (const std::vector<Row>& rows)
              "(highest " + juce::String (worst, 5) + ")");
     verdict ("64 worst at 128 samples within 70 % of a core, no overrun", haveMany,
              share <= 0.7 && overruns == 0,
-             "(" + juce::String (100.0 * share, 1) + " %, " + juce::String (overruns) + " overruns)");
+             "(" + juce::String (100.0 * share, 1) + " %, " + juce::String (overruns) + " overruns"
+                 + (machineOverruns >= 0 ? "; the machine's steady load: " + juce::String (machineOverruns) : juce::String())
+                 + ")");
     verdict ("resident memory <= 2 MB per additional instance, any rate", haveMemory, extraMB <= 2.0,
              "(highest " + juce::String (extraMB, 3) + " MB)");
 }
@@ -265,6 +296,18 @@ int main (int argc, char** argv)
     {
         bench::printUsage();
         return 2;
+    }
+
+    if (a.child && a.referenceMs > 0.0)
+    {
+        auto config = bench::configurations (a).front();
+        config.scene = "machine";
+        config.format = "-";
+        config.numInstances = 1;
+        bench::BenchmarkResult result;
+        bench::runReferenceLoad (config, a.referenceMs, result);
+        std::cout << bench::rowLine (config, result) << std::endl;
+        return 0;
     }
 
     if (a.child || a.callgrind)
@@ -282,23 +325,19 @@ int main (int argc, char** argv)
     {
         std::cout << "measuring " << config.scene << " " << config.format << " " << config.rate << " Hz, "
                   << config.blockSize << " samples, K = " << config.numInstances << " ..." << std::endl;
-        juce::ChildProcess child;
-        bool read = false;
-        if (child.start (bench::childArguments (a, config), juce::ChildProcess::wantStdOut))
-        {
-            for (const auto& line : juce::StringArray::fromLines (child.readAllProcessOutput()))
-            {
-                bench::Row row;
-                if (bench::parseRow (line.trim(), row.config, row.result))
-                {
-                    rows.push_back (row);
-                    read = true;
-                }
-            }
-        }
-        if (!read)
-            std::cout << "  failed (exit code " << child.getExitCode() << ")" << std::endl;
+        bench::measureInChild (bench::childArguments (a, config), rows);
     }
+
+    // Late blocks are partly the machine's: the same share of the block as a steady load, no plug-in.
+    for (const auto& [c, r] : std::vector<bench::Row> (rows))
+        if (bench::isManyWorst (c))
+        {
+            std::cout << "measuring a steady load of the same mean on this machine ..." << std::endl;
+            auto args = bench::childArguments (a, c);
+            args.addArray ({"--reference", juce::String (r.realTimeFactor * c.numInstances * r.blockMs, 4)});
+            bench::measureInChild (args, rows);
+        }
+
     if (rows.empty())
         return 1;
     bench::printTable (rows);

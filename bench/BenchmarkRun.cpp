@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <pthread.h>
 #include <sched.h>
@@ -178,9 +179,9 @@ class AudioThread
 public:
     /** numBlocks 0: until stop(). With times, every block's wall time is recorded, and the thread CPU
         time of the render calls summed. */
-    AudioThread (Renderer& r, const BenchmarkConfig& config, int numBlocks, std::vector<double>* times,
-                 double* cpuSeconds)
-        : thread ([this, &r, config, numBlocks, times, cpuSeconds] {
+    AudioThread (std::function<double (double*)> renderBlock, const BenchmarkConfig& config, int numBlocks,
+                 std::vector<double>* times, double* cpuSeconds)
+        : thread ([this, renderBlock, config, numBlocks, times, cpuSeconds] {
               pthread_setname_np (pthread_self(), "bench audio");
               // Real-time scheduling only when paced: a thread that never sleeps is throttled by the
               // kernel for tens of milliseconds every second.
@@ -194,7 +195,7 @@ public:
               Pacer pacer (config);
               for (int b = 0; (numBlocks == 0 || b < numBlocks) && !stopRequested.load(); ++b)
               {
-                  const double wall = r.renderBlock (cpuSeconds);
+                  const double wall = renderBlock (cpuSeconds);
                   if (times != nullptr)
                       times->push_back (wall);
                   blocksRendered.store (b + 1);
@@ -231,13 +232,29 @@ int warmUp (Renderer& renderer, const BenchmarkConfig& config, double seconds)
 {
     auto paced = config;
     paced.paced = true;
-    AudioThread audio (renderer, paced, 0, nullptr, nullptr);
+    AudioThread audio ([&renderer] (double* cpu) { return renderer.renderBlock (cpu); }, paced, 0, nullptr,
+                       nullptr);
     const double start = wallSeconds();
     while (wallSeconds() - start < 10.0
            && (renderer.numSounded.load() < renderer.numInstances() || wallSeconds() - start < seconds))
         dispatchMessages (5);
     audio.stop();
     return renderer.numInstances() - renderer.numSounded.load();
+}
+/** Real-time factor per instance and block-time statistics of a measured run. */
+void summarise (const BenchmarkConfig& config, std::vector<double> blockTimes, double cpuSeconds,
+                BenchmarkResult& result)
+{
+    const double audioSeconds = (double) blockTimes.size() * config.blockSize / config.rate;
+    result.realTimeFactor = cpuSeconds / audioSeconds / config.numInstances;
+    result.blockMs = 1000.0 * config.blockSize / config.rate;
+    std::sort (blockTimes.begin(), blockTimes.end());
+    const auto percentileIndex = (size_t) std::min ((double) blockTimes.size() - 1.0,
+                                                    std::ceil (0.999 * (double) blockTimes.size()) - 1.0);
+    result.percentileMs = 1000.0 * blockTimes[percentileIndex];
+    result.worstMs = 1000.0 * blockTimes.back();
+    result.overruns = (int) std::count_if (blockTimes.begin(), blockTimes.end(),
+                                           [&] (double t) { return 1000.0 * t > result.blockMs; });
 }
 } // namespace
 
@@ -292,7 +309,8 @@ bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugi
     blockTimes.reserve ((size_t) numBlocks);
     double cpuSeconds = 0.0;
     {
-        AudioThread audio (renderer, config, numBlocks, &blockTimes, &cpuSeconds);
+        AudioThread audio ([&renderer] (double* cpu) { return renderer.renderBlock (cpu); }, config, numBlocks,
+                           &blockTimes, &cpuSeconds);
         for (int drags = 0; !audio.isFinished();)
         {
             // A drag moves every source at once, on the message thread, while the audio thread plays.
@@ -306,21 +324,66 @@ bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugi
         }
     }
 
-    const double audioSeconds = (double) numBlocks * config.blockSize / config.rate;
-    result.realTimeFactor = cpuSeconds / audioSeconds / config.numInstances;
-    result.blockMs = 1000.0 * config.blockSize / config.rate;
-    std::sort (blockTimes.begin(), blockTimes.end());
-    const auto percentileIndex = (size_t) std::min ((double) blockTimes.size() - 1.0,
-                                                    std::ceil (0.999 * (double) blockTimes.size()) - 1.0);
-    result.percentileMs = 1000.0 * blockTimes[percentileIndex];
-    result.worstMs = 1000.0 * blockTimes.back();
-    result.overruns = (int) std::count_if (blockTimes.begin(), blockTimes.end(),
-                                           [&] (double t) { return 1000.0 * t > result.blockMs; });
+    summarise (config, blockTimes, cpuSeconds, result);
 
     for (auto& instance : instances)
         instance->releaseResources();
     instances.clear();
     dispatchMessages (10);
+    return true;
+}
+} // namespace bench
+
+namespace bench
+{
+bool runReferenceLoad (const BenchmarkConfig& config, double loadMs, BenchmarkResult& result)
+{
+    // A steady load that streams through more memory than the caches hold, as many instances do.
+    std::vector<float> data ((size_t) 4 << 20, 1.0f);
+    std::atomic<float> sink{0.0f};
+    int sweeps = 1;
+    auto work = [&]
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < sweeps; ++k)
+            for (size_t i = (size_t) k * 16; i < data.size(); i += 64)
+                sum += data[i] * 1.0001f;
+        sink.store (sum);
+    };
+
+    // Sized so that the median block takes loadMs.
+    for (int round = 0; round < 6; ++round)
+    {
+        std::vector<double> times;
+        for (int i = 0; i < 31; ++i)
+        {
+            const double start = wallSeconds();
+            work();
+            times.push_back (wallSeconds() - start);
+        }
+        std::sort (times.begin(), times.end());
+        const double median = 1000.0 * times[times.size() / 2];
+        sweeps = juce::jmax (1, juce::roundToInt (sweeps * loadMs / juce::jmax (1.0e-3, median)));
+    }
+
+    const int numBlocks = juce::jmax (1, (int) (config.seconds * config.rate / config.blockSize));
+    std::vector<double> blockTimes;
+    blockTimes.reserve ((size_t) numBlocks);
+    double cpuSeconds = 0.0;
+    {
+        AudioThread audio (
+            [&work] (double* cpu)
+            {
+                const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
+                work();
+                *cpu += threadCpuSeconds() - cpu0;
+                return wallSeconds() - wall0;
+            },
+            config, numBlocks, &blockTimes, &cpuSeconds);
+        while (!audio.isFinished())
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    summarise (config, blockTimes, cpuSeconds, result);
     return true;
 }
 } // namespace bench

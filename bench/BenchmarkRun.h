@@ -35,4 +35,8 @@ struct BenchmarkResult
     while an audio thread of its own renders. Returns false
     when the plug-in could not be loaded. */
 bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugin, BenchmarkResult& result);
+
+/** The machine's own share of late blocks: a steady load of loadMs per block, paced and scheduled like
+    the instances' audio thread, with no plug-in. */
+bool runReferenceLoad (const BenchmarkConfig& config, double loadMs, BenchmarkResult& result);
 } // namespace bench
