@@ -1,10 +1,10 @@
 #include "dsp/MultiDelay.h"
 
+#include "dsp/SharedTableCache.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
-#include <map>
-#include <mutex>
 #include <tuple>
 
 MultiDelay::MultiDelay() = default;
@@ -53,16 +53,10 @@ struct MultiDelay::FadeTables
 
 namespace
 {
-struct FadeCache
+// Keyed by (equal power, rate, block size).
+SharedTableCache<std::tuple<bool, int, int>, MultiDelay::FadeTables>& getFadeCache()
 {
-    std::mutex lock;
-    // Keyed by (equal power, rate, block size); the tables are MultiDelay::FadeTables.
-    std::map<std::tuple<bool, int, int>, std::weak_ptr<const void>> tables;
-};
-
-FadeCache& getFadeCache()
-{
-    static FadeCache cache;
+    static SharedTableCache<std::tuple<bool, int, int>, MultiDelay::FadeTables> cache;
     return cache;
 }
 } // namespace
@@ -70,56 +64,42 @@ FadeCache& getFadeCache()
 std::shared_ptr<const MultiDelay::FadeTables> MultiDelay::getSharedFadeTables (bool equalPower,
                                                                                int sampleRate, int blockSize)
 {
-    auto& cache = getFadeCache();
-    const std::lock_guard<std::mutex> guard (cache.lock);
-    const auto key = std::make_tuple (equalPower, sampleRate, blockSize);
-    if (auto found = cache.tables[key].lock())
-        return std::static_pointer_cast<const FadeTables> (found);
+    return getFadeCache().get (std::make_tuple (equalPower, sampleRate, blockSize), [&] {
+        auto tables = std::make_shared<FadeTables>();
+        tables->equalPower = equalPower;
+        tables->sampleRate = sampleRate;
+        tables->blockSize = blockSize;
+        if (equalPower)
+        {
+            // 0.4 s, made even so that the fade's halves meet on a whole sample.
+            const float rate = (float)sampleRate;
+            const int r = juce::roundToInt ((rate + rate) * 0.2);
+            tables->length = r + (r % 2);
+        }
+        else
+        {
+            tables->length = 2 * blockSize;
+        }
 
-    for (auto it = cache.tables.begin(); it != cache.tables.end();)
-        it = it->second.expired() ? cache.tables.erase (it) : std::next (it);
-
-    auto tables = std::make_shared<FadeTables>();
-    tables->equalPower = equalPower;
-    tables->sampleRate = sampleRate;
-    tables->blockSize = blockSize;
-    if (equalPower)
-    {
-        // 0.4 s, made even so that the fade's halves meet on a whole sample.
-        const float rate = (float)sampleRate;
-        const int r = juce::roundToInt ((rate + rate) * 0.2);
-        tables->length = r + (r % 2);
-    }
-    else
-    {
-        tables->length = 2 * blockSize;
-    }
-
-    // Built here rather than at the first fade, so that the audio thread never computes them. A block
-    // past the end lets a fade's last block read whole.
-    const int size = tables->length + blockSize;
-    tables->in.setSize (size);
-    tables->out.setSize (size);
-    const int span = equalPower ? tables->length : (int)(tables->length * 0.5);
-    for (int i = 0; i < size; ++i)
-    {
-        const float t = i < span ? (float)i / (float)span : 1.0f;
-        tables->in[i] = std::sqrt (t);
-        tables->out[i] = std::sqrt (1.0f - t);
-    }
-
-    cache.tables[key] = tables;
-    return tables;
+        // Built here rather than at the first fade, so that the audio thread never computes them. A
+        // block past the end lets a fade's last block read whole.
+        const int size = tables->length + blockSize;
+        tables->in.setSize (size);
+        tables->out.setSize (size);
+        const int span = equalPower ? tables->length : (int)(tables->length * 0.5);
+        for (int i = 0; i < size; ++i)
+        {
+            const float t = i < span ? (float)i / (float)span : 1.0f;
+            tables->in[i] = std::sqrt (t);
+            tables->out[i] = std::sqrt (1.0f - t);
+        }
+        return tables;
+    });
 }
 
 int MultiDelay::getNumSharedFadeTables()
 {
-    auto& cache = getFadeCache();
-    const std::lock_guard<std::mutex> guard (cache.lock);
-    int alive = 0;
-    for (auto& entry : cache.tables)
-        alive += entry.second.expired() ? 0 : 1;
-    return alive;
+    return getFadeCache().getNumAlive();
 }
 
 void MultiDelay::setFadeMode (bool equalPower)

@@ -81,9 +81,11 @@ public:
     /** With the owner silent, or on the audio thread. */
     const DelayMatrix& getCurrentDelayMatrix() const noexcept { return *current; }
 
+    /** A pair of fade curves for one mode, rate and block size, shared read-only between delays. */
+    struct FadeTables;
+
 private:
     void settle();
-    struct FadeTables;
     static std::shared_ptr<const FadeTables> getSharedFadeTables (bool equalPower, int sampleRate,
                                                                   int blockSize);
     void processBlock (const float* in, float* out, int numSamples) noexcept;

@@ -1,7 +1,7 @@
 #include "dsp/WallFilter.h"
 
-#include <map>
-#include <mutex>
+#include "dsp/SharedTableCache.h"
+
 #include <tuple>
 
 namespace
@@ -28,15 +28,9 @@ juce::uint64 hashBytes (juce::uint64 hash, const void* data, int numBytes) noexc
     return hash;
 }
 
-struct TableCache
+SharedTableCache<TableKey, FloatBuffer>& getCache()
 {
-    std::mutex lock;
-    std::map<TableKey, std::weak_ptr<const FloatBuffer>> tables;
-};
-
-TableCache& getCache()
-{
-    static TableCache cache;
+    static SharedTableCache<TableKey, FloatBuffer> cache;
     return cache;
 }
 
@@ -76,17 +70,7 @@ std::shared_ptr<const FloatBuffer> getTable (const ReflectionIR& ir, int numStep
         hashBytes (hashBytes (0xcbf29ce484222325ULL, ir.first, ir.firstBytes), ir.second, ir.secondBytes),
         ir.firstBytes, ir.secondBytes, numSteps, sampleRate};
 
-    auto& cache = getCache();
-    const std::lock_guard<std::mutex> guard (cache.lock);
-    if (auto found = cache.tables[key].lock())
-        return found;
-
-    for (auto it = cache.tables.begin(); it != cache.tables.end();)
-        it = it->second.expired() ? cache.tables.erase (it) : std::next (it);
-
-    auto table = buildTable (ir, numSteps, sampleRate);
-    cache.tables[key] = table;
-    return table;
+    return getCache().get (key, [&] { return buildTable (ir, numSteps, sampleRate); });
 }
 } // namespace
 
@@ -97,12 +81,7 @@ int WallFilter::getFFTSizeForSampleRate (int sampleRate) noexcept
 
 int WallFilter::getNumSharedTables()
 {
-    auto& cache = getCache();
-    const std::lock_guard<std::mutex> guard (cache.lock);
-    int alive = 0;
-    for (auto& entry : cache.tables)
-        alive += entry.second.expired() ? 0 : 1;
-    return alive;
+    return getCache().getNumAlive();
 }
 
 void WallFilter::initialize (const PlaybackConfiguration& config)
