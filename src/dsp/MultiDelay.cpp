@@ -64,37 +64,40 @@ SharedTableCache<std::tuple<bool, int, int>, MultiDelay::FadeTables>& getFadeCac
 std::shared_ptr<const MultiDelay::FadeTables> MultiDelay::getSharedFadeTables (bool equalPower,
                                                                                int sampleRate, int blockSize)
 {
-    return getFadeCache().get (std::make_tuple (equalPower, sampleRate, blockSize), [&] {
-        auto tables = std::make_shared<FadeTables>();
-        tables->equalPower = equalPower;
-        tables->sampleRate = sampleRate;
-        tables->blockSize = blockSize;
-        if (equalPower)
-        {
-            // 0.4 s, made even so that the fade's halves meet on a whole sample.
-            const float rate = (float)sampleRate;
-            const int r = juce::roundToInt ((rate + rate) * 0.2);
-            tables->length = r + (r % 2);
-        }
-        else
-        {
-            tables->length = 2 * blockSize;
-        }
+    return getFadeCache().get (std::make_tuple (equalPower, sampleRate, blockSize),
+                               [&]
+                               {
+                                   auto tables = std::make_shared<FadeTables>();
+                                   tables->equalPower = equalPower;
+                                   tables->sampleRate = sampleRate;
+                                   tables->blockSize = blockSize;
+                                   if (equalPower)
+                                   {
+                                       // 0.4 s, made even so that the fade's halves meet on a whole sample.
+                                       const float rate = (float) sampleRate;
+                                       const int r = juce::roundToInt ((rate + rate) * 0.2);
+                                       tables->length = r + (r % 2);
+                                   }
+                                   else
+                                   {
+                                       tables->length = 2 * blockSize;
+                                   }
 
-        // Built here rather than at the first fade, so that the audio thread never computes them. A
-        // block past the end lets a fade's last block read whole.
-        const int size = tables->length + blockSize;
-        tables->in.setSize (size);
-        tables->out.setSize (size);
-        const int span = equalPower ? tables->length : (int)(tables->length * 0.5);
-        for (int i = 0; i < size; ++i)
-        {
-            const float t = i < span ? (float)i / (float)span : 1.0f;
-            tables->in[i] = std::sqrt (t);
-            tables->out[i] = std::sqrt (1.0f - t);
-        }
-        return tables;
-    });
+                                   // Built here rather than at the first fade, so that the audio thread never
+                                   // computes them. A block past the end lets a fade's last block read whole.
+                                   const int size = tables->length + blockSize;
+                                   tables->in.setSize (size);
+                                   tables->out.setSize (size);
+                                   const int span =
+                                       equalPower ? tables->length : (int) (tables->length * 0.5);
+                                   for (int i = 0; i < size; ++i)
+                                   {
+                                       const float t = i < span ? (float) i / (float) span : 1.0f;
+                                       tables->in[i] = std::sqrt (t);
+                                       tables->out[i] = std::sqrt (1.0f - t);
+                                   }
+                                   return tables;
+                               });
 }
 
 int MultiDelay::getNumSharedFadeTables()
@@ -139,16 +142,16 @@ void MultiDelay::sumInto (const DelayMatrix& taps, float* dest, int numSamples) 
     const float* reads[tapsAtOnce];
     float gains[tapsAtOnce];
 
-    const int numTaps = (int)taps.taps.size();
+    const int numTaps = (int) taps.taps.size();
     for (int first = 0; first < numTaps; first += tapsAtOnce)
     {
         const int count = juce::jmin (tapsAtOnce, numTaps - first);
         for (int i = 0; i < count; ++i)
         {
-            const auto& tap = taps.taps[(size_t)(first + i)];
+            const auto& tap = taps.taps[(size_t) (first + i)];
             // A tap beyond the ring would read samples not yet written; it is held at the longest delay
             // the ring can serve.
-            const int delay = juce::jlimit (0, ringLength - numSamples, (int)tap.delay);
+            const int delay = juce::jlimit (0, ringLength - numSamples, (int) tap.delay);
             const int read = writePosition - delay;
             reads[i] = ring.getData() + (read < 0 ? read + ringLength : read);
             gains[i] = tap.gain;
@@ -236,7 +239,8 @@ void MultiDelay::processBlock (const float* in, float* out, int numSamples) noex
         juce::FloatVectorOperations::copy (samples + length + writePosition, samples + writePosition,
                                            juce::jmin (first, repeated - writePosition));
     if (first < numSamples)
-        juce::FloatVectorOperations::copy (samples + length, samples, juce::jmin (numSamples - first, repeated));
+        juce::FloatVectorOperations::copy (samples + length, samples,
+                                           juce::jmin (numSamples - first, repeated));
 
     if (fadeSamplesLeft == 0)
     {

@@ -26,7 +26,7 @@ struct DelayMatrix
         return *this;
     }
 
-    void add (int delay, float gain) { taps.push_back ({(juce::int32)delay, gain}); }
+    void add (int delay, float gain) { taps.push_back ({(juce::int32) delay, gain}); }
 
     std::vector<Tap> taps;
 };

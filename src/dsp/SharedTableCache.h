@@ -6,11 +6,13 @@
 
 /** Read-only tables shared by every user of the same key, alive while one of them holds it. Tables are
     taken and built off the audio thread, under the cache's lock; the audio thread only reads them. */
-template <typename Key, typename Table> class SharedTableCache
+template <typename Key, typename Table>
+class SharedTableCache
 {
 public:
     /** The table for key; make() builds it when none is alive. */
-    template <typename Make> std::shared_ptr<const Table> get (const Key& key, Make&& make)
+    template <typename Make>
+    std::shared_ptr<const Table> get (const Key& key, Make&& make)
     {
         const std::lock_guard<std::mutex> guard (lock);
         if (auto found = tables[key].lock())

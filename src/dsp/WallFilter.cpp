@@ -15,8 +15,8 @@ struct TableKey
 
     bool operator<(const TableKey& o) const
     {
-        return std::tie (contentHash, firstBytes, secondBytes, numSteps, sampleRate) <
-               std::tie (o.contentHash, o.firstBytes, o.secondBytes, o.numSteps, o.sampleRate);
+        return std::tie (contentHash, firstBytes, secondBytes, numSteps, sampleRate)
+               < std::tie (o.contentHash, o.firstBytes, o.secondBytes, o.numSteps, o.sampleRate);
     }
 };
 
@@ -57,7 +57,7 @@ std::shared_ptr<const FloatBuffer> buildTable (const ReflectionIR& ir, int numSt
     // Rows in between by linearity of the transform: row k is the spectrum of a + (b - a) k / (n - 1).
     FloatBuffer step (rowLength);
     juce::FloatVectorOperations::subtract (step.getData(), last, first, rowLength);
-    juce::FloatVectorOperations::multiply (step.getData(), (float)(1.0 / (numSteps - 1)), rowLength);
+    juce::FloatVectorOperations::multiply (step.getData(), (float) (1.0 / (numSteps - 1)), rowLength);
     for (int k = 1; k < numSteps - 1; ++k)
         juce::FloatVectorOperations::add (first + k * rowLength, first + (k - 1) * rowLength, step.getData(),
                                           rowLength);

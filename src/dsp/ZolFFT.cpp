@@ -54,8 +54,8 @@ const ZolFFT::Plans* getPlans (int n)
     if (found != cache.end())
         return &found->second;
 
-    auto* real = fftwf_alloc_real ((size_t)n);
-    auto* complex = fftwf_alloc_complex ((size_t)(n / 2 + 1));
+    auto* real = fftwf_alloc_real ((size_t) n);
+    auto* complex = fftwf_alloc_complex ((size_t) (n / 2 + 1));
     ZolFFT::Plans plans;
     plans.forward = fftwf_plan_dft_r2c_1d (n, real, complex, FFTW_MEASURE);
     plans.inverse = fftwf_plan_dft_c2r_1d (n, complex, real, FFTW_MEASURE);
@@ -88,7 +88,7 @@ void ZolFFT::init (int n)
     plans = getPlans (transformSize);
     realScratch.setSize (transformSize);
     complexScratch = {
-        reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex ((size_t)(transformSize / 2 + 1))),
+        reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex ((size_t) (transformSize / 2 + 1))),
         freeComplex};
     if (complexScratch == nullptr)
         throw std::bad_alloc();
@@ -132,7 +132,7 @@ void ZolFFT::inverse (const float* spectrum, float* out) noexcept
     float* target = isAligned (out) ? out : realScratch.getData();
     fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (c), target);
 
-    const float scale = 1.0f / (float)n;
+    const float scale = 1.0f / (float) n;
     if (target != out)
         juce::FloatVectorOperations::multiply (out, target, scale, n);
     else

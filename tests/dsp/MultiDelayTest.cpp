@@ -55,9 +55,9 @@ struct Rig
     std::vector<float> run (const std::vector<float>& in, int block)
     {
         std::vector<float> out (in.size(), 0.0f);
-        for (size_t start = 0; start < in.size(); start += (size_t)block)
+        for (size_t start = 0; start < in.size(); start += (size_t) block)
             delay.process (in.data() + start, out.data() + start,
-                           juce::jmin (block, (int)(in.size() - start)));
+                           juce::jmin (block, (int) (in.size() - start)));
         return out;
     }
 
@@ -86,7 +86,7 @@ TEST (MultiDelay, TapsPlaceEachImpulseAtItsDelayAcrossTheRingsEnd)
         in[4321] = 2.0f;
         rig.delay.setMaximumDelay (1000);
         const auto out = rig.run (in, c.block);
-        for (int i = 0; i < (int)out.size(); ++i)
+        for (int i = 0; i < (int) out.size(); ++i)
         {
             float expected = 0.0f;
             for (auto [at, amp] : {std::pair{2500, 1.0f}, std::pair{4321, 2.0f}})
@@ -95,7 +95,7 @@ TEST (MultiDelay, TapsPlaceEachImpulseAtItsDelayAcrossTheRingsEnd)
                 expected += i == at + 300 ? -0.5f * amp : 0.0f;
                 expected += i == at + 1000 ? 0.25f * amp : 0.0f;
             }
-            ASSERT_EQ (out[(size_t)i], expected) << "sample " << i;
+            ASSERT_EQ (out[(size_t) i], expected) << "sample " << i;
         }
     }
 }
@@ -106,7 +106,7 @@ TEST (MultiDelay, ManyTapsOnNoiseSumToTheDelayedSignals)
     // the ring.
     std::vector<std::pair<int, float>> list;
     for (int k = 0; k < 45; ++k)
-        list.push_back ({k * 53 % 1000, 0.01f * (float)(k + 1) * (k % 2 == 0 ? 1.0f : -1.0f)});
+        list.push_back ({k * 53 % 1000, 0.01f * (float) (k + 1) * (k % 2 == 0 ? 1.0f : -1.0f)});
 
     Rig rig (48000, 128, 1000, false);
     DelayMatrix matrix;
@@ -121,12 +121,12 @@ TEST (MultiDelay, ManyTapsOnNoiseSumToTheDelayedSignals)
         x = random.nextFloat() * 2.0f - 1.0f;
     const auto out = rig.run (in, 100);
 
-    for (int i = 0; i < (int)out.size(); ++i)
+    for (int i = 0; i < (int) out.size(); ++i)
     {
         double expected = 0.0;
         for (const auto& [d, g] : list)
-            expected += i >= d ? (double)g * in[(size_t)(i - d)] : 0.0;
-        ASSERT_NEAR (out[(size_t)i], expected, 1.0e-5) << "sample " << i;
+            expected += i >= d ? (double) g * in[(size_t) (i - d)] : 0.0;
+        ASSERT_NEAR (out[(size_t) i], expected, 1.0e-5) << "sample " << i;
     }
 }
 
@@ -142,19 +142,19 @@ TEST (MultiDelay, EqualPowerCrossFadeLastsPointFourSeconds)
 
         // Old set: gain 1; new set: gain 0 on the same signal, so the output is the fade-out curve itself.
         rig.delay.setDelayMatrix (taps ({{0, 0.0f}}));
-        const auto out = rig.run (std::vector<float> ((size_t)length + 1024, 1.0f), 256);
+        const auto out = rig.run (std::vector<float> ((size_t) length + 1024, 1.0f), 256);
         for (int i = 0; i < length; ++i)
-            ASSERT_NEAR (out[(size_t)i], std::sqrt (1.0 - (double)i / length), 1e-5) << i;
-        for (size_t i = (size_t)length; i < out.size(); ++i)
+            ASSERT_NEAR (out[(size_t) i], std::sqrt (1.0 - (double) i / length), 1e-5) << i;
+        for (size_t i = (size_t) length; i < out.size(); ++i)
             ASSERT_EQ (out[i], 0.0f) << i;
 
         // And in: the new set rises as sqrt (t); powers of the two add to one at every sample.
         rig.delay.setDelayMatrix (taps ({{0, 1.0f}}));
-        const auto in = rig.run (std::vector<float> ((size_t)length + 1024, 1.0f), 256);
+        const auto in = rig.run (std::vector<float> ((size_t) length + 1024, 1.0f), 256);
         for (int i = 0; i < length; ++i)
         {
-            const double fadeOut = std::sqrt (1.0 - (double)i / length);
-            ASSERT_NEAR ((double)in[(size_t)i] * in[(size_t)i] + fadeOut * fadeOut, 1.0, 1e-5) << i;
+            const double fadeOut = std::sqrt (1.0 - (double) i / length);
+            ASSERT_NEAR ((double) in[(size_t) i] * in[(size_t) i] + fadeOut * fadeOut, 1.0, 1e-5) << i;
         }
         EXPECT_EQ (in.back(), 1.0f);
     }
@@ -172,9 +172,9 @@ TEST (MultiDelay, WithoutMorphingTheOldSetFadesOutInOneBlockAndTheNewInTheNext)
     const auto out = rig.run (std::vector<float> (4 * block, 1.0f), block);
     for (int i = 0; i < block; ++i)
     {
-        ASSERT_NEAR (out[(size_t)i], std::sqrt (1.0 - (double)i / block), 1e-6) << i;
-        ASSERT_NEAR (out[(size_t)(block + i)], 2.0 * std::sqrt ((double)i / block), 1e-6) << i;
-        ASSERT_EQ (out[(size_t)(2 * block + i)], 2.0f);
+        ASSERT_NEAR (out[(size_t) i], std::sqrt (1.0 - (double) i / block), 1e-6) << i;
+        ASSERT_NEAR (out[(size_t) (block + i)], 2.0 * std::sqrt ((double) i / block), 1e-6) << i;
+        ASSERT_EQ (out[(size_t) (2 * block + i)], 2.0f);
     }
     EXPECT_EQ (rig.delay.getFadeSamplesLeft(), -1);
     EXPECT_EQ (rig.delay.getCurrentDelayMatrix().taps.front().gain, 2.0f);
@@ -187,7 +187,7 @@ TEST (MultiDelay, ASetHandedOverDuringAFadeWaitsAndTheLatestOneWins)
     rig.delay.setDelayMatrix (taps ({{0, 1.0f}}));
     rig.delay.reset();
 
-    std::vector<float> ones ((size_t)block, 1.0f);
+    std::vector<float> ones ((size_t) block, 1.0f);
     rig.delay.setDelayMatrix (taps ({{0, 2.0f}}));
     rig.run (ones, block); // fading out the old set
     rig.delay.setDelayMatrix (taps ({{0, 3.0f}}));
@@ -209,7 +209,7 @@ TEST (MultiDelay, CrossFadesToLargerTapSetsWithoutAllocating)
     Rig rig (48000, 128, 14880, true);
     std::vector<float> in (128), out (128);
     for (int i = 0; i < 128; ++i)
-        in[(size_t)i] = std::sin (0.1f * (float)i);
+        in[(size_t) i] = std::sin (0.1f * (float) i);
 
     int expectedTaps = 0;
     for (int round = 1; round <= 6; ++round)
@@ -228,7 +228,7 @@ TEST (MultiDelay, CrossFadesToLargerTapSetsWithoutAllocating)
         countingAllocations = false;
         EXPECT_EQ (allocationsCounted.load(), 0) << "round " << round;
     }
-    EXPECT_EQ ((int)rig.delay.getCurrentDelayMatrix().taps.size(), expectedTaps);
+    EXPECT_EQ ((int) rig.delay.getCurrentDelayMatrix().taps.size(), expectedTaps);
 }
 
 TEST (MultiDelay, AnEmptySetAddsNothing)
