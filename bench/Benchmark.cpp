@@ -280,7 +280,8 @@ void printTargets (const std::vector<Row>& rows)
     verdict ("64 worst at 128 samples within 70 % of a core, no overrun", haveMany,
              share <= 0.7 && overruns == 0,
              "(" + juce::String (100.0 * share, 1) + " %, " + juce::String (overruns) + " overruns"
-                 + (machineOverruns >= 0 ? "; the machine's steady load: " + juce::String (machineOverruns) : juce::String())
+                 + (machineOverruns >= 0 ? "; the machine's steady load: " + juce::String (machineOverruns)
+                                         : juce::String())
                  + ")");
     verdict ("resident memory <= 2 MB per additional instance, any rate", haveMemory, extraMB <= 2.0,
              "(highest " + juce::String (extraMB, 3) + " MB)");

@@ -181,29 +181,31 @@ public:
         time of the render calls summed. */
     AudioThread (std::function<double (double*)> renderBlock, const BenchmarkConfig& config, int numBlocks,
                  std::vector<double>* times, double* cpuSeconds)
-        : thread ([this, renderBlock, config, numBlocks, times, cpuSeconds] {
-              pthread_setname_np (pthread_self(), "bench audio");
-              // Real-time scheduling only when paced: a thread that never sleeps is throttled by the
-              // kernel for tens of milliseconds every second.
-              if (config.paced)
-              {
-                  sched_param param{};
-                  param.sched_priority = 70;
-                  pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
-              }
+        : thread (
+            [this, renderBlock, config, numBlocks, times, cpuSeconds]
+            {
+                pthread_setname_np (pthread_self(), "bench audio");
+                // Real-time scheduling only when paced: a thread that never sleeps is throttled by the
+                // kernel for tens of milliseconds every second.
+                if (config.paced)
+                {
+                    sched_param param{};
+                    param.sched_priority = 70;
+                    pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
+                }
 
-              Pacer pacer (config);
-              for (int b = 0; (numBlocks == 0 || b < numBlocks) && !stopRequested.load(); ++b)
-              {
-                  const double wall = renderBlock (cpuSeconds);
-                  if (times != nullptr)
-                      times->push_back (wall);
-                  blocksRendered.store (b + 1);
-                  if (config.paced)
-                      pacer.waitForNextBlock();
-              }
-              finished.store (true);
-          })
+                Pacer pacer (config);
+                for (int b = 0; (numBlocks == 0 || b < numBlocks) && !stopRequested.load(); ++b)
+                {
+                    const double wall = renderBlock (cpuSeconds);
+                    if (times != nullptr)
+                        times->push_back (wall);
+                    blocksRendered.store (b + 1);
+                    if (config.paced)
+                        pacer.waitForNextBlock();
+                }
+                finished.store (true);
+            })
     {
     }
 
@@ -309,8 +311,8 @@ bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugi
     blockTimes.reserve ((size_t) numBlocks);
     double cpuSeconds = 0.0;
     {
-        AudioThread audio ([&renderer] (double* cpu) { return renderer.renderBlock (cpu); }, config, numBlocks,
-                           &blockTimes, &cpuSeconds);
+        AudioThread audio ([&renderer] (double* cpu) { return renderer.renderBlock (cpu); }, config,
+                           numBlocks, &blockTimes, &cpuSeconds);
         for (int drags = 0; !audio.isFinished();)
         {
             // A drag moves every source at once, on the message thread, while the audio thread plays.

@@ -37,7 +37,7 @@ void AirFilter::initialize (const PlaybackConfiguration& newConfiguration)
     // Symmetric Hamming window over the 128 taps.
     float* w = window.getData();
     for (int n = 0; n < numTaps; ++n)
-        w[n] = (float)(0.54 - 0.46 * std::cos (2.0 * juce::MathConstants<double>::pi * n / (numTaps - 1)));
+        w[n] = (float) (0.54 - 0.46 * std::cos (2.0 * juce::MathConstants<double>::pi * n / (numTaps - 1)));
 }
 
 void AirFilter::setAbsorption (double distance)
@@ -46,18 +46,18 @@ void AirFilter::setAbsorption (double distance)
     if (sampleRate <= 0 || halfSpectrum.getSize() != numTaps || !std::isfinite (distance))
         return;
 
-    const float binSpacing = (float)((double)(sampleRate / 2) / (double)(numBins - 1));
+    const float binSpacing = (float) ((double) (sampleRate / 2) / (double) (numBins - 1));
     float* spectrum = halfSpectrum.getData();
 
     for (int i = 0; i < numBins; ++i)
     {
-        const float f = juce::jmin ((float)i * binSpacing, highestDesignedFrequency);
-        const double F = (double)(f * f);
-        const double relaxation = nitrogenNumerator / (F + nitrogenFrequencySquared) +
-                                  oxygenNumerator / (F + oxygenFrequencySquared);
+        const float f = juce::jmin ((float) i * binSpacing, highestDesignedFrequency);
+        const double F = (double) (f * f);
+        const double relaxation = nitrogenNumerator / (F + nitrogenFrequencySquared)
+                                  + oxygenNumerator / (F + oxygenFrequencySquared);
         const double a = F * -nepersToDecibels * (classicalTerm + relaxation) * distance;
         const float magnitude =
-            a * lossScale > silenceDb ? (float)std::pow (10.0, a * scaledDbToExponent) : 0.0f;
+            a * lossScale > silenceDb ? (float) std::pow (10.0, a * scaledDbToExponent) : 0.0f;
 
         // Packed layout: bins 0 and N/2 share the first pair; the imaginary parts stay 0.
         if (i == 0)

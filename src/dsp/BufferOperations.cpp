@@ -90,8 +90,8 @@ void applyDelay (float* out, const float* in, DelayBuffer& ring, SmoothValue& de
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = delay.nextValue();
-        const int k = (int)std::floor (x);
-        const float f = x - (float)k;
+        const int k = (int) std::floor (x);
+        const float f = x - (float) k;
 
         int ia = p - k;
         if (ia < 0)

@@ -8,7 +8,8 @@
     table of precomputed spectra, one row per transform block as the Modulator chooses.
 
     The table is written only while the owner is silent, so the audio thread takes no lock. */
-template <typename Modulator> class Convolver
+template <typename Modulator>
+class Convolver
 {
 public:
     /** Not on the audio thread: sizes the convolver and a zeroed table of numRows spectra of N floats. */

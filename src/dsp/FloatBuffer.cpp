@@ -35,7 +35,7 @@ void FloatBuffer::setSize (int newSize)
         release();
         if (newSize > 0)
         {
-            data = fftwf_alloc_real ((size_t)newSize);
+            data = fftwf_alloc_real ((size_t) newSize);
             if (data == nullptr)
                 throw std::bad_alloc();
             size = newSize;

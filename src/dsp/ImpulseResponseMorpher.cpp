@@ -48,7 +48,7 @@ void ImpulseResponseMorpher::setNewSpectrum()
     }
 
     juce::FloatVectorOperations::subtract (stepSpectrum.getData(), pending.getData(), current.getData(), n);
-    juce::FloatVectorOperations::multiply (stepSpectrum.getData(), 1.0f / (float)numSteps, n);
+    juce::FloatVectorOperations::multiply (stepSpectrum.getData(), 1.0f / (float) numSteps, n);
     stepsLeft = numSteps;
 }
 

@@ -18,7 +18,7 @@ void readResponse (const void* data, int numBytes, juce::AudioBuffer<float>& buf
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (new juce::MemoryInputStream (data, (size_t)numBytes, false), true));
+        wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) numBytes, false), true));
     if (reader == nullptr)
         return;
 
@@ -28,18 +28,18 @@ void readResponse (const void* data, int numBytes, juce::AudioBuffer<float>& buf
 
 void resample (const float* source, float* dest, int length, int sampleRate)
 {
-    const int count = juce::jmin (length, (int)(sampleRate * builtInSecondsPerSample));
+    const int count = juce::jmin (length, (int) (sampleRate * builtInSecondsPerSample));
     juce::LagrangeInterpolator interpolator;
     interpolator.reset();
 
     // The interpolator's output lags its input by a few samples. Its history is filled with the first
     // samples before resampling starts, so that the response keeps its time at every rate: a wall's main
     // peak must stay where the room's offset expects it.
-    const int latency = (int)juce::LagrangeInterpolator::getBaseLatency();
+    const int latency = (int) juce::LagrangeInterpolator::getBaseLatency();
     float history[8];
-    jassert (latency <= (int)std::size (history));
+    jassert (latency <= (int) std::size (history));
     interpolator.process (1.0, source, history, latency);
-    interpolator.process ((double)builtInRate / sampleRate, source + latency, dest, count);
+    interpolator.process ((double) builtInRate / sampleRate, source + latency, dest, count);
     juce::FloatVectorOperations::clear (dest + count, length - count);
 }
 } // namespace

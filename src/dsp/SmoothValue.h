@@ -38,7 +38,7 @@ struct SmoothValue
             return;
         }
 
-        step = (value - current) / (float)samplesLeft;
+        step = (value - current) / (float) samplesLeft;
     }
 
     float nextValue() noexcept

@@ -19,16 +19,16 @@ void BasicDirectSignalGenerator::releaseResources()
 void BasicDirectSignalGenerator::initializeRenderSetup (const SoundSourceRenderBuffer& frame)
 {
     children.configuration = configuration;
-    children.resize ((int)frame.renderSets.size());
+    children.resize ((int) frame.renderSets.size());
     handleNewRenderFrame (frame);
 }
 
 void BasicDirectSignalGenerator::handleNewRenderFrame (const SoundSourceRenderBuffer& frame)
 {
     const int offset = DirectSignalProcessor::directOffsetOf (frame, configuration.getSampleRate());
-    const int count = juce::jmin (children.size(), (int)frame.renderSets.size());
+    const int count = juce::jmin (children.size(), (int) frame.renderSets.size());
     for (int i = 0; i < count; ++i)
-        children[i].setParameters (*frame.renderSets[(size_t)i], offset);
+        children[i].setParameters (*frame.renderSets[(size_t) i], offset);
 }
 
 void BasicDirectSignalGenerator::setGain (float gain)

@@ -19,7 +19,7 @@ void Bypasser::initialize()
     dryRing.setSize (2, latency + blockSize, false, false, false);
     dryRing.clear();
 
-    const float fadeLength = (float)juce::roundToInt (fadeSeconds * configuration.getSampleRate());
+    const float fadeLength = (float) juce::roundToInt (fadeSeconds * configuration.getSampleRate());
     fade.dryGain.rate = fadeLength;
     fade.dryGain.proportional = false;
     fade.wetGain.rate = fadeLength;
@@ -120,7 +120,8 @@ void Bypasser::outputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
         else if (fade.dryGain.target != 0.0f)
         {
             for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::addWithMultiply (out[ch] + done, dry[ch] + p, fade.dryGain.target, k);
+                juce::FloatVectorOperations::addWithMultiply (out[ch] + done, dry[ch] + p,
+                                                              fade.dryGain.target, k);
         }
 
         done += k;

@@ -61,12 +61,14 @@ public:
 
     int getState() const noexcept { return state; }
     /** True at rest in the bypassed state: the wrapped stretch contributes nothing and may be skipped. */
-    bool isBypassedAtRest() const noexcept { return !fade.wetGain.isRunning() && fade.dryGain.target == 1.0f; }
+    bool isBypassedAtRest() const noexcept
+    {
+        return !fade.wetGain.isRunning() && fade.dryGain.target == 1.0f;
+    }
     const SmoothValue& getWetGain() const noexcept { return fade.wetGain; }
     const SmoothValue& getDryGain() const noexcept { return fade.dryGain; }
 
 private:
-
     juce::AudioBuffer<float> dryRing{1, 0};
     const int dryLatency;
     int latency = 0;

@@ -73,6 +73,6 @@ int DirectSignalProcessor::directOffsetOf (const SoundSourceRenderBuffer& frame,
         const float distance = set->paths.empty() ? 0.0f : set->paths.front().distance;
         shortestMs = std::min (shortestMs, distance * SingleChannelDirectSignalGenerator::msPerMetre);
     }
-    frame.directOffset = juce::roundToInt ((double)sampleRate * 0.001 * (double)shortestMs);
+    frame.directOffset = juce::roundToInt ((double) sampleRate * 0.001 * (double) shortestMs);
     return frame.directOffset;
 }

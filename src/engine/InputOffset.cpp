@@ -69,7 +69,7 @@ void InputOffset::setParameters (const InputOffsetParameters& newValues, bool by
     for (int c = 0; c < 2; ++c)
     {
         const float ms = juce::jmin (delaysMs[c], maximumDelayMs);
-        delayTargets[c].set ((float)juce::roundToInt ((float)sampleRate * ms * 0.001f));
+        delayTargets[c].set ((float) juce::roundToInt ((float) sampleRate * ms * 0.001f));
         gainTargets[c].set (linearGain (gainsDb[c]));
     }
 

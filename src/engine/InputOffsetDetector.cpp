@@ -24,7 +24,7 @@ Level measure (const float* x, int n)
 {
     double sum = 0.0;
     for (int i = 0; i < n; ++i)
-        sum += (double)x[i] * (double)x[i];
+        sum += (double) x[i] * (double) x[i];
     const auto range = juce::FloatVectorOperations::findMinAndMax (x, n);
     Level level;
     const double mean = n > 0 ? sum / n : 0.0;
@@ -39,13 +39,13 @@ double dot (const float* a, const float* b, int n)
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        s0 += (double)a[i] * b[i];
-        s1 += (double)a[i + 1] * b[i + 1];
-        s2 += (double)a[i + 2] * b[i + 2];
-        s3 += (double)a[i + 3] * b[i + 3];
+        s0 += (double) a[i] * b[i];
+        s1 += (double) a[i + 1] * b[i + 1];
+        s2 += (double) a[i + 2] * b[i + 2];
+        s3 += (double) a[i + 3] * b[i + 3];
     }
     for (; i < n; ++i)
-        s0 += (double)a[i] * b[i];
+        s0 += (double) a[i] * b[i];
     return (s0 + s1) + (s2 + s3);
 }
 } // namespace
@@ -72,8 +72,8 @@ void InputOffsetDetector::AnalyzingThread::run()
     if (messageThread.lockWasGained() && !threadShouldExit())
     {
         auto& set = detector.parameters;
-        set.setValue (ZOL::InputOffset::GainOffsetLR, (double)result.gainOffset, juce::sendNotification);
-        set.setValue (ZOL::InputOffset::DelayOffsetLR, (double)result.delayOffset, juce::sendNotification);
+        set.setValue (ZOL::InputOffset::GainOffsetLR, (double) result.gainOffset, juce::sendNotification);
+        set.setValue (ZOL::InputOffset::DelayOffsetLR, (double) result.delayOffset, juce::sendNotification);
     }
     detector.analysisFinished();
 }
@@ -208,8 +208,8 @@ InputOffsetDetector::Result InputOffsetDetector::analyse (const juce::AudioBuffe
     float levelDb = 0.0f; // a silent right channel gives no measurable ratio: no correction
     if (r.peak > 0.0f && r.rms > 0.0)
     {
-        const double ratio = 0.5 * ((double)l.peak / r.peak + l.rms / r.rms);
-        levelDb = ratio > 0.0 ? juce::jmax (silenceDb, (float)(20.0 * std::log10 (ratio))) : silenceDb;
+        const double ratio = 0.5 * ((double) l.peak / r.peak + l.rms / r.rms);
+        levelDb = ratio > 0.0 ? juce::jmax (silenceDb, (float) (20.0 * std::log10 (ratio))) : silenceDb;
     }
     result.gainOffset = juce::jlimit (-gainLimitDb, gainLimitDb, levelDb);
 
@@ -241,7 +241,7 @@ InputOffsetDetector::Result InputOffsetDetector::analyse (const juce::AudioBuffe
         }
     }
 
-    float delayMs = (float)bestLag * 1000.0f / (float)sampleRate;
+    float delayMs = (float) bestLag * 1000.0f / (float) sampleRate;
     if (std::abs (delayMs) > largestDelayMs)
         delayMs = 0.0f;
     result.delayOffset = std::floor (delayMs * 10.0f + 0.5f) * 0.1f;

@@ -5,6 +5,6 @@
 
 void InputOffsetParameters::readFromPluginParameters (const PluginParameters& set)
 {
-    gainOffset = (float)set.getValue<double> (ZOL::InputOffset::GainOffsetLR);
-    delayOffset = (float)set.getValue<double> (ZOL::InputOffset::DelayOffsetLR);
+    gainOffset = (float) set.getValue<double> (ZOL::InputOffset::GainOffsetLR);
+    delayOffset = (float) set.getValue<double> (ZOL::InputOffset::DelayOffsetLR);
 }

@@ -52,7 +52,7 @@ void MicrophoneMixer::initialize()
     const juce::ScopedLock sl (setupLock);
 
     for (auto* c : channels)
-        c->left.rate = c->right.rate = (float)rampLength();
+        c->left.rate = c->right.rate = (float) rampLength();
 
     // Sized for the configured block whatever the microphone count: a host that grows its block
     // re-initialises without any structural frame following.
@@ -76,7 +76,7 @@ void MicrophoneMixer::releaseResources()
 
 void MicrophoneMixer::calculateGains (const MixerChannelParameters& p, float& left, float& right)
 {
-    const float level = p.gainDb > silenceDb ? (float)std::pow (10.0, 0.05 * (double)p.gainDb) : 0.0f;
+    const float level = p.gainDb > silenceDb ? (float) std::pow (10.0, 0.05 * (double) p.gainDb) : 0.0f;
     const float solo = p.anySoloed && !p.solo ? 0.0f : 1.0f;
     const float mute = p.mute ? 0.0f : 1.0f;
     const auto& law = MixerChannelParameters::panLaw;
@@ -118,7 +118,7 @@ void MicrophoneMixer::setNumMicrophones (int count)
         calculateGains (c->parameters, left, right);
         c->left.target = c->left.current = left;
         c->right.target = c->right.current = right;
-        c->left.rate = c->right.rate = (float)rampLength();
+        c->left.rate = c->right.rate = (float) rampLength();
     }
 
     microphoneBuffers.setSize (juce::jmax (1, count), juce::jmax (1, configuration.getMaximumBlockSize()));

@@ -3,7 +3,8 @@
 #include "framework/AudioProcessingComponent.h"
 
 /** Owns a row of like components, each given this component's configuration. */
-template <typename Element> class MultiChannelAudioProcessingComponent : public AudioProcessingComponent
+template <typename Element>
+class MultiChannelAudioProcessingComponent : public AudioProcessingComponent
 {
 public:
     MultiChannelAudioProcessingComponent() = default;

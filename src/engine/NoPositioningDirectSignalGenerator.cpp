@@ -5,7 +5,7 @@
 void NoPositioningDirectSignalGenerator::initialize()
 {
     gain.proportional = false;
-    gain.rate = (float)juce::roundToInt (0.2 * configuration.getSampleRate());
+    gain.rate = (float) juce::roundToInt (0.2 * configuration.getSampleRate());
 }
 
 void NoPositioningDirectSignalGenerator::releaseResources()

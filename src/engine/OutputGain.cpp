@@ -47,7 +47,7 @@ OutputGain::~OutputGain()
 void OutputGain::initialize()
 {
     gain.proportional = false;
-    gain.rate = (float)juce::roundToInt (rampSeconds * configuration.getSampleRate());
+    gain.rate = (float) juce::roundToInt (rampSeconds * configuration.getSampleRate());
 }
 
 void OutputGain::releaseResources()
@@ -75,11 +75,11 @@ void OutputGain::handleParameterChange()
     const bool solo = instanceSet.getValue<bool> (ZOL::PluginInstance::Solo);
     const bool soloActive = environment != nullptr && environment->isSoloActive();
 
-    const float groupGain = groupDb > silenceDb ? (float)std::pow (10.0, groupDb / 20.0) : 0.0f;
+    const float groupGain = groupDb > silenceDb ? (float) std::pow (10.0, groupDb / 20.0) : 0.0f;
     const float muteFactor = mute ? 0.0f : 1.0f;
     const float soloFactor = (!solo && soloActive) ? 0.0f : 1.0f;
     const float instanceGain =
-        instanceDb > silenceDb ? (float)std::pow (10.0, instanceDb / 20.0) * makeUpGain : 0.0f;
+        instanceDb > silenceDb ? (float) std::pow (10.0, instanceDb / 20.0) * makeUpGain : 0.0f;
 
     target.set (groupGain * instanceGain * muteFactor * soloFactor);
 }

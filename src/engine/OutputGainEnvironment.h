@@ -37,7 +37,7 @@ public:
 private:
     static std::atomic<OutputGainEnvironment*>& current() noexcept
     {
-        static std::atomic<OutputGainEnvironment*> instance { nullptr };
+        static std::atomic<OutputGainEnvironment*> instance{nullptr};
         return instance;
     }
 };

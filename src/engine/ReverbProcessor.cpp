@@ -5,7 +5,7 @@
 
 ReverbProcessorChannel* ReverbProcessor::getChannel (int c) noexcept
 {
-    return c >= 0 && c < (int)channels.size() ? channels[(size_t)c].get() : nullptr;
+    return c >= 0 && c < (int) channels.size() ? channels[(size_t) c].get() : nullptr;
 }
 
 void ReverbProcessor::initialize (const PlaybackConfiguration& config)
@@ -39,12 +39,12 @@ void ReverbProcessor::initializeRenderSetup (const SoundSourceRenderBuffer& fram
     {
         auto& channel = *channels[i];
         if (frame.room != nullptr)
-            frame.room->setupReverb (channel, frame.setup.reverbSetupValue, (int)i, frame.removeTransients);
+            frame.room->setupReverb (channel, frame.setup.reverbSetupValue, (int) i, frame.removeTransients);
         else
             channel.setNumReflectors (0, ReverbProcessorChannel::noReflector, {});
 
         channel.setRemoveTransients (frame.removeTransients);
-        channel.handleNewRenderFrame (frame, (int)i);
+        channel.handleNewRenderFrame (frame, (int) i);
         for (int r = 0; r < channel.getNumReflectors(); ++r)
             channel.getReflector (r)->getMultiDelay().setFadeMode (frame.erMorphing);
         channel.reset();
@@ -54,7 +54,7 @@ void ReverbProcessor::initializeRenderSetup (const SoundSourceRenderBuffer& fram
 void ReverbProcessor::handleNewRenderFrame (const SoundSourceRenderBuffer& frame)
 {
     for (size_t i = 0; i < channels.size(); ++i)
-        channels[i]->handleNewRenderFrame (frame, (int)i);
+        channels[i]->handleNewRenderFrame (frame, (int) i);
 }
 
 void ReverbProcessor::releaseResources()

@@ -43,12 +43,12 @@ public:
      * of its routing). */
     void process (int c, const float* in, float* out, int numSamples) noexcept
     {
-        if (enabled && c >= 0 && c < (int)channels.size())
-            channels[(size_t)c]->process (in, out, numSamples);
+        if (enabled && c >= 0 && c < (int) channels.size())
+            channels[(size_t) c]->process (in, out, numSamples);
     }
 
     bool isEnabled() const noexcept { return enabled; }
-    int getNumChannels() const noexcept { return (int)channels.size(); }
+    int getNumChannels() const noexcept { return (int) channels.size(); }
     ReverbProcessorChannel* getChannel (int c) noexcept;
 
 private:

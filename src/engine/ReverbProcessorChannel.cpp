@@ -12,7 +12,7 @@ constexpr int diffusorSteps = 100;
 
 ReverbProcessorChannel::ReverbProcessorChannel (const PlaybackConfiguration& config) : configuration (config)
 {
-    gainRamp.rate = (float)juce::roundToInt (configuration.getSampleRate() * gainRampSeconds);
+    gainRamp.rate = (float) juce::roundToInt (configuration.getSampleRate() * gainRampSeconds);
     work.setSize (configuration.getMaximumBlockSize());
 }
 
@@ -20,28 +20,28 @@ ReverbProcessorChannel::~ReverbProcessorChannel() = default;
 
 Reflector* ReverbProcessorChannel::getReflector (int i) noexcept
 {
-    return i >= 0 && i < (int)reflectors.size() ? reflectors[(size_t)i].get() : nullptr;
+    return i >= 0 && i < (int) reflectors.size() ? reflectors[(size_t) i].get() : nullptr;
 }
 
 void ReverbProcessorChannel::setNumReflectors (int n, Routing newRouting, std::vector<float> maxDelaysMs)
 {
     n = juce::jmax (0, n);
-    if (n != (int)reflectors.size() || newRouting != routing)
+    if (n != (int) reflectors.size() || newRouting != routing)
     {
         routing = newRouting;
-        while ((int)reflectors.size() < n)
+        while ((int) reflectors.size() < n)
         {
             reflectors.push_back (std::make_unique<Reflector>());
             reflectors.back()->initialize (configuration);
         }
-        reflectors.resize ((size_t)n);
+        reflectors.resize ((size_t) n);
     }
 
     for (size_t i = 0; i < reflectors.size(); ++i)
     {
         // A reflector without a stated maximum gets the smallest ring; its taps are
         // held within it.
-        const double maxMs = i < maxDelaysMs.size() ? (double)maxDelaysMs[i] : 0.0;
+        const double maxMs = i < maxDelaysMs.size() ? (double) maxDelaysMs[i] : 0.0;
         reflectors[i]->getMultiDelay().setMaximumDelay (
             juce::roundToInt (configuration.getSampleRate() * maxMs * 0.001));
     }
@@ -51,7 +51,7 @@ int ReverbProcessorChannel::tapDelayForReflection (float delayMs, int sampleRate
 {
     // The wall filter delays by half its FFT size; the tap comes that much
     // earlier. Multiples of 4 keep the taps' reads aligned.
-    const int samples = juce::roundToInt (delayMs * ((float)sampleRate * 0.001));
+    const int samples = juce::roundToInt (delayMs * ((float) sampleRate * 0.001));
     return juce::jmax (0, samples - fftSize / 2) & ~3;
 }
 
@@ -72,8 +72,9 @@ void ReverbProcessorChannel::setReflections (const std::vector<std::vector<Refle
 
 void ReverbProcessorChannel::handleNewRenderFrame (const SoundSourceRenderBuffer& frame, int index)
 {
-    const ReflectionRenderSet* set =
-        index >= 0 && index < (int)frame.renderSets.size() ? frame.renderSets[(size_t)index].get() : nullptr;
+    const ReflectionRenderSet* set = index >= 0 && index < (int) frame.renderSets.size()
+                                         ? frame.renderSets[(size_t) index].get()
+                                         : nullptr;
     if (frame.room != nullptr)
         setReflections (frame.room->getDelays (set, frame.setup.reverbSetupValue, index));
     else

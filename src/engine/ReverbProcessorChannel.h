@@ -69,7 +69,7 @@ public:
      * FFT size fftSize. */
     static int tapDelayForReflection (float delayMs, int sampleRate, int fftSize) noexcept;
 
-    int getNumReflectors() const noexcept { return (int)reflectors.size(); }
+    int getNumReflectors() const noexcept { return (int) reflectors.size(); }
     Reflector* getReflector (int i) noexcept;
     Routing getRouting() const noexcept { return routing; }
     WallFilter* getDiffusor() noexcept { return diffusor.get(); }

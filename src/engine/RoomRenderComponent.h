@@ -17,5 +17,5 @@ public:
 
     /** While audio runs: takes the values of a frame of unchanged structure; must not reallocate
         anything the audio thread uses. */
-    virtual void handleNewRenderFrame (const SoundSourceRenderBuffer& frame) { (void)frame; }
+    virtual void handleNewRenderFrame (const SoundSourceRenderBuffer& frame) { (void) frame; }
 };

@@ -70,15 +70,17 @@ bool RoomSimulator::isStructuralChange (const SoundSourceRenderBuffer& next,
 
     const auto& a = next.routing.activeRoutings;
     const auto& b = current->routing.activeRoutings;
-    if (a.size() != b.size() ||
-        (a.size() > 0 && std::memcmp (a.getRawDataPointer(), b.getRawDataPointer(),
-                                      sizeof (ActiveRouting) * (size_t)a.size()) != 0))
+    if (a.size() != b.size()
+        || (a.size() > 0
+            && std::memcmp (a.getRawDataPointer(), b.getRawDataPointer(),
+                            sizeof (ActiveRouting) * (size_t) a.size())
+                   != 0))
         return true;
 
     const auto& s = next.setup;
     const auto& t = current->setup;
-    if (s.directSignalOn != t.directSignalOn || s.directSignalPositioning != t.directSignalPositioning ||
-        s.earlyReflectionsOn != t.earlyReflectionsOn)
+    if (s.directSignalOn != t.directSignalOn || s.directSignalPositioning != t.directSignalPositioning
+        || s.earlyReflectionsOn != t.earlyReflectionsOn)
         return true;
     if (s.reverbSetupValue < t.reverbSetupValue || s.reverbSetupValue > t.reverbSetupValue)
         return true;

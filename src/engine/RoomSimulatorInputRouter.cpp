@@ -51,8 +51,8 @@ void RoomSimulatorInputRouter::routeInput (const juce::AudioBuffer<float>& in, i
 
 const float* RoomSimulatorInputRouter::getRoomInput (int i) const noexcept
 {
-    if (input == nullptr || !juce::isPositiveAndBelow (i, routing.activeRoutings.size()) ||
-        input->getNumChannels() < 2)
+    if (input == nullptr || !juce::isPositiveAndBelow (i, routing.activeRoutings.size())
+        || input->getNumChannels() < 2)
         return nullptr;
 
     switch (sourceOf (routing.activeRoutings.getReference (i)))

@@ -11,8 +11,8 @@ RoomSimulatorSignalPath::RoomSimulatorSignalPath (PluginParameters& instance, ju
 {
     for (auto* c : std::initializer_list<RoomRenderComponent*>{&router, &mixer, &directSignal})
         renderComponents.add (c);
-    for (auto* c : {(AudioProcessingComponent*)&router, (AudioProcessingComponent*)&mixer,
-                    (AudioProcessingComponent*)&directSignal})
+    for (auto* c : {(AudioProcessingComponent*) &router, (AudioProcessingComponent*) &mixer,
+                    (AudioProcessingComponent*) &directSignal})
         processingComponents.add (c);
 
     for (auto* p : {&ZOL::RoomSimulator::DirectSignalLevel, &ZOL::RoomSimulator::EarlyReflectionsLevel,
@@ -73,20 +73,20 @@ void RoomSimulatorSignalPath::handleNewRenderFrame (const SoundSourceRenderBuffe
 void RoomSimulatorSignalPath::calculateGains (double directLevelDb, double earlyReflectionsLevelDb,
                                               double dryWet, float& d, float& e)
 {
-    d = directLevelDb > silenceDb ? (float)std::pow (10.0, 0.05 * directLevelDb) : 0.0f;
-    e = earlyReflectionsLevelDb > silenceDb ? (float)std::pow (10.0, 0.05 * earlyReflectionsLevelDb) : 0.0f;
+    d = directLevelDb > silenceDb ? (float) std::pow (10.0, 0.05 * directLevelDb) : 0.0f;
+    e = earlyReflectionsLevelDb > silenceDb ? (float) std::pow (10.0, 0.05 * earlyReflectionsLevelDb) : 0.0f;
 
     // Beyond ±100 % the faded gain would turn negative: a polarity flip nobody asked for.
     const double w = std::isnan (dryWet) ? 0.0 : juce::jlimit (-dryWetLimit, dryWetLimit, dryWet);
     float k = 0.0f;
     if (w > 0.0)
     {
-        d = (float)((double)d * 0.01 * (100.0 - w));
+        d = (float) ((double) d * 0.01 * (100.0 - w));
         k = 0.03f;
     }
     else if (w < 0.0)
     {
-        e = (float)((double)e * 0.01 * (100.0 + w));
+        e = (float) ((double) e * 0.01 * (100.0 + w));
         k = -0.03f;
     }
     else
@@ -94,7 +94,7 @@ void RoomSimulatorSignalPath::calculateGains (double directLevelDb, double early
         return;
     }
 
-    const float x = k * (float)w;
+    const float x = k * (float) w;
     e = e * std::pow (10.0f, 0.05f * x);
 }
 

@@ -88,7 +88,7 @@ void SilenceCrossFadeBypasser::processInPlace (juce::AudioBuffer<float>& buffer,
     }
 
     const int L = fadeLength;
-    const float inverseLength = L > 0 ? 1.0f / (float)L : 0.0f;
+    const float inverseLength = L > 0 ? 1.0f / (float) L : 0.0f;
     const int start = position.load();
     int p = start;
 
@@ -99,7 +99,7 @@ void SilenceCrossFadeBypasser::processInPlace (juce::AudioBuffer<float>& buffer,
         if (s == fadingIn)
         {
             for (int i = 0; i < numSamples && p > 0; ++i, --p)
-                samples[i] *= (float)(L - p) * inverseLength;
+                samples[i] *= (float) (L - p) * inverseLength;
         }
         else
         {
@@ -110,7 +110,7 @@ void SilenceCrossFadeBypasser::processInPlace (juce::AudioBuffer<float>& buffer,
                     juce::FloatVectorOperations::clear (samples + i, numSamples - i);
                     break;
                 }
-                samples[i] *= 1.0f - (float)(L - p) * inverseLength;
+                samples[i] *= 1.0f - (float) (L - p) * inverseLength;
                 --p;
             }
         }

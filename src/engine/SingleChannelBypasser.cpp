@@ -14,7 +14,7 @@ void SingleChannelBypasser::initialize (const PlaybackConfiguration& configurati
 {
     dryCopy.setSize (1, juce::jmax (0, configuration.getMaximumBlockSize()), false, false, false);
     dryCopy.clear();
-    const float fadeLength = (float)juce::roundToInt (fadeSeconds * configuration.getSampleRate());
+    const float fadeLength = (float) juce::roundToInt (fadeSeconds * configuration.getSampleRate());
     fade.dryGain.rate = fadeLength;
     fade.wetGain.rate = fadeLength;
 }

@@ -63,7 +63,6 @@ public:
     const SmoothValue& getDryGain() const noexcept { return fade.dryGain; }
 
 private:
-
     juce::AudioBuffer<float> dryCopy{1, 0};
     int state = activeAtRest;
     CrossFadeGains fade;

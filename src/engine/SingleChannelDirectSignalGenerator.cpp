@@ -28,14 +28,14 @@ float SingleChannelDirectSignalGenerator::baseGainFor (const ReflectionRenderSet
     const auto& p = set.paths.front();
     const float bm = set.microphone.directivity.value;
     const float bs = set.source.directivity.value;
-    const float g = ((1.0f - bm) + bm * p.micCos) * ((1.0f - bs) + bs * p.sourceCos) *
-                    (4.0f / juce::jmax (minimumDistance, p.distance));
-    return (float)((double)g * (1.0 / (1.0 + 0.2 * (double)p.order)));
+    const float g = ((1.0f - bm) + bm * p.micCos) * ((1.0f - bs) + bs * p.sourceCos)
+                    * (4.0f / juce::jmax (minimumDistance, p.distance));
+    return (float) ((double) g * (1.0 / (1.0 + 0.2 * (double) p.order)));
 }
 
 int SingleChannelDirectSignalGenerator::delayFor (float distance, int sampleRate, int directOffset, int limit)
 {
-    const int d = juce::roundToInt (distance * secondsPerMetre * (float)sampleRate);
+    const int d = juce::roundToInt (distance * secondsPerMetre * (float) sampleRate);
     // The offset is rounded from a double and d from a float, so the nearest pair can come out one
     // sample below zero: a negative delay would read a stale sample each block.
     return juce::jlimit (0, juce::jmax (0, limit), d - directOffset);
@@ -50,7 +50,7 @@ void SingleChannelDirectSignalGenerator::setParameters (const ReflectionRenderSe
 
     const juce::SpinLock::ScopedLockType sl (lock);
     baseGain = gain;
-    delayTarget.set ((float)delay);
+    delayTarget.set ((float) delay);
     gainTarget.set (baseGain * userGain);
 }
 

@@ -46,8 +46,8 @@ SoundSourceManager::~SoundSourceManager()
 void SoundSourceManager::attachToGroup (int group)
 {
     groupNumber = group;
-    if (auto* pipeline = InstanceGroupLookup::renderPipelineOf (group))
-        pipeline->addListener (this); // leaves the previous group's pipeline
+    if (auto* groupPipeline = InstanceGroupLookup::renderPipelineOf (group))
+        groupPipeline->addListener (this); // leaves the previous group's pipeline
 }
 
 void SoundSourceManager::handleParameterChange()
@@ -152,9 +152,9 @@ void SoundSourceManager::handleNewRenderFrame()
             const MicrophoneArray noMicrophones;
             const auto& microphones =
                 scene->microphoneArray != nullptr ? *scene->microphoneArray : noMicrophones;
-            if (routing.microphoneLevels.size() != microphones.microphones.size() ||
-                routing.sourceLevels.size() != soundSources.sources.size() ||
-                routing.numInputChannels != expectedInputs)
+            if (routing.microphoneLevels.size() != microphones.microphones.size()
+                || routing.sourceLevels.size() != soundSources.sources.size()
+                || routing.numInputChannels != expectedInputs)
             {
                 resetRouting (routing, microphones, soundSources.sources.size());
                 routingWasReset = true;
@@ -190,8 +190,8 @@ void SoundSourceManager::buildFrame (SoundSourceRenderBuffer& frame, RoomSetupRe
 
         if (juce::isPositiveAndBelow (entry.sourceIndex, soundSources.sources.size()))
             set->source = soundSources.sources.getReference (entry.sourceIndex);
-        if (scene.microphoneArray != nullptr &&
-            juce::isPositiveAndBelow (entry.microphoneIndex, scene.microphoneArray->microphones.size()))
+        if (scene.microphoneArray != nullptr
+            && juce::isPositiveAndBelow (entry.microphoneIndex, scene.microphoneArray->microphones.size()))
             set->microphone = scene.microphoneArray->microphones.getReference (entry.microphoneIndex);
 
         const Point3d sourcePosition = rotation.toStage (arrayPosition, set->source.offset);
@@ -199,8 +199,8 @@ void SoundSourceManager::buildFrame (SoundSourceRenderBuffer& frame, RoomSetupRe
         if (const float l = lengthOf (sourceDirection); l > 0.0f)
             sourceDirection = sourceDirection * (1.0f / l);
 
-        if (scene.virtualMicrophones != nullptr &&
-            juce::isPositiveAndBelow (entry.microphoneIndex, scene.virtualMicrophones->size()))
+        if (scene.virtualMicrophones != nullptr
+            && juce::isPositiveAndBelow (entry.microphoneIndex, scene.virtualMicrophones->size()))
         {
             for (const auto& vm : scene.virtualMicrophones->getReference (entry.microphoneIndex))
             {
@@ -211,8 +211,8 @@ void SoundSourceManager::buildFrame (SoundSourceRenderBuffer& frame, RoomSetupRe
                 const float distance = lengthOf (v);
                 const Vector3d u = distance > 0.0f ? v * (1.0f / distance) : Vector3d{};
 
-                if (vm.reflectionCount > 0 &&
-                    (scene.tree == nullptr || !isValidPath (*scene.tree, sourcePosition, u, distance, vm)))
+                if (vm.reflectionCount > 0
+                    && (scene.tree == nullptr || !isValidPath (*scene.tree, sourcePosition, u, distance, vm)))
                     continue;
 
                 ReflectionPath path;
@@ -220,7 +220,7 @@ void SoundSourceManager::buildFrame (SoundSourceRenderBuffer& frame, RoomSetupRe
                 path.sourceCos = sourceDirection.dot (u);
                 path.micCos = -vm.direction.dot (u);
                 path.order = vm.reflectionCount;
-                for (int k = 0; k < juce::jmin ((int)vm.reflectionCount, ReflectionPath::maxWalls); ++k)
+                for (int k = 0; k < juce::jmin ((int) vm.reflectionCount, ReflectionPath::maxWalls); ++k)
                     path.walls[k] = vm.surfaceIds[k];
                 set->paths.push_back (path);
             }
@@ -251,7 +251,7 @@ bool SoundSourceManager::isValidPath (const VirtualRoomTree& root, const Point3d
         float t = 0.0f;
         if (!geometry.getSurface (wall).hit (ray, t))
             return false;
-        if (t > distance || (double)t < previousHit + minimumWallSpacing)
+        if (t > distance || (double) t < previousHit + minimumWallSpacing)
             return false;
 
         previousHit = t;

@@ -47,7 +47,7 @@ double ZolAirAbsorption::absorptionDistance (const AirAbsorptionParameters& para
     const double amount = parameters.getLimitedAmount();
     const double scale = amount >= 0.0 ? positiveAmountScale : negativeAmountScale;
     const double directPath =
-        rate > 0 ? (double)juce::jmax (0, directOffsetSamples) / (double)rate * designSpeedOfSound : 0.0;
+        rate > 0 ? (double) juce::jmax (0, directOffsetSamples) / (double) rate * designSpeedOfSound : 0.0;
     return directPath - distanceShift + amount * metresPerUnitAmount * scale;
 }
 

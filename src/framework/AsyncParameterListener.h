@@ -23,5 +23,5 @@ public:
     void timerCallback() override;
 
 private:
-    juce::Atomic<int> changed { 0 };
+    juce::Atomic<int> changed{0};
 };

@@ -6,10 +6,8 @@ AudioProcessorAdapter::AudioProcessorAdapter()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      hostController (*this),
-      parameters (&hostController, PluginParameters::defaultSlots),
-      signalPath (hostController),
-      stateHandler (parameters),
+      hostController (*this), parameters (&hostController, PluginParameters::defaultSlots),
+      signalPath (hostController), stateHandler (parameters),
       pluginInstance (parameters, hostController, playbackConfiguration, presetManager),
       presetManager (parameters)
 {
@@ -78,8 +76,8 @@ void AudioProcessorAdapter::prepareToPlay (double sampleRate, int estimatedBlock
 
     {
         const juce::ScopedLock sl (getCallbackLock());
-        hostBypass.prepare (playbackConfiguration.getSampleRate(), playbackConfiguration.getMaximumBlockSize(),
-                            getLatencySamples());
+        hostBypass.prepare (playbackConfiguration.getSampleRate(),
+                            playbackConfiguration.getMaximumBlockSize(), getLatencySamples());
     }
     resetChain();
 }

@@ -26,7 +26,7 @@ void AudioSignalPath::InitializationThread::setPendingConfiguration (const Playb
 
 PlaybackConfiguration AudioSignalPath::InitializationThread::getPendingConfiguration() const noexcept
 {
-    return { pendingRate.load(), pendingInputs.load(), pendingOutputs.load(), pendingBlockSize.load() };
+    return {pendingRate.load(), pendingInputs.load(), pendingOutputs.load(), pendingBlockSize.load()};
 }
 
 AudioSignalPath::AudioSignalPath (HostController& hostController)
@@ -78,7 +78,7 @@ void AudioSignalPath::reinitialise (const PlaybackConfiguration* given)
     // A background run whose request a prepare on the host thread has already served changes
     // nothing, and must not silence the output for nothing.
     if (given == nullptr && configuration.isComplete()
-        && ! initializationThread.getPendingConfiguration().needsReinitialisationFrom (configuration))
+        && !initializationThread.getPendingConfiguration().needsReinitialisationFrom (configuration))
         return;
 
     setSuspended (true);

@@ -26,7 +26,7 @@ public:
 
     private:
         AudioSignalPath& path;
-        std::atomic<int> pendingRate { 0 }, pendingInputs { 0 }, pendingOutputs { 0 }, pendingBlockSize { 0 };
+        std::atomic<int> pendingRate{0}, pendingInputs{0}, pendingOutputs{0}, pendingBlockSize{0};
     };
 
     explicit AudioSignalPath (HostController& hostController);

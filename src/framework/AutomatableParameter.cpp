@@ -7,8 +7,8 @@ namespace
 {
 juce::String hostIdentifier (int id)
 {
-    const auto code = (juce::uint32)id;
-    const char text[] = {(char)(code >> 24), (char)(code >> 16), (char)(code >> 8), (char)code, 0};
+    const auto code = (juce::uint32) id;
+    const char text[] = {(char) (code >> 24), (char) (code >> 16), (char) (code >> 8), (char) code, 0};
     return juce::String (text);
 }
 
@@ -17,16 +17,16 @@ constexpr int hostVersionHint = 1;
 
 double clampedDefault (const Parameter& d)
 {
-    const auto value = (double)d.defaultValue;
+    const auto value = (double) d.defaultValue;
     return std::isnan (value) ? d.minimum : juce::jlimit (d.minimum, d.maximum, value);
 }
 } // namespace
 
 AutomatableParameter::AutomatableParameter (const Parameter& d, PluginParameters& owner)
     : juce::AudioProcessorParameterWithID (
-          juce::ParameterID{hostIdentifier (d.id), hostVersionHint}, d.name,
-          juce::AudioProcessorParameterWithIDAttributes().withLabel (d.label)),
-      descriptor (d), parameters (&owner), minimum (d.minimum), maximum (d.maximum), skew ((double)d.skew),
+        juce::ParameterID{hostIdentifier (d.id), hostVersionHint}, d.name,
+        juce::AudioProcessorParameterWithIDAttributes().withLabel (d.label)),
+      descriptor (d), parameters (&owner), minimum (d.minimum), maximum (d.maximum), skew ((double) d.skew),
       defaultPlain (clampedDefault (d)), mirror (normalise (defaultPlain))
 {
 }
@@ -37,7 +37,7 @@ float AutomatableParameter::normalise (double plainValue) const noexcept
         plainValue = defaultPlain;
 
     const auto b = juce::jlimit (0.0, 1.0, (plainValue - minimum) / (maximum - minimum));
-    return (float)(skew == 1.0 ? b : std::pow (b, skew));
+    return (float) (skew == 1.0 ? b : std::pow (b, skew));
 }
 
 double AutomatableParameter::denormalise (float normalisedValue) const noexcept
@@ -45,14 +45,14 @@ double AutomatableParameter::denormalise (float normalisedValue) const noexcept
     if (std::isnan (normalisedValue))
         return defaultPlain;
 
-    const auto n = (double)juce::jlimit (0.0f, 1.0f, normalisedValue);
+    const auto n = (double) juce::jlimit (0.0f, 1.0f, normalisedValue);
     const auto x = (n <= 0.0 || skew == 1.0) ? n : std::exp (std::log (n) / skew);
     return minimum + (maximum - minimum) * x;
 }
 
 double AutomatableParameter::toPlain (const juce::var& value) const noexcept
 {
-    const auto plain = (double)value;
+    const auto plain = (double) value;
     return std::isnan (plain) ? defaultPlain : juce::jlimit (minimum, maximum, plain);
 }
 
@@ -122,10 +122,10 @@ juce::String AutomatableParameter::getLabel() const
 juce::String AutomatableParameter::getText (float normalisedValue, int) const
 {
     const auto plain = denormalise (normalisedValue);
-    const auto tenths = (juce::int64)std::floor (std::abs (plain) * 10.0 + 0.5);
+    const auto tenths = (juce::int64) std::floor (std::abs (plain) * 10.0 + 0.5);
     // A negative value keeps its sign even when it rounds to zero.
-    return juce::String (plain < 0.0 ? "-" : "") + juce::String (tenths / 10) + "." +
-           juce::String (tenths % 10);
+    return juce::String (plain < 0.0 ? "-" : "") + juce::String (tenths / 10) + "."
+           + juce::String (tenths % 10);
 }
 
 float AutomatableParameter::getValueForText (const juce::String& text) const

@@ -50,7 +50,7 @@ void HostBypass::process (juce::AudioBuffer<float>& buffer, int numInputChannels
     if (numSamples > dry.getNumSamples())
     {
         // Not prepared for a block this long: no dry copy to offer.
-        if (! bypassed && chain != nullptr)
+        if (!bypassed && chain != nullptr)
             chain->process (buffer, buffer, numSamples);
         return;
     }

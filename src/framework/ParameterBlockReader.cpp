@@ -46,15 +46,15 @@ bool ParameterBlockReader::readBytes (juce::MemoryBlock& destination, juce::int6
     destination.reset();
     while (numBytes > 0)
     {
-        const int wanted = (int)juce::jmin (numBytes, (juce::int64)chunkSize);
+        const int wanted = (int) juce::jmin (numBytes, (juce::int64) chunkSize);
         const auto start = destination.getSize();
-        destination.setSize (start + (size_t)wanted);
+        destination.setSize (start + (size_t) wanted);
         const int numRead = stream.read (static_cast<char*> (destination.getData()) + start, wanted);
         if (numRead <= 0)
             return false;
         offset += numRead;
         numBytes -= numRead;
-        destination.setSize (start + (size_t)numRead);
+        destination.setSize (start + (size_t) numRead);
     }
     return true;
 }
@@ -64,7 +64,8 @@ bool ParameterBlockReader::skip (juce::int64 numBytes)
     char scratch[4096];
     while (numBytes > 0)
     {
-        const int numRead = stream.read (scratch, (int)juce::jmin (numBytes, (juce::int64)sizeof (scratch)));
+        const int numRead =
+            stream.read (scratch, (int) juce::jmin (numBytes, (juce::int64) sizeof (scratch)));
         if (numRead <= 0)
             return false;
         offset += numRead;
@@ -92,7 +93,7 @@ bool ParameterBlockReader::readCompressedInt (int& result, juce::int64 limit)
         magnitude = (magnitude << 8) | bytes[i];
 
     // The same wrap to int as the writer's reader, computed without signed overflow.
-    result = (int)((header & 0x80) != 0 ? 0u - magnitude : magnitude);
+    result = (int) ((header & 0x80) != 0 ? 0u - magnitude : magnitude);
     return true;
 }
 
@@ -101,7 +102,7 @@ bool ParameterBlockReader::readCount (int& count)
     juce::uint8 bytes[4];
     if (!readRaw (bytes, 4, streamLimit()))
         return false;
-    count = (int)juce::ByteOrder::littleEndianInt (bytes);
+    count = (int) juce::ByteOrder::littleEndianInt (bytes);
     return true;
 }
 
@@ -110,7 +111,7 @@ bool ParameterBlockReader::readEntry (int& id, juce::var& value)
     juce::uint8 bytes[4];
     if (!readRaw (bytes, 4, streamLimit()))
         return false;
-    id = (int)juce::ByteOrder::littleEndianInt (bytes);
+    id = (int) juce::ByteOrder::littleEndianInt (bytes);
     return readValue (value);
 }
 
@@ -146,7 +147,7 @@ bool ParameterBlockReader::readValue (juce::var& value, juce::int64 limit, int d
         juce::uint8 bytes[4];
         if (payload != 4 || !readRaw (bytes, 4, end))
             return false;
-        value = (int)juce::ByteOrder::littleEndianInt (bytes);
+        value = (int) juce::ByteOrder::littleEndianInt (bytes);
         return true;
     }
     case markerInt64:
@@ -158,7 +159,7 @@ bool ParameterBlockReader::readValue (juce::var& value, juce::int64 limit, int d
         const auto bits = juce::ByteOrder::littleEndianInt64 (bytes);
         if (marker == markerInt64)
         {
-            value = (juce::int64)bits;
+            value = (juce::int64) bits;
         }
         else
         {
@@ -182,7 +183,7 @@ bool ParameterBlockReader::readValue (juce::var& value, juce::int64 limit, int d
             return false;
         const auto* text = static_cast<const char*> (bytes.getData());
         int textLength = 0;
-        while (textLength < (int)bytes.getSize() && text[textLength] != 0)
+        while (textLength < (int) bytes.getSize() && text[textLength] != 0)
             ++textLength;
         if (!juce::CharPointer_UTF8::isValidString (text, textLength))
             return false;

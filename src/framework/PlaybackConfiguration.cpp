@@ -50,7 +50,8 @@ bool PlaybackConfiguration::isComplete() const noexcept
     return sampleRate != 0 && numOutputChannels != 0 && maximumBlockSize != 0;
 }
 
-bool PlaybackConfiguration::needsReinitialisationFrom (const PlaybackConfiguration& initialised) const noexcept
+bool PlaybackConfiguration::needsReinitialisationFrom (
+    const PlaybackConfiguration& initialised) const noexcept
 {
     return initialised.sampleRate != sampleRate || initialised.numInputChannels != numInputChannels
            || initialised.numOutputChannels != numOutputChannels

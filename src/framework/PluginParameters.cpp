@@ -180,7 +180,8 @@ void PluginParameters::writeValuesToStream (juce::OutputStream& stream) const
     }
 }
 
-void PluginParameters::writeValuesToStream (juce::OutputStream& stream, const juce::Array<int>& identifiers) const
+void PluginParameters::writeValuesToStream (juce::OutputStream& stream,
+                                            const juce::Array<int>& identifiers) const
 {
     const juce::ScopedReadLock sl (lock);
     int count = 0;

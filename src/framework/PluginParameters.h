@@ -50,7 +50,8 @@ public:
         group value made in this instance's editor, for instance). Does nothing for a group set. */
     void markHostProjectChanged();
 
-    template <typename T> T getValue (const Parameter& descriptor) const
+    template <typename T>
+    T getValue (const Parameter& descriptor) const
     {
         return convert<T> (getVar (descriptor.id));
     }
@@ -94,7 +95,10 @@ public:
         the editor sends on the message thread. A receiver is listed once. */
     void addSignalListener (MeteringSignalListener* listener);
     void removeSignalListener (MeteringSignalListener* listener);
-    const juce::Array<MeteringSignalListener*>& getSignalListeners() const noexcept { return signalListeners; }
+    const juce::Array<MeteringSignalListener*>& getSignalListeners() const noexcept
+    {
+        return signalListeners;
+    }
 
     /** Calls signalReceived() on every signal listener answering to the code, in list order. */
     void sendSignal (int signalId);
@@ -112,7 +116,8 @@ private:
         updated. Returns the parameter whose host has to be told, or null. */
     AutomatableParameter* storeLocked (int id, const juce::var& value);
 
-    template <typename T> static T convert (const juce::var& v)
+    template <typename T>
+    static T convert (const juce::var& v)
     {
         if constexpr (std::is_same_v<T, juce::var>)
             return v;

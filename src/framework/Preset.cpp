@@ -32,12 +32,12 @@ bool inflateBounded (const void* bytes, size_t numBytes, juce::MemoryBlock& text
 
     for (;;)
     {
-        const int got = inflater.read (chunk, (int)sizeof (chunk));
+        const int got = inflater.read (chunk, (int) sizeof (chunk));
         if (got <= 0)
             break;
-        if (out.getDataSize() + (size_t)got > Preset::maxTextBytes)
+        if (out.getDataSize() + (size_t) got > Preset::maxTextBytes)
             return false;
-        out.write (chunk, (size_t)got);
+        out.write (chunk, (size_t) got);
     }
     out.flush();
     return true;
@@ -53,7 +53,7 @@ bool inflateBounded (const void* bytes, size_t numBytes, juce::MemoryBlock& text
 bool isWellFormedReference (const char* c, const char* end)
 {
     const std::string_view rest (c, (size_t) (end - c));
-    for (const char* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+    for (const char* named : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
         if (rest.substr (0, std::strlen (named)) == named)
             return true;
 
@@ -62,8 +62,9 @@ bool isWellFormedReference (const char* c, const char* end)
     const bool hex = rest[2] == 'x' || rest[2] == 'X';
     size_t i = hex ? 3 : 2;
     const size_t firstDigit = i;
-    while (i < rest.size() && i - firstDigit < 8
-           && (hex ? std::isxdigit ((unsigned char) rest[i]) != 0 : std::isdigit ((unsigned char) rest[i]) != 0))
+    while (
+        i < rest.size() && i - firstDigit < 8
+        && (hex ? std::isxdigit ((unsigned char) rest[i]) != 0 : std::isdigit ((unsigned char) rest[i]) != 0))
         ++i;
     return i > firstDigit && i < rest.size() && rest[i] == ';';
 }
@@ -87,7 +88,7 @@ juce::String presetText (const juce::MemoryBlock& inflated)
         if (tags > Preset::maxTags || (c + 1 != zero && (c[1] == '!' || (c[1] == '?' && tags > 1))))
             return {};
     }
-    const auto length = (int)(zero - start);
+    const auto length = (int) (zero - start);
     if (!juce::CharPointer_UTF8::isValidString (start, length))
         return {};
     return juce::String::fromUTF8 (start, length);
@@ -158,7 +159,7 @@ juce::Result Preset::loadFromFile (const juce::File& fileToLoad)
         return juce::Result::fail (couldNotOpen);
 
     juce::MemoryBlock bytes;
-    if (in.readIntoMemoryBlock (bytes, maxFileBytes + 1) > (size_t)maxFileBytes)
+    if (in.readIntoMemoryBlock (bytes, maxFileBytes + 1) > (size_t) maxFileBytes)
         return juce::Result::fail (notAPresetFile);
 
     const auto result = loadFromBytes (bytes.getData(), bytes.getSize());

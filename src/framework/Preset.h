@@ -13,7 +13,7 @@ public:
     /** A preset is a few kilobytes; anything inflating beyond this is refused, not read. */
     static constexpr size_t maxTextBytes = 4 * 1024 * 1024;
     /** The compressed file cannot legitimately be larger than the text it inflates to. */
-    static constexpr juce::int64 maxFileBytes = (juce::int64)maxTextBytes;
+    static constexpr juce::int64 maxFileBytes = (juce::int64) maxTextBytes;
     /** The element is written alone and with no children; an XML declaration before it is the only
         other tag allowed. More tags would only feed the parser's slow paths. */
     static constexpr int maxTags = 2;

@@ -29,7 +29,8 @@ void ServerBasedAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     juce::MemoryOutputStream stream (destData, false);
     getStateHandler().writeState (stream);
 
-    const int group = InstanceGroup::validGroupNumber (getInstanceParameters().getValue<int> (ZOL::PluginInstance::Group));
+    const int group =
+        InstanceGroup::validGroupNumber (getInstanceParameters().getValue<int> (ZOL::PluginInstance::Group));
     if (globalProcessor != nullptr)
         globalProcessor->saveGlobalState (stream, group);
 }
@@ -41,16 +42,16 @@ void ServerBasedAudioProcessor::setStateInformation (const void* data, int sizeI
 
     const ScopedMessageThreadLock messageThreadLock;
     juce::MemoryInputStream stream (data, (size_t) sizeInBytes, true);
-    if (! getStateHandler().readState (stream))
+    if (!getStateHandler().readState (stream))
         return;
 
     // The group number decides which group gets the rest of the chunk; a number no group has is
     // read as group 1 and stored corrected, and the group block is still consumed.
-    auto& parameters = getInstanceParameters();
-    const int stored = parameters.getValue<int> (ZOL::PluginInstance::Group);
+    auto& instanceParameters = getInstanceParameters();
+    const int stored = instanceParameters.getValue<int> (ZOL::PluginInstance::Group);
     const int group = InstanceGroup::validGroupNumber (stored);
     if (group != stored)
-        parameters.setValue (ZOL::PluginInstance::Group, group, juce::sendNotification);
+        instanceParameters.setValue (ZOL::PluginInstance::Group, group, juce::sendNotification);
 
     if (globalProcessor != nullptr)
         globalProcessor->reloadGlobalState (stream, group);

@@ -4,7 +4,8 @@
 
 /** A left and a right copy of one component, configured and initialised together; their owner runs
     the block operations of each. */
-template <typename Component> class StereoAudioProcessingComponent : public AudioProcessingComponent
+template <typename Component>
+class StereoAudioProcessingComponent : public AudioProcessingComponent
 {
 public:
     ~StereoAudioProcessingComponent() override = default;

@@ -3,9 +3,10 @@
 
 InstanceGroup::InstanceGroup (ZolGlobalSettings& settings)
 {
-    for (auto* descriptor : { &ZOL::Room::RoomID, &ZOL::Room::SeatingPlan, &ZOL::MicrophoneMixer::Parameters,
-                              &ZOL::Microphone::Setup, &ZOL::Global::OutputGain, &ZOL::Global::DryWet,
-                              &ZOL::UserInterface::Size, &ZOL::UserInterface::Zoom, &ZOL::UserInterface::ViewPosition })
+    for (auto* descriptor :
+         {&ZOL::Room::RoomID, &ZOL::Room::SeatingPlan, &ZOL::MicrophoneMixer::Parameters,
+          &ZOL::Microphone::Setup, &ZOL::Global::OutputGain, &ZOL::Global::DryWet, &ZOL::UserInterface::Size,
+          &ZOL::UserInterface::Zoom, &ZOL::UserInterface::ViewPosition})
         parameters.registerParameter (*descriptor);
 
     // Renders the group's scene once at once, then every 250 ms when something changed.

@@ -25,7 +25,7 @@ public:
     static int validGroupNumber (int group) noexcept { return group >= 1 && group <= numGroups ? group : 1; }
 
 private:
-    PluginParameters parameters { nullptr, PluginParameters::defaultSlots };
+    PluginParameters parameters{nullptr, PluginParameters::defaultSlots};
     std::unique_ptr<RoomRenderPipeline> pipeline; // goes before the parameters it watches
 
     JUCE_DECLARE_NON_COPYABLE (InstanceGroup)

@@ -27,7 +27,7 @@ void SoloManager::pluginWasDeleted (PluginInstance& instance)
 void SoloManager::handleParameterChange()
 {
     bool anySoloed = false;
-    for (int i = 0; i < database.getNumInstances() && ! anySoloed; ++i)
+    for (int i = 0; i < database.getNumInstances() && !anySoloed; ++i)
         if (auto* instance = database.getInstance (i))
             anySoloed = instance->getParameters().getValue<bool> (ZOL::PluginInstance::Solo);
 

@@ -33,7 +33,7 @@ public:
 
 private:
     PluginInstanceDatabase& database;
-    std::atomic<bool> soloMode { false };
+    std::atomic<bool> soloMode{false};
     juce::ChangeBroadcaster broadcaster;
 
     JUCE_DECLARE_NON_COPYABLE (SoloManager)

@@ -42,8 +42,8 @@ void UninitializedInstanceManager::pluginWasAdded (PluginInstance& instance)
         array.loadFromVar (lastAdded->getParameters().getValue<juce::var> (ZOL::SoundSource::Setup));
 
         const auto pos = array.getPosition (limits);
-        const auto half = (float)limits.width * 0.5f;
-        const auto back = (float)(limits.depth - limits.depthOffset);
+        const auto half = (float) limits.width * 0.5f;
+        const auto back = (float) (limits.depth - limits.depthOffset);
         // A full row turns back one row deeper, or one row nearer when that would pass the back.
         const auto nextRow = pos.y + step > back ? pos.y - step : pos.y + step;
 

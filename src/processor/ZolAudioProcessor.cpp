@@ -9,16 +9,27 @@ juce::CriticalSection ZolAudioProcessor::initializationLock;
 ZolAudioProcessor::ZolAudioProcessor()
 {
     auto& p = getInstanceParameters();
-    for (auto* descriptor : { &ZOL::PluginInstance::Name, &ZOL::PluginInstance::Renamed,
-                              &ZOL::PluginInstance::Colour, &ZOL::PluginInstance::ChangedColour,
-                              &ZOL::PluginInstance::Bypass, &ZOL::PluginInstance::Solo, &ZOL::PluginInstance::Mute,
-                              &ZOL::PluginInstance::OutputGain, &ZOL::PluginInstance::Preset,
-                              &ZOL::PluginInstance::Group, &ZOL::InputOffset::GainOffsetLR,
-                              &ZOL::InputOffset::DelayOffsetLR, &ZOL::InputOffset::Bypass,
-                              &ZOL::InputOffset::Prelisten, &ZOL::RoomSimulator::Setup, &ZOL::RoomSimulator::Routing,
-                              &ZOL::RoomSimulator::DirectSignalLevel, &ZOL::RoomSimulator::AirAbsorption,
-                              &ZOL::RoomSimulator::EarlyReflectionsLevel, &ZOL::RoomSimulator::RemoveTransients,
-                              &ZOL::SoundSource::Setup })
+    for (auto* descriptor : {&ZOL::PluginInstance::Name,
+                             &ZOL::PluginInstance::Renamed,
+                             &ZOL::PluginInstance::Colour,
+                             &ZOL::PluginInstance::ChangedColour,
+                             &ZOL::PluginInstance::Bypass,
+                             &ZOL::PluginInstance::Solo,
+                             &ZOL::PluginInstance::Mute,
+                             &ZOL::PluginInstance::OutputGain,
+                             &ZOL::PluginInstance::Preset,
+                             &ZOL::PluginInstance::Group,
+                             &ZOL::InputOffset::GainOffsetLR,
+                             &ZOL::InputOffset::DelayOffsetLR,
+                             &ZOL::InputOffset::Bypass,
+                             &ZOL::InputOffset::Prelisten,
+                             &ZOL::RoomSimulator::Setup,
+                             &ZOL::RoomSimulator::Routing,
+                             &ZOL::RoomSimulator::DirectSignalLevel,
+                             &ZOL::RoomSimulator::AirAbsorption,
+                             &ZOL::RoomSimulator::EarlyReflectionsLevel,
+                             &ZOL::RoomSimulator::RemoveTransients,
+                             &ZOL::SoundSource::Setup})
         p.registerParameter (*descriptor);
 
     p.addAutomatableParameters (*this);

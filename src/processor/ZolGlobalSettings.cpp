@@ -33,7 +33,8 @@ juce::File ZolGlobalSettings::getSharedDataDirectory()
     // The common documents folder is /opt here, which users cannot write to.
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("quillon-audio");
 #else
-    return juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory).getChildFile ("quillon-audio");
+    return juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory)
+        .getChildFile ("quillon-audio");
 #endif
 }
 

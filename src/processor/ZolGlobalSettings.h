@@ -30,5 +30,5 @@ public:
 
 private:
     std::unique_ptr<juce::PropertiesFile> file;
-    std::atomic<bool> erMorphing { true };
+    std::atomic<bool> erMorphing{true};
 };

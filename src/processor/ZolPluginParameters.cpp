@@ -49,12 +49,12 @@ namespace
 {
 Parameter plain (int id, const juce::var& defaultValue, const char* name)
 {
-    return { id, defaultValue, 0.0, 0.0, name, {}, false, 1.0f };
+    return {id, defaultValue, 0.0, 0.0, name, {}, false, 1.0f};
 }
 
 Parameter host (int id, const char* name, double minimum, double maximum, const char* label, float skew)
 {
-    return { id, 0.0, minimum, maximum, name, label, true, skew };
+    return {id, 0.0, minimum, maximum, name, label, true, skew};
 }
 
 const juce::var voidValue;
@@ -68,7 +68,8 @@ void setupDefaultParameters()
     // Name goes first: once it is assigned, the guard above holds.
     PluginInstance::Name = plain (fourCC ("PiNa"), "Unnamed", "PluginInstanceName");
     PluginInstance::Renamed = plain (fourCC ("PiRe"), false, "Renamed");
-    PluginInstance::Colour = plain (fourCC ("PiCo"), juce::Colour (0xffffffff).toString(), "PluginInstanceColor");
+    PluginInstance::Colour =
+        plain (fourCC ("PiCo"), juce::Colour (0xffffffff).toString(), "PluginInstanceColor");
     PluginInstance::ChangedColour = plain (fourCC ("PCCo"), false, "ChangedColour");
     PluginInstance::Bypass = plain (fourCC ("PiBy"), false, "Bypass");
     PluginInstance::Solo = plain (fourCC ("PiSo"), false, "Solo");
@@ -95,7 +96,8 @@ void setupDefaultParameters()
     Room::SeatingPlan = plain (fourCC ("Seat"), 0, "Seating Plan");
     Global::OutputGain = plain (fourCC ("GOLv"), 0.0, "Global Output Gain");
     Global::DryWet = plain (fourCC ("DrWe"), 0.0, "Global Dry Wet");
-    UserInterface::Size = plain (fourCC ("UiSz"), juce::Rectangle<int> (-1, -1, 1350, 800).toString(), "UI Size");
+    UserInterface::Size =
+        plain (fourCC ("UiSz"), juce::Rectangle<int> (-1, -1, 1350, 800).toString(), "UI Size");
     UserInterface::Zoom = plain (fourCC ("UiZo"), 20, "UI Zoom Pixel Per M");
     UserInterface::ViewPosition = plain (fourCC ("UiVP"), voidValue, "UI View Position");
 }

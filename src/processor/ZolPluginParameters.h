@@ -48,5 +48,5 @@ namespace Metering
 {
 /** The meter identifier of the output level; set at load time, not by the fill. */
 extern const juce::String OutputLevel;
-}
+} // namespace Metering
 } // namespace ZOL

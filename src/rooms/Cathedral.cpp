@@ -41,13 +41,13 @@ RoomGeometry ZolCathedral::getRoomGeometry() const
 std::unique_ptr<ZolRoomImage> ZolCathedral::createImage() const
 {
     return std::make_unique<ZolRenderedRoomImage> (getID(), BinaryData::Cathedral_png,
-                                                   (size_t)BinaryData::Cathedral_pngSize, getViewArea());
+                                                   (size_t) BinaryData::Cathedral_pngSize, getViewArea());
 }
 
 juce::Image ZolCathedral::getIcon() const
 {
     return juce::ImageFileFormat::loadFrom (BinaryData::CathedralIcon_png,
-                                            (size_t)BinaryData::CathedralIcon_pngSize);
+                                            (size_t) BinaryData::CathedralIcon_pngSize);
 }
 
 const char* ZolCathedral::getDescription() const

@@ -41,13 +41,13 @@ RoomGeometry ZolChamber::getRoomGeometry() const
 std::unique_ptr<ZolRoomImage> ZolChamber::createImage() const
 {
     return std::make_unique<ZolRenderedRoomImage> (getID(), BinaryData::Chamber_png,
-                                                   (size_t)BinaryData::Chamber_pngSize, getViewArea());
+                                                   (size_t) BinaryData::Chamber_pngSize, getViewArea());
 }
 
 juce::Image ZolChamber::getIcon() const
 {
     return juce::ImageFileFormat::loadFrom (BinaryData::ChamberIcon_png,
-                                            (size_t)BinaryData::ChamberIcon_pngSize);
+                                            (size_t) BinaryData::ChamberIcon_pngSize);
 }
 
 const char* ZolChamber::getDescription() const

@@ -89,13 +89,13 @@ RoomGeometry ZolChurch::getRoomGeometry() const
 std::unique_ptr<ZolRoomImage> ZolChurch::createImage() const
 {
     return std::make_unique<ZolRenderedRoomImage> (getID(), BinaryData::Church_png,
-                                                   (size_t)BinaryData::Church_pngSize, getViewArea());
+                                                   (size_t) BinaryData::Church_pngSize, getViewArea());
 }
 
 juce::Image ZolChurch::getIcon() const
 {
     return juce::ImageFileFormat::loadFrom (BinaryData::ChurchIcon_png,
-                                            (size_t)BinaryData::ChurchIcon_pngSize);
+                                            (size_t) BinaryData::ChurchIcon_pngSize);
 }
 
 const char* ZolChurch::getDescription() const

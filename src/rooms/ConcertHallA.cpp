@@ -41,13 +41,13 @@ RoomGeometry ZolConcertHallA::getRoomGeometry() const
 std::unique_ptr<ZolRoomImage> ZolConcertHallA::createImage() const
 {
     return std::make_unique<ZolRenderedRoomImage> (getID(), BinaryData::ConcertHallA_png,
-                                                   (size_t)BinaryData::ConcertHallA_pngSize, getViewArea());
+                                                   (size_t) BinaryData::ConcertHallA_pngSize, getViewArea());
 }
 
 juce::Image ZolConcertHallA::getIcon() const
 {
     return juce::ImageFileFormat::loadFrom (BinaryData::ConcertHallAIcon_png,
-                                            (size_t)BinaryData::ConcertHallAIcon_pngSize);
+                                            (size_t) BinaryData::ConcertHallAIcon_pngSize);
 }
 
 const char* ZolConcertHallA::getDescription() const

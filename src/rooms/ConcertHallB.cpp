@@ -92,13 +92,13 @@ RoomGeometry ZolConcertHallB::getRoomGeometry() const
 std::unique_ptr<ZolRoomImage> ZolConcertHallB::createImage() const
 {
     return std::make_unique<ZolRenderedRoomImage> (getID(), BinaryData::ConcertHallB_png,
-                                                   (size_t)BinaryData::ConcertHallB_pngSize, getViewArea());
+                                                   (size_t) BinaryData::ConcertHallB_pngSize, getViewArea());
 }
 
 juce::Image ZolConcertHallB::getIcon() const
 {
     return juce::ImageFileFormat::loadFrom (BinaryData::ConcertHallBIcon_png,
-                                            (size_t)BinaryData::ConcertHallBIcon_pngSize);
+                                            (size_t) BinaryData::ConcertHallBIcon_pngSize);
 }
 
 const char* ZolConcertHallB::getDescription() const

@@ -22,7 +22,7 @@ constexpr float fade20 = 0.05f, fade30 = 0.033333335f;
 
 float EarlyReflectionRule::getWallCoefficient (int surface) const noexcept
 {
-    return surface >= 0 && surface < (int)wallTable.size() ? wallTable[(size_t)surface] : 1.0f;
+    return surface >= 0 && surface < (int) wallTable.size() ? wallTable[(size_t) surface] : 1.0f;
 }
 
 std::vector<std::vector<ReflectionParameters>>
@@ -42,7 +42,7 @@ EarlyReflectionRule::getDelays (const ReflectionRenderSet* set) const
         if (path.order > 2)
             break;
 
-        const double delay = (double)path.distance * msPerMetre + (double)offsetMs;
+        const double delay = (double) path.distance * msPerMetre + (double) offsetMs;
         if (delay > maxDelayMs)
             continue;
 
@@ -55,7 +55,7 @@ EarlyReflectionRule::getDelays (const ReflectionRenderSet* set) const
         const float sourceFactor = (1.0f - sd) + sd * path.sourceCos;
         const float micFactor = (1.0f - md) + md * path.micCos;
         const float p = micFactor * sourceFactor * a;
-        float g = (float)((1.0 / (path.order * 0.2 + 1.0)) * p);
+        float g = (float) ((1.0 / (path.order * 0.2 + 1.0)) * p);
 
         const float c0 = getWallCoefficient (path.walls[0]);
         if (roomGainFolded)
@@ -69,8 +69,8 @@ EarlyReflectionRule::getDelays (const ReflectionRenderSet* set) const
             g = g * roomGain;
         }
 
-        if (std::abs ((double)g) > thresholdGain)
-            taps.push_back ({g, (float)delay});
+        if (std::abs ((double) g) > thresholdGain)
+            taps.push_back ({g, (float) delay});
     }
 
     // The earliest taps fade in, so a source right at a wall does not produce a
@@ -80,7 +80,7 @@ EarlyReflectionRule::getDelays (const ReflectionRenderSet* set) const
         if (tap.delay < fadeLengthMs)
         {
             const float r = tap.delay * fadeReciprocal;
-            tap.gain = (float)(((double)tap.gain * r) * ((double)r * r));
+            tap.gain = (float) (((double) tap.gain * r) * ((double) r * r));
         }
     }
     return lists;

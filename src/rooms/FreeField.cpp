@@ -28,7 +28,7 @@ std::unique_ptr<ZolRoomImage> ZolFreeField::createImage() const
 juce::Image ZolFreeField::getIcon() const
 {
     return juce::ImageFileFormat::loadFrom (BinaryData::FreeFieldIcon_png,
-                                            (size_t)BinaryData::FreeFieldIcon_pngSize);
+                                            (size_t) BinaryData::FreeFieldIcon_pngSize);
 }
 
 const char* ZolFreeField::getDescription() const

@@ -61,12 +61,13 @@ RoomGeometry ZolOpera::getRoomGeometry() const
 std::unique_ptr<ZolRoomImage> ZolOpera::createImage() const
 {
     return std::make_unique<ZolRenderedRoomImage> (getID(), BinaryData::Opera_png,
-                                                   (size_t)BinaryData::Opera_pngSize, getViewArea());
+                                                   (size_t) BinaryData::Opera_pngSize, getViewArea());
 }
 
 juce::Image ZolOpera::getIcon() const
 {
-    return juce::ImageFileFormat::loadFrom (BinaryData::OperaIcon_png, (size_t)BinaryData::OperaIcon_pngSize);
+    return juce::ImageFileFormat::loadFrom (BinaryData::OperaIcon_png,
+                                            (size_t) BinaryData::OperaIcon_pngSize);
 }
 
 const char* ZolOpera::getDescription() const

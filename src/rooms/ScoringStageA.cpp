@@ -53,13 +53,13 @@ RoomGeometry ZolScoringStageA::getRoomGeometry() const
 std::unique_ptr<ZolRoomImage> ZolScoringStageA::createImage() const
 {
     return std::make_unique<ZolRenderedRoomImage> (getID(), BinaryData::ScoringStageA_png,
-                                                   (size_t)BinaryData::ScoringStageA_pngSize, getViewArea());
+                                                   (size_t) BinaryData::ScoringStageA_pngSize, getViewArea());
 }
 
 juce::Image ZolScoringStageA::getIcon() const
 {
     return juce::ImageFileFormat::loadFrom (BinaryData::ScoringStageAIcon_png,
-                                            (size_t)BinaryData::ScoringStageAIcon_pngSize);
+                                            (size_t) BinaryData::ScoringStageAIcon_pngSize);
 }
 
 const char* ZolScoringStageA::getDescription() const

@@ -45,13 +45,13 @@ RoomGeometry ZolScoringStageB::getRoomGeometry() const
 std::unique_ptr<ZolRoomImage> ZolScoringStageB::createImage() const
 {
     return std::make_unique<ZolRenderedRoomImage> (getID(), BinaryData::ScoringStageB_png,
-                                                   (size_t)BinaryData::ScoringStageB_pngSize, getViewArea());
+                                                   (size_t) BinaryData::ScoringStageB_pngSize, getViewArea());
 }
 
 juce::Image ZolScoringStageB::getIcon() const
 {
     return juce::ImageFileFormat::loadFrom (BinaryData::ScoringStageBIcon_png,
-                                            (size_t)BinaryData::ScoringStageBIcon_pngSize);
+                                            (size_t) BinaryData::ScoringStageBIcon_pngSize);
 }
 
 const char* ZolScoringStageB::getDescription() const

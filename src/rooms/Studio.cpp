@@ -45,13 +45,13 @@ RoomGeometry ZolStudio::getRoomGeometry() const
 std::unique_ptr<ZolRoomImage> ZolStudio::createImage() const
 {
     return std::make_unique<ZolRenderedRoomImage> (getID(), BinaryData::Studio_png,
-                                                   (size_t)BinaryData::Studio_pngSize, getViewArea());
+                                                   (size_t) BinaryData::Studio_pngSize, getViewArea());
 }
 
 juce::Image ZolStudio::getIcon() const
 {
     return juce::ImageFileFormat::loadFrom (BinaryData::StudioIcon_png,
-                                            (size_t)BinaryData::StudioIcon_pngSize);
+                                            (size_t) BinaryData::StudioIcon_pngSize);
 }
 
 const char* ZolStudio::getDescription() const

@@ -18,18 +18,18 @@ ZolRenderedRoomImage::ZolRenderedRoomImage (int code, const void* pngData, size_
 juce::Rectangle<int> ZolRenderedRoomImage::getPaintBounds (int width, int height, double s,
                                                            const StageDimensions& canvasViewArea) const
 {
-    const int cx = (int)(width * 0.5);
-    const int gap = (height - (int)(canvasViewArea.depth * s)) / 2;
-    const int frontY = (int)((height - gap) - canvasViewArea.depthOffset * s);
+    const int cx = (int) (width * 0.5);
+    const int gap = (height - (int) (canvasViewArea.depth * s)) / 2;
+    const int frontY = (int) ((height - gap) - canvasViewArea.depthOffset * s);
 
     // Held in single precision, as the pictures were laid out with.
-    const float xl = (float)(-0.5 * viewWidth);
-    const float fd = (float)frontDepth;
-    const int left = (int)(xl * s) + cx;
-    const int top = (int)(-(fd * s)) + frontY;
+    const float xl = (float) (-0.5 * viewWidth);
+    const float fd = (float) frontDepth;
+    const int left = (int) (xl * s) + cx;
+    const int top = (int) (-(fd * s)) + frontY;
 
-    const int wholeScale = (int)s;
-    return {left, top, (int)(viewWidth * wholeScale), (int)(wholeScale * viewDepth)};
+    const int wholeScale = (int) s;
+    return {left, top, (int) (viewWidth * wholeScale), (int) (wholeScale * viewDepth)};
 }
 
 void ZolRenderedRoomImage::paint (juce::Graphics& g, StageCanvas& canvas)

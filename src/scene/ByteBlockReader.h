@@ -33,13 +33,13 @@ public:
 
     juce::uint8 readByte() noexcept { return position < size ? data[position++] : 0; }
 
-    juce::int32 readInt32() noexcept { return (juce::int32) (juce::uint32)readUnsigned (4); }
-    juce::int64 readInt64() noexcept { return (juce::int64)readUnsigned (8); }
+    juce::int32 readInt32() noexcept { return (juce::int32) (juce::uint32) readUnsigned (4); }
+    juce::int64 readInt64() noexcept { return (juce::int64) readUnsigned (8); }
 
     /** A float stored as its 32-bit pattern; a short field reads as 0. */
     float readRawFloat() noexcept
     {
-        const auto bits = (juce::uint32)readUnsigned (4);
+        const auto bits = (juce::uint32) readUnsigned (4);
         float f;
         std::memcpy (&f, &bits, sizeof (f));
         return f;
@@ -53,7 +53,7 @@ public:
 
     double readDouble (double fallbackIfNotFinite) noexcept
     {
-        const auto bits = (juce::uint64)readUnsigned (8);
+        const auto bits = (juce::uint64) readUnsigned (8);
         double d;
         std::memcpy (&d, &bits, sizeof (d));
         return std::isfinite (d) ? d : fallbackIfNotFinite;
@@ -68,21 +68,21 @@ public:
         if (n <= 0)
             return 0;
         const auto room = (getNumBytesRemaining() + recordSize - 1) / recordSize;
-        return (int)juce::jmin ((size_t)n, room);
+        return (int) juce::jmin ((size_t) n, room);
     }
 
 private:
     juce::uint64 readUnsigned (int numBytes) noexcept
     {
-        if (getNumBytesRemaining() < (size_t)numBytes)
+        if (getNumBytesRemaining() < (size_t) numBytes)
         {
             position = size;
             return 0;
         }
         juce::uint64 v = 0;
         for (int i = 0; i < numBytes; ++i)
-            v |= (juce::uint64)data[position + (size_t)i] << (8 * i);
-        position += (size_t)numBytes;
+            v |= (juce::uint64) data[position + (size_t) i] << (8 * i);
+        position += (size_t) numBytes;
         return v;
     }
 
@@ -104,6 +104,7 @@ template <typename Triple>
 Triple readSceneTriple (ByteBlockReader& in, const Triple& fallbackIfNotFinite) noexcept
 {
     // Braced initialisation evaluates in order: x, then y, then z.
-    return Triple { readSceneCoordinate (in, fallbackIfNotFinite.x), readSceneCoordinate (in, fallbackIfNotFinite.y),
-                    readSceneCoordinate (in, fallbackIfNotFinite.z) };
+    return Triple{readSceneCoordinate (in, fallbackIfNotFinite.x),
+                  readSceneCoordinate (in, fallbackIfNotFinite.y),
+                  readSceneCoordinate (in, fallbackIfNotFinite.z)};
 }

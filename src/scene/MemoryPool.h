@@ -29,7 +29,8 @@ public:
     void* allocate (size_t n);
 
     /** Raw storage for count objects of T; the caller constructs them. */
-    template <typename T> T* allocateArray (size_t count)
+    template <typename T>
+    T* allocateArray (size_t count)
     {
         static_assert (alignof (T) <= pieceAlignment, "pool pieces are not aligned for this type");
         return static_cast<T*> (allocate (count * sizeof (T)));

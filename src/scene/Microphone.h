@@ -24,8 +24,8 @@ struct Microphone
 
     bool operator== (const Microphone& o) const
     {
-        return offset == o.offset && direction == o.direction && directivity.value == o.directivity.value &&
-               channelTag == o.channelTag;
+        return offset == o.offset && direction == o.direction && directivity.value == o.directivity.value
+               && channelTag == o.channelTag;
     }
     bool operator!= (const Microphone& o) const { return !(*this == o); }
 };

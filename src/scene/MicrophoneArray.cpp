@@ -18,7 +18,7 @@ Point3d MicrophoneArray::getPosition (const StageDimensions& stage) const
 
 juce::var MicrophoneArray::toVar() const
 {
-    juce::MemoryOutputStream out (headerSize + capsuleBlockSize * (size_t)microphones.size());
+    juce::MemoryOutputStream out (headerSize + capsuleBlockSize * (size_t) microphones.size());
     out.writeInt (blockMagic);
     out.writeInt (techniqueId);
     for (float f : {position.x, position.y, position.z, direction.x, direction.y, direction.z})
@@ -57,8 +57,8 @@ void MicrophoneArray::loadFromVar (const juce::var& value)
     for (int i = 0; i < n; ++i)
     {
         Microphone m;
-        m.offset = readSceneTriple (in, Point3d {});
-        m.direction = readSceneTriple (in, Vector3d {});
+        m.offset = readSceneTriple (in, Point3d{});
+        m.direction = readSceneTriple (in, Vector3d{});
         m.directivity = readSceneCoordinate (in, 0.0f);
         m.channelTag = in.readInt32();
         microphones.add (m);

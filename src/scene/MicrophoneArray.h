@@ -37,8 +37,8 @@ public:
 
     bool operator== (const MicrophoneArray& o) const
     {
-        return microphones == o.microphones && techniqueId == o.techniqueId && position == o.position &&
-               direction == o.direction;
+        return microphones == o.microphones && techniqueId == o.techniqueId && position == o.position
+               && direction == o.direction;
     }
     bool operator!= (const MicrophoneArray& o) const { return !(*this == o); }
 

@@ -148,8 +148,8 @@ void MicrophoneManager::updateMixer()
     for (int i = 0; i < numCapsules; ++i)
     {
         const int tag = microphoneArray.microphones.getReference (i).channelTag;
-        const bool capsuleChanged = i >= previousArray.microphones.size() ||
-                                    previousArray.microphones.getReference (i).channelTag != tag;
+        const bool capsuleChanged = i >= previousArray.microphones.size()
+                                    || previousArray.microphones.getReference (i).channelTag != tag;
         const bool panWasStored = i < numStoredChannels && !pansFollowPreviousArray;
 
         if (capsuleChanged && !panWasStored)

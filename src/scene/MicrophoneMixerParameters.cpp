@@ -1,6 +1,5 @@
 #include "scene/MicrophoneMixerParameters.h"
 
-
 juce::var MicrophoneMixerParameters::toVar() const
 {
     juce::Array<juce::var> blocks;

@@ -22,8 +22,8 @@ const PanLaw& MixerChannelParameters::panLaw = mixerPanLaw;
 juce::var MixerChannelParameters::toVar() const
 {
     juce::MemoryOutputStream out (blockSize);
-    out.writeInt ((int)floatBits (gainDb));
-    out.writeInt ((int)floatBits (pan));
+    out.writeInt ((int) floatBits (gainDb));
+    out.writeInt ((int) floatBits (pan));
     out.writeByte (solo ? 1 : 0);
     out.writeByte (mute ? 1 : 0);
     return juce::var (out.getMemoryBlock());

@@ -32,13 +32,14 @@ struct MixerChannelParameters
 
     /** Reads one stored channel; a value that is empty or not a byte block gives the default channel.
         A block that ends early reads the missing fields as zero; a gain or pan that is not finite
-        reads as the default's, a pan is kept within [0, 1] and a gain at or below maxGainDb. anySoloed is left for the mixer to refresh. */
+        reads as the default's, a pan is kept within [0, 1] and a gain at or below maxGainDb. anySoloed is
+       left for the mixer to refresh. */
     static MixerChannelParameters fromVar (const juce::var& value);
 
     bool operator== (const MixerChannelParameters& o) const
     {
-        return gainDb == o.gainDb && pan == o.pan && solo == o.solo && mute == o.mute &&
-               anySoloed == o.anySoloed;
+        return gainDb == o.gainDb && pan == o.pan && solo == o.solo && mute == o.mute
+               && anySoloed == o.anySoloed;
     }
     bool operator!= (const MixerChannelParameters& o) const { return !(*this == o); }
 };

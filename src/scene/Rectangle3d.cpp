@@ -69,6 +69,6 @@ bool Rectangle3d::pointIsInside (const Point3d& p) const
 
 bool Rectangle3d::isInside (const Surface& other)
 {
-    return other.pointIsInside (origin) && other.pointIsInside (origin + b) &&
-           other.pointIsInside (origin + a) && other.pointIsInside (origin + a + b);
+    return other.pointIsInside (origin) && other.pointIsInside (origin + b)
+           && other.pointIsInside (origin + a) && other.pointIsInside (origin + a + b);
 }

@@ -66,9 +66,9 @@ void RoomGeometry::release() noexcept
 
 size_t RoomGeometry::getStorageNeeded (int rectangleCount, int polygonCount)
 {
-    return MemoryPool::roundUp ((size_t)rectangleCount * sizeof (Rectangle3d)) +
-           MemoryPool::roundUp ((size_t)polygonCount * sizeof (Polygon)) +
-           MemoryPool::roundUp ((size_t)(rectangleCount + polygonCount) * sizeof (Surface*));
+    return MemoryPool::roundUp ((size_t) rectangleCount * sizeof (Rectangle3d))
+           + MemoryPool::roundUp ((size_t) polygonCount * sizeof (Polygon))
+           + MemoryPool::roundUp ((size_t) (rectangleCount + polygonCount) * sizeof (Surface*));
 }
 
 void RoomGeometry::setup (const juce::Array<Rectangle3d>* rectangleArray,
@@ -104,9 +104,9 @@ void RoomGeometry::allocateMemory()
     if (pool == nullptr)
         return;
 
-    rectangles = pool->allocateArray<Rectangle3d> ((size_t)numRectangles);
-    polygons = pool->allocateArray<Polygon> ((size_t)numPolygons);
-    surfaces = pool->allocateArray<Surface*> ((size_t)numSurfaces);
+    rectangles = pool->allocateArray<Rectangle3d> ((size_t) numRectangles);
+    polygons = pool->allocateArray<Polygon> ((size_t) numPolygons);
+    surfaces = pool->allocateArray<Surface*> ((size_t) numSurfaces);
 }
 
 void RoomGeometry::linkSurfaces()

@@ -22,8 +22,8 @@ struct ActiveRouting
 
     bool operator== (const ActiveRouting& o) const
     {
-        return sourceIndex == o.sourceIndex && microphoneIndex == o.microphoneIndex && left == o.left &&
-               right == o.right;
+        return sourceIndex == o.sourceIndex && microphoneIndex == o.microphoneIndex && left == o.left
+               && right == o.right;
     }
 };
 

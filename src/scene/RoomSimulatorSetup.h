@@ -29,8 +29,8 @@ struct RoomSimulatorSetup
 
     bool operator== (const RoomSimulatorSetup& o) const
     {
-        return directSignalOn == o.directSignalOn && directSignalPositioning == o.directSignalPositioning &&
-               earlyReflectionsOn == o.earlyReflectionsOn && reverbSetupValue == o.reverbSetupValue;
+        return directSignalOn == o.directSignalOn && directSignalPositioning == o.directSignalPositioning
+               && earlyReflectionsOn == o.earlyReflectionsOn && reverbSetupValue == o.reverbSetupValue;
     }
     bool operator!= (const RoomSimulatorSetup& o) const { return !(*this == o); }
 };

@@ -16,7 +16,7 @@ void SoundSourceArray::makeSingleSoundSource (Directivity d)
 
 juce::var SoundSourceArray::toVar() const
 {
-    juce::MemoryOutputStream out (headerSize + sourceBlockSize * (size_t)sources.size());
+    juce::MemoryOutputStream out (headerSize + sourceBlockSize * (size_t) sources.size());
     out.writeInt (blockMagic);
     out.writeByte (sourceFlag ? 1 : 0);
     for (float f : {position.x, position.y, position.z, direction.x, direction.y, direction.z})
@@ -51,8 +51,8 @@ void SoundSourceArray::loadFromVar (const juce::var& value)
     for (int i = 0; i < n; ++i)
     {
         SoundSource s;
-        s.offset = readSceneTriple (in, Point3d {});
-        s.direction = readSceneTriple (in, Vector3d {});
+        s.offset = readSceneTriple (in, Point3d{});
+        s.direction = readSceneTriple (in, Vector3d{});
         s.directivity = readSceneCoordinate (in, 0.0f);
         sources.add (s);
     }

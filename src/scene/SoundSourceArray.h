@@ -40,8 +40,8 @@ public:
 
     bool operator== (const SoundSourceArray& o) const
     {
-        return sources == o.sources && position == o.position && direction == o.direction &&
-               sourceFlag == o.sourceFlag;
+        return sources == o.sources && position == o.position && direction == o.direction
+               && sourceFlag == o.sourceFlag;
     }
     bool operator!= (const SoundSourceArray& o) const { return !(*this == o); }
 

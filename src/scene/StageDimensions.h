@@ -16,7 +16,7 @@ struct StageDimensions
     /** Clamps per axis in double precision. A NaN coordinate ends up at the axis's upper limit. */
     Point3d clamp (const Point3d& p) const
     {
-        return {(float)clampAxis (0, p.x), (float)clampAxis (1, p.y), (float)clampAxis (2, p.z)};
+        return {(float) clampAxis (0, p.x), (float) clampAxis (1, p.y), (float) clampAxis (2, p.z)};
     }
 
     /** Clamps one x, y or z value (axis 0, 1 or 2). */

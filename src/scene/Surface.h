@@ -40,7 +40,7 @@ protected:
     static bool isAcceptedHitParameter (float t)
     {
         constexpr double minimumParameter = 0.0001;
-        return t != std::numeric_limits<float>::infinity() && t == t && (double)t > minimumParameter;
+        return t != std::numeric_limits<float>::infinity() && t == t && (double) t > minimumParameter;
     }
 
     /** The matrix mapping p to p - 2 (n . p + d) n, with d = -(n . p0) and n of unit length. */

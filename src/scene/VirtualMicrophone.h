@@ -24,7 +24,7 @@ struct VirtualMicrophone
         const Matrix& m = imageRoom.getMatrix();
         v.position = m.transformPoint (position);
         v.direction = m.transformVector (direction);
-        v.reflectionCount = std::min (imageRoom.getPathLength(), (int)maxReflections);
+        v.reflectionCount = std::min (imageRoom.getPathLength(), (int) maxReflections);
         for (int k = 0; k < v.reflectionCount; ++k)
             v.surfaceIds[k] = imageRoom.getPathEntry (k);
         return v;

@@ -29,7 +29,7 @@ VirtualRoomTree::~VirtualRoomTree() = default;
 
 void VirtualRoomTree::takeChildSlots()
 {
-    children = pool->allocateArray<VirtualRoomTree*> ((size_t)numChildren);
+    children = pool->allocateArray<VirtualRoomTree*> ((size_t) numChildren);
     for (int i = 0; i < numChildren; ++i)
         children[i] = nullptr;
 }

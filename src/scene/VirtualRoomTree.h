@@ -53,7 +53,8 @@ public:
 
     /** Calls visit (node) for this node and every node below it, each before its children, children in
         ascending surface id. */
-    template <typename Visitor> void visitPreOrder (Visitor&& visit) const
+    template <typename Visitor>
+    void visitPreOrder (Visitor&& visit) const
     {
         visit (*this);
         for (int i = 0; i < numChildren; ++i)

@@ -8,9 +8,9 @@ juce::Image ZolImages::backgroundImage, ZolImages::buttonImage, ZolImages::butto
 
 void ZolImages::releaseAll()
 {
-    for (auto* image : { &backgroundImage, &buttonImage, &buttonPressedImage, &buttonLargeImage, &onImage,
-                         &offImage, &toggleButtonOff, &toggleButtonOn, &horizontalFaderBackground,
-                         &horizontalFaderThumb, &verticalFaderBackground, &verticalFaderThumb, &knob, &knobLight,
-                         &folder, &presetFile, &stage })
+    for (auto* image :
+         {&backgroundImage, &buttonImage, &buttonPressedImage, &buttonLargeImage, &onImage, &offImage,
+          &toggleButtonOff, &toggleButtonOn, &horizontalFaderBackground, &horizontalFaderThumb,
+          &verticalFaderBackground, &verticalFaderThumb, &knob, &knobLight, &folder, &presetFile, &stage})
         *image = juce::Image();
 }

@@ -6,8 +6,8 @@
 struct ZolImages
 {
     static juce::Image backgroundImage, buttonImage, buttonPressedImage, buttonLargeImage, onImage, offImage,
-        toggleButtonOff, toggleButtonOn, horizontalFaderBackground, horizontalFaderThumb, verticalFaderBackground,
-        verticalFaderThumb, knob, knobLight, folder, presetFile, stage;
+        toggleButtonOff, toggleButtonOn, horizontalFaderBackground, horizontalFaderThumb,
+        verticalFaderBackground, verticalFaderThumb, knob, knobLight, folder, presetFile, stage;
 
     /** Sets all seventeen to the null image, so that the next editor loads them again. */
     static void releaseAll();

@@ -8,7 +8,7 @@ namespace
 {
 std::vector<float> randomSignal (juce::Random& random, int length)
 {
-    std::vector<float> s ((size_t)length);
+    std::vector<float> s ((size_t) length);
     for (auto& x : s)
         x = random.nextFloat() * 2.0f - 1.0f;
     return s;
@@ -27,9 +27,9 @@ void installResponse (FFTConvolver& convolver, const std::vector<float>& respons
 /** Runs the signal through in place, in blocks of the given size. */
 void runInBlocks (FFTConvolver& convolver, std::vector<float>& signal, int blockSize)
 {
-    for (size_t start = 0; start < signal.size(); start += (size_t)blockSize)
+    for (size_t start = 0; start < signal.size(); start += (size_t) blockSize)
     {
-        const int n = juce::jmin (blockSize, (int)(signal.size() - start));
+        const int n = juce::jmin (blockSize, (int) (signal.size() - start));
         convolver.process (signal.data() + start, signal.data() + start, n);
     }
 }
@@ -63,13 +63,13 @@ TEST (FFTConvolver, MatchesDirectConvolutionDelayedByHalfTheFFTSize)
             runInBlocks (convolver, output, c.hostBlock);
 
             const int latency = c.fftSize / 2;
-            for (int n = 0; n < (int)input.size(); ++n)
+            for (int n = 0; n < (int) input.size(); ++n)
             {
                 double expected = 0.0;
                 for (int k = 0; k < c.taps; ++k)
                     if (n - latency - k >= 0)
-                        expected += (double)response[(size_t)k] * input[(size_t)(n - latency - k)];
-                ASSERT_NEAR (output[(size_t)n], expected, 2e-4) << "at sample " << n;
+                        expected += (double) response[(size_t) k] * input[(size_t) (n - latency - k)];
+                ASSERT_NEAR (output[(size_t) n], expected, 2e-4) << "at sample " << n;
             }
         }
     }
@@ -103,9 +103,9 @@ TEST (FFTConvolver, UnitResponseDelaysByExactlyHalfTheFFTSizeFromAnyStart)
             const auto input = randomSignal (random, 3 * c.fftSize);
             auto output = input;
             runInBlocks (convolver, output, c.hostBlock);
-            for (int n = 0; n < (int)input.size(); ++n)
-                ASSERT_NEAR (output[(size_t)n],
-                             n >= c.fftSize / 2 ? input[(size_t)(n - c.fftSize / 2)] : 0.0f, 2e-6f)
+            for (int n = 0; n < (int) input.size(); ++n)
+                ASSERT_NEAR (output[(size_t) n],
+                             n >= c.fftSize / 2 ? input[(size_t) (n - c.fftSize / 2)] : 0.0f, 2e-6f)
                     << "at sample " << n;
         }
         if (c.hostBlock <= 64 && c.fftSize == 2048)
@@ -167,7 +167,7 @@ TEST (Convolver, AddsIntoItsOutputAndWalksAtMostOneRowPerTransformBlock)
     convolver.prepare (n, rows, half);
 
     // Row r is a unit impulse scaled by r + 1, so the gain of each output block names the row used.
-    std::vector<float> response ((size_t)n, 0.0f);
+    std::vector<float> response ((size_t) n, 0.0f);
     for (int r = 0; r < rows; ++r)
     {
         response[0] = float (r + 1);
@@ -175,7 +175,7 @@ TEST (Convolver, AddsIntoItsOutputAndWalksAtMostOneRowPerTransformBlock)
     }
     convolver.releaseResources();
 
-    std::vector<float> in ((size_t)half, 1.0f), out ((size_t)half);
+    std::vector<float> in ((size_t) half, 1.0f), out ((size_t) half);
     int previousRow = -1;
     std::set<int> seen;
     for (int block = 0; block < 400; ++block)
@@ -197,5 +197,5 @@ TEST (Convolver, AddsIntoItsOutputAndWalksAtMostOneRowPerTransformBlock)
         previousRow = row;
         seen.insert (row);
     }
-    EXPECT_EQ ((int)seen.size(), rows);
+    EXPECT_EQ ((int) seen.size(), rows);
 }

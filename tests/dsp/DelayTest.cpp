@@ -17,9 +17,10 @@ struct BlockCase
 const BlockCase blockCases[] = {{1, 128}, {7, 128}, {64, 128}, {128, 128}, {100, 512}, {512, 512}};
 
 /** Feeds an impulse at sample 0 through process(in, out) in blocks and returns what came out. */
-template <typename Process> std::vector<float> impulseResponse (int total, int blockSize, Process&& process)
+template <typename Process>
+std::vector<float> impulseResponse (int total, int blockSize, Process&& process)
 {
-    std::vector<float> signal ((size_t)total, 0.0f);
+    std::vector<float> signal ((size_t) total, 0.0f);
     signal[0] = 1.0f;
     for (int start = 0; start < total; start += blockSize)
         process (signal.data() + start, juce::jmin (blockSize, total - start));
@@ -28,8 +29,8 @@ template <typename Process> std::vector<float> impulseResponse (int total, int b
 
 void expectSingleImpulseAt (const std::vector<float>& signal, int index)
 {
-    for (int i = 0; i < (int)signal.size(); ++i)
-        ASSERT_EQ (signal[(size_t)i], i == index ? 1.0f : 0.0f) << "at sample " << i;
+    for (int i = 0; i < (int) signal.size(); ++i)
+        ASSERT_EQ (signal[(size_t) i], i == index ? 1.0f : 0.0f) << "at sample " << i;
 }
 } // namespace
 
@@ -59,13 +60,13 @@ TEST (BufferOperations, IntegerDelaysPassAndGlidingDelaysInterpolate)
     // Delay 0 is the input sample for sample.
     BufferOperations::applyDelay (out.data(), in.data(), ring, delay, 16);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ (out[(size_t)i], in[(size_t)i]);
+        EXPECT_EQ (out[(size_t) i], in[(size_t) i]);
 
     // A fixed delay of 5 reads 5 samples back, across the previous block.
     delay.target = 5.0f;
     BufferOperations::applyDelay (out.data() + 16, in.data() + 16, ring, delay, 16);
     for (int i = 16; i < 32; ++i)
-        EXPECT_EQ (out[(size_t)i], in[(size_t)i - 5]);
+        EXPECT_EQ (out[(size_t) i], in[(size_t) i - 5]);
 
     // Gliding from 10 toward 11 in steps of 0.25: x = 10.25 reads 0.75 of 10 back and 0.25 of 11 back.
     delay.current = 10.0f;
@@ -77,9 +78,10 @@ TEST (BufferOperations, IntegerDelaysPassAndGlidingDelaysInterpolate)
     {
         const int n = 32 + i;
         const float x = 10.0f + 0.25f * float (i + 1);
-        const int k = (int)x;
-        const float f = x - (float)k;
-        EXPECT_NEAR (out[(size_t)n], (1.0f - f) * in[(size_t)(n - k)] + f * in[(size_t)(n - k - 1)], 1e-6f);
+        const int k = (int) x;
+        const float f = x - (float) k;
+        EXPECT_NEAR (out[(size_t) n], (1.0f - f) * in[(size_t) (n - k)] + f * in[(size_t) (n - k - 1)],
+                     1e-6f);
     }
     EXPECT_NEAR (out[32], 0.75f * in[22] + 0.25f * in[21], 1e-6f);
 }
@@ -139,20 +141,20 @@ TEST (DelayLine, SizesRingAndRampsFromItsTimes)
         line.initialize();
         EXPECT_EQ (line.delayLimit, c.limit);
         EXPECT_EQ (line.ring.length, c.limit + 256);
-        EXPECT_EQ ((int)line.delay.rate, c.glideRate);
+        EXPECT_EQ ((int) line.delay.rate, c.glideRate);
         EXPECT_TRUE (line.delay.proportional);
-        EXPECT_EQ ((int)line.gain.rate, c.gainRate);
+        EXPECT_EQ ((int) line.gain.rate, c.gainRate);
 
         // The largest delay a block of the largest size can read.
-        line.delay.setTarget ((float)line.delayLimit);
+        line.delay.setTarget ((float) line.delayLimit);
         line.releaseResources();
         std::vector<float> signal (256 * 30, 0.0f);
         signal[0] = 1.0f;
         for (size_t start = 0; start < signal.size(); start += 256)
             BufferOperations::applyDelay (signal.data() + start, signal.data() + start, line.ring, line.delay,
                                           256);
-        for (int i = 0; i < (int)signal.size(); ++i)
-            ASSERT_EQ (signal[(size_t)i], i == c.limit ? 1.0f : 0.0f) << i;
+        for (int i = 0; i < (int) signal.size(); ++i)
+            ASSERT_EQ (signal[(size_t) i], i == c.limit ? 1.0f : 0.0f) << i;
     }
 }
 

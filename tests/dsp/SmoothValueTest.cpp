@@ -54,10 +54,10 @@ TEST (SmoothValue, RampsLinearlyOverItsLengthThenHoldsTheTarget)
 
         const auto values = run (v, c.expectedLength + 3);
         for (int i = 0; i < c.expectedLength; ++i)
-            EXPECT_NEAR (values[(size_t)i],
+            EXPECT_NEAR (values[(size_t) i],
                          c.from + (c.to - c.from) * float (i + 1) / float (c.expectedLength), 1e-5f);
         for (int i = c.expectedLength; i < c.expectedLength + 3; ++i)
-            EXPECT_EQ (values[(size_t)i], c.to);
+            EXPECT_EQ (values[(size_t) i], c.to);
         EXPECT_FALSE (v.isRunning());
     }
 }

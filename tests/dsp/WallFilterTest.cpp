@@ -17,7 +17,7 @@ juce::MemoryBlock makeWav (const std::vector<float>& samples)
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (new juce::MemoryOutputStream (block, false), 48000.0, 1, 32, {}, 0));
         const float* channels[] = {samples.data()};
-        writer->writeFromFloatArrays (channels, 1, (int)samples.size());
+        writer->writeFromFloatArrays (channels, 1, (int) samples.size());
     }
     return block;
 }
@@ -33,7 +33,7 @@ std::vector<float> pulseAt (int at, float gain = 1.0f)
             n == 0 ? 1.0
                    : std::sin (juce::MathConstants<double>::pi * x) / (juce::MathConstants<double>::pi * x);
         const double window = 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * n / 17.0);
-        s[(size_t)(at + n)] = gain * (float)(sinc * window);
+        s[(size_t) (at + n)] = gain * (float) (sinc * window);
     }
     return s;
 }
@@ -66,22 +66,22 @@ TEST (ReflectionIR, ResamplesToTheLengthOfTheResponseAtTheNewRateAndZeroesTheRes
     const std::vector<float> constant (512, 0.5f);
     const auto first = makeWav (constant);
     const auto second = makeWav (pulseAt (98));
-    const ReflectionIR ir (first.getData(), (int)first.getSize(), second.getData(), (int)second.getSize(),
+    const ReflectionIR ir (first.getData(), (int) first.getSize(), second.getData(), (int) second.getSize(),
                            100);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
         ASSERT_EQ (ReflectionIR::getLengthForSampleRate (c.rate), c.length);
-        std::vector<float> left ((size_t)c.length + 8, 7.0f), right ((size_t)c.length + 8, 7.0f);
+        std::vector<float> left ((size_t) c.length + 8, 7.0f), right ((size_t) c.length + 8, 7.0f);
         ir.getIRs (left.data(), right.data(), c.rate);
 
         for (int i = c.resampled; i < c.length; ++i)
-            ASSERT_EQ (left[(size_t)i], 0.0f) << i;
-        EXPECT_EQ (left[(size_t)c.length], 7.0f); // nothing written past the length
-        const int edge = 4 * c.rate / 48000 + 1;  // the interpolator rings where the response starts and ends
+            ASSERT_EQ (left[(size_t) i], 0.0f) << i;
+        EXPECT_EQ (left[(size_t) c.length], 7.0f); // nothing written past the length
+        const int edge = 4 * c.rate / 48000 + 1; // the interpolator rings where the response starts and ends
         for (int i = edge; i < c.resampled - edge; ++i)
-            ASSERT_NEAR (left[(size_t)i], 0.5f, 1e-4f) << i;
+            ASSERT_NEAR (left[(size_t) i], 0.5f, 1e-4f) << i;
 
         // The pulse keeps its time, so a reflection's main peak stays where the room expects it.
         const double expectedPeak = 98.0 * c.rate / 48000.0;
@@ -95,20 +95,20 @@ TEST (WallFilter, WalksOneTableRowPerBlockBetweenTheTwoResponses)
     // the time response of the row used: a + (b - a) r / 99.
     std::vector<float> a = pulseAt (40), b = pulseAt (41, 0.5f);
     for (int i = 100; i < 300; ++i)
-        b[(size_t)i] = 0.1f * std::sin (0.3f * (float)i) * std::exp (-0.01f * (float)(i - 100));
+        b[(size_t) i] = 0.1f * std::sin (0.3f * (float) i) * std::exp (-0.01f * (float) (i - 100));
     const auto wavA = makeWav (a), wavB = makeWav (b);
 
     WallFilter filter;
     filter.initialize (configAt (48000, 512)); // whole half blocks: the convolver starts at 0
     filter.setup (
-        ReflectionIR (wavA.getData(), (int)wavA.getSize(), wavB.getData(), (int)wavB.getSize(), 100));
+        ReflectionIR (wavA.getData(), (int) wavA.getSize(), wavB.getData(), (int) wavB.getSize(), 100));
     auto& convolver = filter.getConvolver();
     ASSERT_EQ (convolver.getFFTSize(), 1024);
     ASSERT_EQ (convolver.getNumRows(), 100);
 
     double norm = 0.0;
     for (int i = 0; i < 512; ++i)
-        norm += (double)(b[(size_t)i] - a[(size_t)i]) * (b[(size_t)i] - a[(size_t)i]);
+        norm += (double) (b[(size_t) i] - a[(size_t) i]) * (b[(size_t) i] - a[(size_t) i]);
 
     std::vector<float> in (512, 0.0f), out (512);
     in[0] = 1.0f;
@@ -127,14 +127,14 @@ TEST (WallFilter, WalksOneTableRowPerBlockBetweenTheTwoResponses)
 
         double projection = 0.0;
         for (int i = 0; i < 512; ++i)
-            projection += (double)(out[(size_t)i] - a[(size_t)i]) * (b[(size_t)i] - a[(size_t)i]);
+            projection += (double) (out[(size_t) i] - a[(size_t) i]) * (b[(size_t) i] - a[(size_t) i]);
         const double position = 99.0 * projection / norm;
         const int row = juce::roundToInt (position);
         ASSERT_NEAR (position, row, 2e-3) << "block " << block;
         for (int i = 0; i < 512; ++i)
         {
-            const float expected = a[(size_t)i] + (b[(size_t)i] - a[(size_t)i]) * (float)row / 99.0f;
-            ASSERT_NEAR (out[(size_t)i], expected, 2e-5f) << "block " << block << " sample " << i;
+            const float expected = a[(size_t) i] + (b[(size_t) i] - a[(size_t) i]) * (float) row / 99.0f;
+            ASSERT_NEAR (out[(size_t) i], expected, 2e-5f) << "block " << block << " sample " << i;
         }
 
         if (previous < 0)
@@ -158,10 +158,10 @@ TEST (WallFilter, IdenticalResponsesGiveATimeInvariantFilterInEveryBand)
         WallFilter filter;
         filter.initialize (configAt (rate, half));
         filter.setup (
-            ReflectionIR (wav.getData(), (int)wav.getSize(), wav.getData(), (int)wav.getSize(), 100));
+            ReflectionIR (wav.getData(), (int) wav.getSize(), wav.getData(), (int) wav.getSize(), 100));
         ASSERT_EQ (filter.getConvolver().getFFTSize(), fftSize);
 
-        std::vector<float> in ((size_t)half, 0.0f), out ((size_t)half), first;
+        std::vector<float> in ((size_t) half, 0.0f), out ((size_t) half), first;
         in[0] = 1.0f;
         for (int block = 0; block < 40; ++block)
         {
@@ -171,7 +171,7 @@ TEST (WallFilter, IdenticalResponsesGiveATimeInvariantFilterInEveryBand)
                 first = out;
             else if (block > 1)
                 for (int i = 0; i < half; ++i)
-                    ASSERT_NEAR (out[(size_t)i], first[(size_t)i], 1e-6f);
+                    ASSERT_NEAR (out[(size_t) i], first[(size_t) i], 1e-6f);
         }
         EXPECT_NEAR (peakIndex (first.data(), half), 60.0 * rate / 48000.0, 1.0);
     }
@@ -180,7 +180,7 @@ TEST (WallFilter, IdenticalResponsesGiveATimeInvariantFilterInEveryBand)
 TEST (WallFilter, FiltersOfOnePairAndRateShareOneTable)
 {
     const auto wavA = makeWav (pulseAt (30)), wavB = makeWav (pulseAt (31));
-    const ReflectionIR ir (wavA.getData(), (int)wavA.getSize(), wavB.getData(), (int)wavB.getSize(), 100);
+    const ReflectionIR ir (wavA.getData(), (int) wavA.getSize(), wavB.getData(), (int) wavB.getSize(), 100);
     const int before = WallFilter::getNumSharedTables();
     {
         WallFilter one, two, other;

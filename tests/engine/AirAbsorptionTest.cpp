@@ -15,7 +15,7 @@ juce::var block (std::initializer_list<int> bytes)
     juce::MemoryBlock b;
     for (int v : bytes)
     {
-        const auto byte = (juce::uint8)v;
+        const auto byte = (juce::uint8) v;
         b.append (&byte, 1);
     }
     return juce::var (b);
@@ -26,7 +26,7 @@ std::vector<int> bytesOf (const juce::var& v)
     std::vector<int> out;
     if (auto* b = v.getBinaryData())
         for (size_t i = 0; i < b->getSize(); ++i)
-            out.push_back ((int)(juce::uint8) (*b)[i]);
+            out.push_back ((int) (juce::uint8) (*b)[i]);
     return out;
 }
 
@@ -36,21 +36,22 @@ double airAttenuationDbPerMetre (double f)
 {
     const double T = 293.15, T0 = 293.15, h = 1.1471895;
     const double frO = 24.0 + 4.04e4 * h * (0.02 + h) / (0.391 + h);
-    const double frN = std::pow (T / T0, -0.5) *
-                       (9.0 + 280.0 * h * std::exp (-4.170 * (std::pow (T / T0, -1.0 / 3.0) - 1.0)));
+    const double frN = std::pow (T / T0, -0.5)
+                       * (9.0 + 280.0 * h * std::exp (-4.170 * (std::pow (T / T0, -1.0 / 3.0) - 1.0)));
     const double f2 = f * f;
-    return 8.686 * f2 *
-           (1.84e-11 * std::sqrt (T / T0) +
-            std::pow (T / T0, -2.5) * (0.01275 * std::exp (-2239.1 / T) / (frO + f2 / frO) +
-                                       0.1068 * std::exp (-3352.0 / T) / (frN + f2 / frN)));
+    return 8.686 * f2
+           * (1.84e-11 * std::sqrt (T / T0)
+              + std::pow (T / T0, -2.5)
+                    * (0.01275 * std::exp (-2239.1 / T) / (frO + f2 / frO)
+                       + 0.1068 * std::exp (-3352.0 / T) / (frN + f2 / frN)));
 }
 
 double magnitudeAt (const std::vector<float>& taps, double f, double sampleRate)
 {
     std::complex<double> sum = 0.0;
     for (size_t n = 0; n < taps.size(); ++n)
-        sum += (double)taps[n] *
-               std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * (double)n / sampleRate);
+        sum += (double) taps[n]
+               * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * (double) n / sampleRate);
     return std::abs (sum);
 }
 
@@ -60,19 +61,19 @@ std::vector<float> measuredTaps (AirFilter& filter)
 {
     std::vector<float> x (512, 0.0f);
     x[0] = 1.0f;
-    filter.process (x.data(), x.data(), (int)x.size());
+    filter.process (x.data(), x.data(), (int) x.size());
     return std::vector<float> (x.begin() + 128, x.begin() + 256);
 }
 
 float hammingCentre()
 {
-    return (float)(0.54 - 0.46 * std::cos (2.0 * juce::MathConstants<double>::pi * 64.0 / 127.0));
+    return (float) (0.54 - 0.46 * std::cos (2.0 * juce::MathConstants<double>::pi * 64.0 / 127.0));
 }
 
 std::vector<float> noise (int n, int seed)
 {
     juce::Random random (seed);
-    std::vector<float> x ((size_t)n);
+    std::vector<float> x ((size_t) n);
     for (auto& v : x)
         v = random.nextFloat() * 2.0f - 1.0f;
     return x;
@@ -86,19 +87,19 @@ std::vector<float> runStage (ZolAirAbsorption& stage, const std::vector<float>& 
 {
     std::vector<float> out (x.size());
     juce::AudioBuffer<float> buffer (2, blockSize);
-    for (int start = 0; start < (int)x.size(); start += blockSize)
+    for (int start = 0; start < (int) x.size(); start += blockSize)
     {
         between (start);
-        const int n = juce::jmin (blockSize, (int)x.size() - start);
+        const int n = juce::jmin (blockSize, (int) x.size() - start);
         for (int i = 0; i < n; ++i)
         {
-            buffer.setSample (0, i, x[(size_t)(start + i)]);
-            buffer.setSample (1, i, -x[(size_t)(start + i)]);
+            buffer.setSample (0, i, x[(size_t) (start + i)]);
+            buffer.setSample (1, i, -x[(size_t) (start + i)]);
         }
         stage.process (buffer, n);
         for (int i = 0; i < n; ++i)
         {
-            out[(size_t)(start + i)] = buffer.getSample (0, i);
+            out[(size_t) (start + i)] = buffer.getSample (0, i);
             EXPECT_EQ (buffer.getSample (1, i), -buffer.getSample (0, i));
         }
     }
@@ -267,13 +268,13 @@ TEST (ZolAirAbsorption, DryModeIsTheInputDelayedBy192AndZeroDistanceIsFlat)
             EXPECT_EQ (stage.getMode (0), c.mode);
             EXPECT_EQ (stage.getMode (1), c.mode);
 
-            for (int i = 0; i < (int)x.size(); ++i)
+            for (int i = 0; i < (int) x.size(); ++i)
             {
-                const float expected = i < 192 ? 0.0f : c.gain * x[(size_t)(i - 192)];
+                const float expected = i < 192 ? 0.0f : c.gain * x[(size_t) (i - 192)];
                 if (c.mode == ZolAirAbsorption::Mode::dry)
-                    ASSERT_EQ (out[(size_t)i], expected) << "sample " << i;
+                    ASSERT_EQ (out[(size_t) i], expected) << "sample " << i;
                 else
-                    ASSERT_NEAR (out[(size_t)i], expected, 2e-5f) << "sample " << i;
+                    ASSERT_NEAR (out[(size_t) i], expected, 2e-5f) << "sample " << i;
             }
         }
     }
@@ -321,11 +322,11 @@ TEST (ZolAirAbsorption, SwitchingOffAndOnCrossFadesWithoutAGap)
         // Each output is in·(wet·w + dry) with wet + dry = 1, except that the path taken back into use
         // starts from silence: for its first 192 samples it is missing at a weight of at most 192/9600.
         const float w = hammingCentre();
-        const float idleShare = 192.0f / (float)fade;
-        for (int i = 192; i < (int)x.size(); ++i)
+        const float idleShare = 192.0f / (float) fade;
+        for (int i = 192; i < (int) x.size(); ++i)
         {
-            const float in = x[(size_t)(i - 192)];
-            ASSERT_NEAR (out[(size_t)i], in, std::abs (in) * (1.0f - w + idleShare) + 2e-5f)
+            const float in = x[(size_t) (i - 192)];
+            ASSERT_NEAR (out[(size_t) i], in, std::abs (in) * (1.0f - w + idleShare) + 2e-5f)
                 << "sample " << i;
         }
 

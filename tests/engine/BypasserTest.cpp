@@ -377,7 +377,7 @@ TEST (SingleChannelBypasser, FadesLinearlyWithoutDelayAndCallsItsListenerOncePer
         std::fill (channel.begin(), channel.end(), 0.0f);
         bypasser.outputSignal (channel.data(), 480);
         for (int i = 0; i < 480; ++i, ++t)
-            ASSERT_NEAR (channel[(size_t)i], juce::jmin (1.0f, float (t + 1) / 9600.0f), 1e-4f) << t;
+            ASSERT_NEAR (channel[(size_t) i], juce::jmin (1.0f, float (t + 1) / 9600.0f), 1e-4f) << t;
     } while (bypasser.getWetGain().isRunning());
 
     EXPECT_EQ (t, 9600);

@@ -21,7 +21,7 @@ juce::AudioBuffer<float> offsetPair (int length, int delay, float gain, int seed
 {
     const int pad = 2000;
     juce::Random random (seed);
-    std::vector<float> x ((size_t)(length + 2 * pad));
+    std::vector<float> x ((size_t) (length + 2 * pad));
     for (auto& v : x)
         v = random.nextFloat() * 2.0f - 1.0f;
     juce::Random other (seed + 1000);
@@ -29,9 +29,9 @@ juce::AudioBuffer<float> offsetPair (int length, int delay, float gain, int seed
     juce::AudioBuffer<float> pair (2, length);
     for (int i = 0; i < length; ++i)
     {
-        pair.setSample (0, i, x[(size_t)(pad + i)]);
+        pair.setSample (0, i, x[(size_t) (pad + i)]);
         pair.setSample (
-            1, i, gain * (uncorrelated ? other.nextFloat() * 2.0f - 1.0f : x[(size_t)(pad + i - delay)]));
+            1, i, gain * (uncorrelated ? other.nextFloat() * 2.0f - 1.0f : x[(size_t) (pad + i - delay)]));
     }
     return pair;
 }
@@ -167,7 +167,7 @@ TEST (InputOffsetDetector, DetectionCapturesTwoSecondsWritesBothOffsetsAndTheCor
     offset.configuration = configuration;
     offset.initialize();
     const float measured =
-        std::pow (10.0f, -(float)set.getValue<double> (ZOL::InputOffset::GainOffsetLR) / 20.0f);
+        std::pow (10.0f, -(float) set.getValue<double> (ZOL::InputOffset::GainOffsetLR) / 20.0f);
     for (int start = 0; start + blockSize <= signal.getNumSamples(); start += blockSize)
     {
         for (int c = 0; c < 2; ++c)

@@ -38,15 +38,15 @@ protected:
     {
         std::vector<std::vector<float>> out (2, std::vector<float> (l.size()));
         juce::AudioBuffer<float> buffer (2, blockSize);
-        for (int start = 0; start < (int)l.size(); start += blockSize)
+        for (int start = 0; start < (int) l.size(); start += blockSize)
         {
-            const int n = juce::jmin (blockSize, (int)l.size() - start);
+            const int n = juce::jmin (blockSize, (int) l.size() - start);
             buffer.copyFrom (0, 0, l.data() + start, n);
             buffer.copyFrom (1, 0, r.data() + start, n);
             stage.process (buffer, buffer, n);
             for (int c = 0; c < 2; ++c)
                 std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n,
-                           out[(size_t)c].begin() + start);
+                           out[(size_t) c].begin() + start);
         }
         return out;
     }
@@ -54,7 +54,7 @@ protected:
     static std::vector<float> noise (int n, int seed)
     {
         juce::Random random (seed);
-        std::vector<float> x ((size_t)n);
+        std::vector<float> x ((size_t) n);
         for (auto& v : x)
             v = random.nextFloat() * 2.0f - 1.0f;
         return x;
@@ -73,13 +73,13 @@ TEST_F (InputOffsetFixture, AttenuatesTheLouderChannelAndDelaysTheEarlierOne)
         float leftGain, rightGain;
         int leftDelay, rightDelay;
     };
-    const float minus6 = (float)std::pow (10.0, -6.0 / 20.0);
+    const float minus6 = (float) std::pow (10.0, -6.0 / 20.0);
     const Case cases[] = {
         {0.0, 0.0, 1.0f, 1.0f, 0, 0},
         {6.0, 0.0, minus6, 1.0f, 0, 0},
         {-6.0, 0.0, 1.0f, minus6, 0, 0},
         {0.0, -2.0, 1.0f, 1.0f, 0, 96},
-        {-3.0, 1.5, 1.0f, (float)std::pow (10.0, -3.0 / 20.0), 72, 0},
+        {-3.0, 1.5, 1.0f, (float) std::pow (10.0, -3.0 / 20.0), 72, 0},
         {0.0, 20.0, 1.0f, 1.0f, 720, 0}, // beyond the 15 ms the lines hold
         {0.0, -20.0, 1.0f, 1.0f, 0, 720},
         {200.0, 0.0, 0.0f, 1.0f, 0, 0}, // -200 dB is silence
@@ -92,21 +92,21 @@ TEST_F (InputOffsetFixture, AttenuatesTheLouderChannelAndDelaysTheEarlierOne)
         // Straight to the stage: a stored value may lie outside the ranges the set keeps to.
         InputOffset stage (set);
         prepare (stage);
-        stage.setParameters ({(float)c.gainDb, (float)c.delayMs}, false);
+        stage.setParameters ({(float) c.gainDb, (float) c.delayMs}, false);
         stage.releaseResources();
         const auto out = run (stage, l, r, 300);
 
-        for (int i = 0; i < (int)l.size(); ++i)
+        for (int i = 0; i < (int) l.size(); ++i)
         {
-            const float el = i < c.leftDelay ? 0.0f : c.leftGain * l[(size_t)(i - c.leftDelay)];
-            const float er = i < c.rightDelay ? 0.0f : c.rightGain * r[(size_t)(i - c.rightDelay)];
+            const float el = i < c.leftDelay ? 0.0f : c.leftGain * l[(size_t) (i - c.leftDelay)];
+            const float er = i < c.rightDelay ? 0.0f : c.rightGain * r[(size_t) (i - c.rightDelay)];
             if (c.gainDb == 0.0)
             {
-                ASSERT_EQ (out[0][(size_t)i], el) << i; // untouched, sample for sample
-                ASSERT_EQ (out[1][(size_t)i], er) << i;
+                ASSERT_EQ (out[0][(size_t) i], el) << i; // untouched, sample for sample
+                ASSERT_EQ (out[1][(size_t) i], er) << i;
             }
-            ASSERT_NEAR (out[0][(size_t)i], el, 1e-6f) << i;
-            ASSERT_NEAR (out[1][(size_t)i], er, 1e-6f) << i;
+            ASSERT_NEAR (out[0][(size_t) i], el, 1e-6f) << i;
+            ASSERT_NEAR (out[1][(size_t) i], er, 1e-6f) << i;
         }
     }
 }
@@ -126,16 +126,16 @@ TEST_F (InputOffsetFixture, ADelayChangeGlidesThreeMillisecondsPerSampleOfChange
     const int glide = 96 * 144; // 96 samples of change at 144 samples each
     std::vector<float> ramp (glide + 2000);
     for (size_t i = 0; i < ramp.size(); ++i)
-        ramp[i] = (float)i;
+        ramp[i] = (float) i;
     const auto out = run (stage, ramp, ramp, 256);
 
-    for (int i = 0; i < (int)ramp.size(); ++i)
+    for (int i = 0; i < (int) ramp.size(); ++i)
     {
-        const double delay = 96.0 * juce::jmin (1.0, (double)(i + 1) / glide);
-        ASSERT_NEAR (out[0][(size_t)i], i - delay, 0.02) << "sample " << i;
-        ASSERT_EQ (out[1][(size_t)i], (float)i);
+        const double delay = 96.0 * juce::jmin (1.0, (double) (i + 1) / glide);
+        ASSERT_NEAR (out[0][(size_t) i], i - delay, 0.02) << "sample " << i;
+        ASSERT_EQ (out[1][(size_t) i], (float) i);
     }
-    EXPECT_FLOAT_EQ (out[0].back(), (float)(ramp.size() - 1 - 96));
+    EXPECT_FLOAT_EQ (out[0].back(), (float) (ramp.size() - 1 - 96));
 }
 
 TEST_F (InputOffsetFixture, BypassFadesWithoutShiftingTheSignal)
@@ -154,10 +154,10 @@ TEST_F (InputOffsetFixture, BypassFadesWithoutShiftingTheSignal)
         set.setValue (ZOL::InputOffset::Bypass, bypassed, juce::sendNotification);
         stage.timerCallback();
         const auto out = run (stage, x, y, 128);
-        for (int i = 0; i < (int)x.size(); ++i)
+        for (int i = 0; i < (int) x.size(); ++i)
         {
-            ASSERT_NEAR (out[0][(size_t)i], x[(size_t)i], 5e-4f) << i;
-            ASSERT_NEAR (out[1][(size_t)i], y[(size_t)i], 5e-4f) << i;
+            ASSERT_NEAR (out[0][(size_t) i], x[(size_t) i], 5e-4f) << i;
+            ASSERT_NEAR (out[1][(size_t) i], y[(size_t) i], 5e-4f) << i;
         }
         EXPECT_EQ (stage.getBypasser().isBypassedAtRest(), bypassed);
     }
@@ -182,12 +182,12 @@ TEST_F (InputOffsetFixture, ComingBackFromBypassStartsFromEmptyLinesAndFadesTheC
 
     // Left: the 48-sample line starts empty, so the corrected part is missing for its first 48 samples;
     // after the fade only the corrected signal (×0.501) is left. Right: untouched throughout.
-    const float g = (float)std::pow (10.0, -6.0 / 20.0);
-    for (int i = 0; i < (int)ones.size(); ++i)
+    const float g = (float) std::pow (10.0, -6.0 / 20.0);
+    for (int i = 0; i < (int) ones.size(); ++i)
     {
-        const float wet = juce::jmin (1.0f, (float)(i + 1) / 9600.0f);
+        const float wet = juce::jmin (1.0f, (float) (i + 1) / 9600.0f);
         const float expected = (1.0f - wet) + (i < 48 ? 0.0f : wet * g);
-        ASSERT_NEAR (out[0][(size_t)i], expected, 5e-4f) << i;
-        ASSERT_NEAR (out[1][(size_t)i], 1.0f, 5e-4f) << i;
+        ASSERT_NEAR (out[0][(size_t) i], expected, 5e-4f) << i;
+        ASSERT_NEAR (out[1][(size_t) i], 1.0f, 5e-4f) << i;
     }
 }

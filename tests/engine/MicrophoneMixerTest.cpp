@@ -103,14 +103,14 @@ TEST_F (RoomSimulatorFixture, MixerFollowsTheGroupsSettingsWithRampsAndTheFrames
     const int ramp = juce::roundToInt (0.2 * sampleRate);
     const double target = std::pow (10.0, -6.0 / 20.0) * plus3dB;
     std::vector<float> left;
-    while ((int)left.size() < ramp + blockSize)
+    while ((int) left.size() < ramp + blockSize)
     {
         auto b = mixBlock();
         left.insert (left.end(), b.getReadPointer (0), b.getReadPointer (0) + blockSize);
     }
-    EXPECT_NEAR (left[(size_t)ramp / 2 - 1], (plus3dB + target) / 2.0, 1e-3);
-    EXPECT_NEAR (left[(size_t)ramp * 3 / 4 - 1], target + (plus3dB - target) / 4.0, 1e-3);
-    EXPECT_NEAR (left[(size_t)ramp - 1], target, 1e-6);
+    EXPECT_NEAR (left[(size_t) ramp / 2 - 1], (plus3dB + target) / 2.0, 1e-3);
+    EXPECT_NEAR (left[(size_t) ramp * 3 / 4 - 1], target + (plus3dB - target) / 4.0, 1e-3);
+    EXPECT_NEAR (left[(size_t) ramp - 1], target, 1e-6);
     EXPECT_NEAR (left.back(), target, 1e-6);
 
     // Solo on microphone 1 silences microphone 0 at the end of the ramp.

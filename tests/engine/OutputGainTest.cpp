@@ -132,7 +132,7 @@ TEST_F (OutputGainTest, ChangesRampLinearlyOverAFifthOfASecondFromTheValueReache
 {
     FakeEnvironment env;
     Instance instance (env);
-    const float full = (float)dbToGain (4.5);
+    const float full = (float) dbToGain (4.5);
     ASSERT_NEAR (instance.settledGain(), full, 1e-6f);
 
     // Two writes within one timer period make one ramp, to the last value.
@@ -141,13 +141,13 @@ TEST_F (OutputGainTest, ChangesRampLinearlyOverAFifthOfASecondFromTheValueReache
     instance.gain->timerCallback();
     auto gains = instance.run (9600 + 480);
     for (int i = 0; i < 9600; ++i)
-        ASSERT_NEAR (gains[(size_t)i], full * (1.0f - float (i + 1) / 9600.0f), 5e-5f) << i;
+        ASSERT_NEAR (gains[(size_t) i], full * (1.0f - float (i + 1) / 9600.0f), 5e-5f) << i;
     EXPECT_EQ (gains.back(), 0.0f);
 
     instance.set (ZOL::PluginInstance::Mute, false);
     instance.gain->timerCallback();
     gains = instance.run (4800);
-    const float target = (float)dbToGain (-20.0 + 4.5);
+    const float target = (float) dbToGain (-20.0 + 4.5);
     EXPECT_NEAR (gains[4799], 0.5f * target, 1e-5f);
 
     // A change half-way starts a new 200 ms ramp from the value reached.
@@ -162,7 +162,7 @@ TEST_F (OutputGainTest, SoloSilencesOtherInstancesAndMuteSilencesASoloedOne)
 {
     FakeEnvironment env;
     Instance a (env), b (env);
-    const float full = (float)dbToGain (4.5);
+    const float full = (float) dbToGain (4.5);
 
     struct Step
     {

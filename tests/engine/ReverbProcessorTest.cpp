@@ -38,8 +38,8 @@ std::unique_ptr<SoundSourceRenderBuffer> frameOf (const ZolRoom& room, int numSe
 /** Runs an impulse (at sample `at`) through channel 0 and returns the output. */
 std::vector<float> impulseThrough (ReverbProcessor& processor, int length, int at = 0)
 {
-    std::vector<float> in ((size_t)length, 0.0f), out ((size_t)length, 0.0f);
-    in[(size_t)at] = 1.0f;
+    std::vector<float> in ((size_t) length, 0.0f), out ((size_t) length, 0.0f);
+    in[(size_t) at] = 1.0f;
     for (int start = 0; start < length; start += block)
         processor.process (0, in.data() + start, out.data() + start, block);
     return out;
@@ -48,8 +48,8 @@ std::vector<float> impulseThrough (ReverbProcessor& processor, int length, int a
 int peakIndex (const std::vector<float>& s)
 {
     int best = 0;
-    for (int i = 1; i < (int)s.size(); ++i)
-        if (std::abs (s[(size_t)i]) > std::abs (s[(size_t)best]))
+    for (int i = 1; i < (int) s.size(); ++i)
+        if (std::abs (s[(size_t) i]) > std::abs (s[(size_t) best]))
             best = i;
     return best;
 }
@@ -102,10 +102,10 @@ TEST (ReverbProcessor, AReflectionArrivesAtItsGeometricDelayWithTheWallsSign)
         EXPECT_LE (peak, geometric + 2.0);
         const float sign = wall == 0 ? -1.0f : 1.0f;
         // Gain 0.353 times the wall response's main peak (between 0.4 and 0.6).
-        EXPECT_GT (sign * out[(size_t)peak], 0.353f * 0.4f);
-        EXPECT_LT (sign * out[(size_t)peak], 0.353f * 0.6f);
+        EXPECT_GT (sign * out[(size_t) peak], 0.353f * 0.4f);
+        EXPECT_LT (sign * out[(size_t) peak], 0.353f * 0.6f);
         for (int i = 0; i < juce::roundToInt (geometric) - 30; ++i)
-            ASSERT_LT (std::abs (out[(size_t)i]), 1e-6f) << i;
+            ASSERT_LT (std::abs (out[(size_t) i]), 1e-6f) << i;
     }
 }
 
@@ -197,5 +197,5 @@ TEST (ReverbProcessor, MovedSourcesCrossFadeToTheNewTapsAtEqualPower)
     early.handleNewRenderFrame (*frameOf (ZolConcertHallA::instance, 1, 10.0f, 0));
     const auto quarter = impulseThrough (early, 8192, 4800 - tap);
     const double expected = 0.35308456 * (std::sqrt (0.75) - std::sqrt (0.25)); // before the wall response
-    EXPECT_NEAR (std::abs (quarter[(size_t)peakIndex (quarter)]), expected * 0.5, expected * 0.15);
+    EXPECT_NEAR (std::abs (quarter[(size_t) peakIndex (quarter)]), expected * 0.5, expected * 0.15);
 }

@@ -56,8 +56,8 @@ TEST (RoomSimulatorInputRouter, PureSidesReadTheInputItselfOthersAMix)
     juce::AudioBuffer<float> in (2, 32);
     for (int i = 0; i < 32; ++i)
     {
-        in.setSample (0, i, (float)i);
-        in.setSample (1, i, 100.0f - (float)i);
+        in.setSample (0, i, (float) i);
+        in.setSample (1, i, 100.0f - (float) i);
     }
     router.routeInput (in, 32);
 
@@ -66,7 +66,7 @@ TEST (RoomSimulatorInputRouter, PureSidesReadTheInputItselfOthersAMix)
     for (int i = 0; i < 32; ++i)
     {
         EXPECT_FLOAT_EQ (router.getRoomInput (1)[i], 50.0f);
-        EXPECT_FLOAT_EQ (router.getRoomInput (3)[i], 0.25f * (float)i);
+        EXPECT_FLOAT_EQ (router.getRoomInput (3)[i], 0.25f * (float) i);
     }
     EXPECT_EQ (router.getMicrophoneIndex (3), 3);
     EXPECT_EQ (router.getRoomInput (4), nullptr);

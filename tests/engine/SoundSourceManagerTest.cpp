@@ -74,9 +74,9 @@ TEST (SoundSourceManager, RoutingResetByChannelTagsAndSourceCount)
         r.numInputChannels = 7;
         SoundSourceManager::resetRouting (r, a, c.sources);
         EXPECT_EQ (r.numInputChannels, 2);
-        ASSERT_EQ (r.activeRoutings.size(), (int)c.expected.size());
+        ASSERT_EQ (r.activeRoutings.size(), (int) c.expected.size());
         for (size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_TRUE (r.activeRoutings[(int)i] == c.expected[i]) << "entry " << i;
+            EXPECT_TRUE (r.activeRoutings[(int) i] == c.expected[i]) << "entry " << i;
     }
 }
 
@@ -231,8 +231,8 @@ TEST_F (RoomSimulatorFixture, AnEmptySourceValuePlaysTheDefaultPlaceNotThePrevio
     ASSERT_EQ (atDefault.size(), 2u);
 
     SoundSourceArray moved;
-    moved.position = { 2.0f, 3.0f, 1.5f };
-    moved.sources.add ({ { 0.0f, 0.0f, 0.0f }, { 0.0f, 1.0f, 0.0f }, Directivity (0.25f) });
+    moved.position = {2.0f, 3.0f, 1.5f};
+    moved.sources.add ({{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, Directivity (0.25f)});
     instance.setValue (ZOL::SoundSource::Setup, moved.toVar(), juce::sendNotification);
     EXPECT_NE (directDistances(), atDefault);
 

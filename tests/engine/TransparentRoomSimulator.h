@@ -10,9 +10,10 @@
     absorption off). Needs a running server for the group's scene. */
 inline void makeRoomSimulatorTransparent (PluginParameters& instanceSet)
 {
-    for (auto* d : {&ZOL::RoomSimulator::Setup, &ZOL::RoomSimulator::Routing, &ZOL::RoomSimulator::AirAbsorption,
-                    &ZOL::RoomSimulator::DirectSignalLevel, &ZOL::RoomSimulator::EarlyReflectionsLevel,
-                    &ZOL::RoomSimulator::RemoveTransients, &ZOL::SoundSource::Setup, &ZOL::PluginInstance::Group})
+    for (auto* d :
+         {&ZOL::RoomSimulator::Setup, &ZOL::RoomSimulator::Routing, &ZOL::RoomSimulator::AirAbsorption,
+          &ZOL::RoomSimulator::DirectSignalLevel, &ZOL::RoomSimulator::EarlyReflectionsLevel,
+          &ZOL::RoomSimulator::RemoveTransients, &ZOL::SoundSource::Setup, &ZOL::PluginInstance::Group})
         if (!instanceSet.getIdentifiers().contains (d->id))
             instanceSet.registerParameter (*d);
 

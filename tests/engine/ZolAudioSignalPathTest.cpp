@@ -74,7 +74,7 @@ juce::AudioBuffer<float> noise (int channels, int numSamples, int seed)
 TEST (ZolAudioSignalPath, OutputIsTheConvertedInputDelayed192TimesTheGainThatApplies)
 {
     const float makeUp = 1.678804f;
-    const float minus6 = (float)std::pow (10.0, -6.0 / 20.0) * makeUp;
+    const float minus6 = (float) std::pow (10.0, -6.0 / 20.0) * makeUp;
     struct Case
     {
         const char* name;
@@ -130,7 +130,7 @@ TEST (ZolAudioSignalPath, BypassAndGainChangesFadeWithoutSteps)
     const Case cases[] = {
         {"instance bypass on", &ZOL::PluginInstance::Bypass, true, makeUp, 1.0f},
         {"output level to -20 dB", &ZOL::PluginInstance::OutputGain, -20.0, makeUp,
-         (float)std::pow (10.0, -1.0) * makeUp},
+         (float) std::pow (10.0, -1.0) * makeUp},
         {"mute", &ZOL::PluginInstance::Mute, true, makeUp, 0.0f},
         {"prelisten on", &ZOL::InputOffset::Prelisten, true, makeUp, makeUp},
     };
@@ -199,7 +199,7 @@ TEST (ZolAudioSignalPath, PublishesOutputPeaksOnlyWhileMetered)
 TEST (ZolAudioSignalPath, InputOffsetCorrectsTheInputInsideTheInstanceBypass)
 {
     const float makeUp = 1.678804f;
-    const float leftGain = (float)std::pow (10.0, -6.0 / 20.0);
+    const float leftGain = (float) std::pow (10.0, -6.0 / 20.0);
     struct Case
     {
         const char* name;
@@ -225,7 +225,7 @@ TEST (ZolAudioSignalPath, InputOffsetCorrectsTheInputInsideTheInstanceBypass)
         chain.parameters.setValue (ZOL::InputOffset::DelayOffsetLR, -1.0, juce::dontSendNotification);
         chain.parameters.setValue (ZOL::InputOffset::Bypass, c.offsetBypass, juce::dontSendNotification);
         chain.set (ZOL::PluginInstance::Bypass, c.instanceBypass);
-        chain.path->initialize(); // takes the offsets at once
+        chain.path->initialize();                                   // takes the offsets at once
         installRoomSimulatorFrame (chain.path->getRoomSimulator()); // a re-initialised one rebuilds first
         chain.path->releaseResources();
 

@@ -66,15 +66,16 @@ TEST (AudioSignalPath, InitialisesOnlyWhenTheConfigurationIsKnown)
 {
     AdapterWithProbe fixture;
     auto& path = fixture.adapter->getSignalPath();
-    EXPECT_TRUE (fixture.probe->initialised.empty()) << "installing with an empty configuration initialises nothing";
+    EXPECT_TRUE (fixture.probe->initialised.empty())
+        << "installing with an empty configuration initialises nothing";
 
-    path.initialize ({ 44100, 2, 2, 512 });
-    path.initialize ({ 44100, 2, 2, 512 });
+    path.initialize ({44100, 2, 2, 512});
+    path.initialize ({44100, 2, 2, 512});
     EXPECT_EQ (fixture.probe->initialised.size(), 2u) << "the path itself never skips";
 
     // A chain installed on a path whose configuration has no inputs but is otherwise known starts at once.
     AudioSignalPath noInputs (fixture.adapter->getHostController());
-    noInputs.initialize ({ 48000, 0, 2, 256 });
+    noInputs.initialize ({48000, 0, 2, 256});
     auto* second = new ProbeStage();
     noInputs.setSignalPath (second);
     ASSERT_EQ (second->initialised.size(), 1u);
@@ -90,7 +91,7 @@ TEST (AudioSignalPath, SubStagesReceiveTheParentsConfiguration)
     list.add (&a);
     EXPECT_EQ (list.size(), 2);
 
-    list.initializeAll ({ 96000, 1, 2, 64 });
+    list.initializeAll ({96000, 1, 2, 64});
     ASSERT_EQ (b.initialised.size(), 1u);
     EXPECT_TRUE (sameNumbers (a.initialised[0], 96000, 1, 2, 64));
     EXPECT_TRUE (sameNumbers (b.initialised[0], 96000, 1, 2, 64));
@@ -102,7 +103,7 @@ TEST (AudioSignalPath, DestructionWaitsForARunningInitialisation)
     {
         AdapterWithProbe fixture;
         fixture.adapter->getSignalPath().setSignalPath (new ProbeStage (log, 400));
-        fixture.adapter->getSignalPath().initializeInBackground ({ 48000, 2, 2, 512 });
+        fixture.adapter->getSignalPath().initializeInBackground ({48000, 2, 2, 512});
         juce::Thread::sleep (50);
     }
     EXPECT_EQ (log->joinIntoString (","), "initialised,deleted");
@@ -118,13 +119,13 @@ TEST (AudioProcessorAdapter, PrepareReinitialisesOnlyOnChange)
         int rate, block;
     };
     const Case cases[] = {
-        { "same twice", { { 44100.0, 512 }, { 44100.0, 512 } }, 1, 44100, 512 },
-        { "smaller block", { { 44100.0, 512 }, { 44100.0, 256 } }, 1, 44100, 512 },
-        { "larger block", { { 44100.0, 256 }, { 44100.0, 512 } }, 2, 44100, 512 },
-        { "new rate", { { 44100.0, 512 }, { 96000.0, 512 } }, 2, 96000, 512 },
-        { "rate truncated", { { 48000.9, 512 } }, 1, 48000, 512 },
-        { "zero rate", { { 0.0, 512 } }, 0, 0, 0 },
-        { "zero block", { { 48000.0, 0 } }, 0, 0, 0 },
+        {"same twice", {{44100.0, 512}, {44100.0, 512}}, 1, 44100, 512},
+        {"smaller block", {{44100.0, 512}, {44100.0, 256}}, 1, 44100, 512},
+        {"larger block", {{44100.0, 256}, {44100.0, 512}}, 2, 44100, 512},
+        {"new rate", {{44100.0, 512}, {96000.0, 512}}, 2, 96000, 512},
+        {"rate truncated", {{48000.9, 512}}, 1, 48000, 512},
+        {"zero rate", {{0.0, 512}}, 0, 0, 0},
+        {"zero block", {{48000.0, 0}}, 0, 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -138,7 +139,8 @@ TEST (AudioProcessorAdapter, PrepareReinitialisesOnlyOnChange)
         }
         EXPECT_EQ (fixture.probe->initialised.size(), c.initialisations);
         const auto& pathConfiguration = fixture.adapter->getSignalPath().getConfiguration();
-        EXPECT_TRUE (sameNumbers (pathConfiguration, c.rate, c.rate > 0 ? 2 : 0, c.rate > 0 ? 2 : 0, c.block));
+        EXPECT_TRUE (
+            sameNumbers (pathConfiguration, c.rate, c.rate > 0 ? 2 : 0, c.rate > 0 ? 2 : 0, c.block));
     }
 }
 
@@ -172,7 +174,7 @@ TEST (AudioProcessorAdapter, ChannelChangeFollowedByAPrepareEndsWithThePreparedC
     adapter.prepareToPlay (96000.0, 4096);
 
     using Set = juce::AudioChannelSet;
-    ASSERT_TRUE (adapter.setBusesLayout ({ { Set::mono() }, { Set::stereo() } })); // queues a background run
+    ASSERT_TRUE (adapter.setBusesLayout ({{Set::mono()}, {Set::stereo()}})); // queues a background run
     adapter.prepareToPlay (44100.0, 32);
     ASSERT_TRUE (adapter.getSignalPath().getInitializationThread().waitForThreadToExit (5000));
 
@@ -201,9 +203,9 @@ TEST (AudioProcessorAdapter, LayoutsHostAnswersAndMonoInput)
     EXPECT_EQ (adapter.getNumPrograms(), 0);
 
     using Set = juce::AudioChannelSet;
-    EXPECT_FALSE (adapter.setBusesLayout ({ { Set::stereo() }, { Set::mono() } }));
-    EXPECT_FALSE (adapter.setBusesLayout ({ { Set::createLCR() }, { Set::stereo() } }));
-    ASSERT_TRUE (adapter.setBusesLayout ({ { Set::mono() }, { Set::stereo() } }));
+    EXPECT_FALSE (adapter.setBusesLayout ({{Set::stereo()}, {Set::mono()}}));
+    EXPECT_FALSE (adapter.setBusesLayout ({{Set::createLCR()}, {Set::stereo()}}));
+    ASSERT_TRUE (adapter.setBusesLayout ({{Set::mono()}, {Set::stereo()}}));
 
     adapter.prepareToPlay (44100.0, 256);
     EXPECT_EQ (adapter.getSignalPath().getConfiguration().getNumInputChannels(), 1);
@@ -266,12 +268,13 @@ TEST (ZolAudioProcessor, InstanceRendersAndHostBypassKeepTheLatency)
     EXPECT_EQ (processor->getLatencySamples(), 192);
     EXPECT_EQ (processor->getInstanceParameters().getIdentifiers().size(), 22);
 
-    ASSERT_TRUE (processor->setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::stereo() } }));
+    ASSERT_TRUE (
+        processor->setBusesLayout ({{juce::AudioChannelSet::mono()}, {juce::AudioChannelSet::stereo()}}));
     processor->prepareToPlay (48000.0, 100);
     makeTransparent (*processor);
     juce::MidiBuffer midi;
 
-    for (bool bypassed : { false, true })
+    for (bool bypassed : {false, true})
     {
         SCOPED_TRACE (bypassed ? "host bypass" : "processing");
         juce::AudioBuffer<float> block (2, 100);

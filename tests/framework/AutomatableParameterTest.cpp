@@ -20,7 +20,7 @@ struct Range
 
 // Ranges and skews written out here, not taken from the descriptors under test.
 const Range offsetRangeGain{-20.0, 20.0, 1.0}, offsetRangeDelay{-15.0, 15.0, 1.0},
-    levelRange{-100.0, 12.0, (double)2.2f};
+    levelRange{-100.0, 12.0, (double) 2.2f};
 
 double plainOf (const Range& r, double n)
 {
@@ -31,7 +31,7 @@ double plainOf (const Range& r, double n)
 float normalisedOf (const Range& r, double plain)
 {
     const auto b = juce::jlimit (0.0, 1.0, (plain - r.minimum) / (r.maximum - r.minimum));
-    return (float)std::pow (b, r.skew);
+    return (float) std::pow (b, r.skew);
 }
 
 struct Listener : public ParameterListener

@@ -26,14 +26,14 @@ juce::String nestedArrays (int depth)
     for (int i = 0; i < depth; ++i)
     {
         juce::MemoryOutputStream outer;
-        outer.writeCompressedInt ((int)item.getDataSize() + 3);
+        outer.writeCompressedInt ((int) item.getDataSize() + 3);
         outer.writeByte (7);
         outer.writeCompressedInt (1);
         outer << item;
         item.reset();
         item << outer;
     }
-    return juce::String::toHexString (item.getData(), (int)item.getDataSize(), 0);
+    return juce::String::toHexString (item.getData(), (int) item.getDataSize(), 0);
 }
 } // namespace
 
@@ -83,7 +83,7 @@ TEST (ParameterBlockReader, DamagedBlocksEndTheReadAndKeepWhatCameBefore)
         {
             EXPECT_EQ (entries[0].id, 0x41414141);
             EXPECT_TRUE (entries[0].value.isInt());
-            EXPECT_EQ ((int)entries[0].value, 7);
+            EXPECT_EQ ((int) entries[0].value, 7);
         }
         if (c.whole && c.entriesKept == 2)
             EXPECT_TRUE (entries[1].value.isVoid() || entries[1].value.isArray());
@@ -96,7 +96,7 @@ TEST (ParameterBlockReader, ReadsWhatJuceWritesForAnyNesting)
     juce::MemoryBlock bytes ("\x00\x01\x02", 3);
     const juce::var values[] = {
         juce::var (juce::Array<juce::var>{juce::var (inner), juce::var (bytes), juce::var (true)}),
-        juce::var (juce::Array<juce::var>()), juce::var ((juce::int64)-5)};
+        juce::var (juce::Array<juce::var>()), juce::var ((juce::int64) -5)};
 
     for (const auto& v : values)
     {
@@ -144,6 +144,6 @@ TEST (ParameterBlockReader, SavedRegressionInputsReadWithoutFault)
         juce::Array<ParameterBlockReader::Entry> entries;
         ParameterBlockReader::readBlock (in, entries);
         // Each entry takes at least five bytes, so no input yields more entries than it could hold.
-        EXPECT_LE ((size_t)entries.size() * 5, bytes.getSize());
+        EXPECT_LE ((size_t) entries.size() * 5, bytes.getSize());
     }
 }

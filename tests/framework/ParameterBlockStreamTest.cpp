@@ -22,8 +22,8 @@ Bytes hex (const char* text)
 
 int idOf (const char* code)
 {
-    return (int)(((juce::uint32) (juce::uint8)code[0] << 24) | ((juce::uint32) (juce::uint8)code[1] << 16) |
-                 ((juce::uint32) (juce::uint8)code[2] << 8) | (juce::uint32) (juce::uint8)code[3]);
+    return (int) (((juce::uint32) (juce::uint8) code[0] << 24) | ((juce::uint32) (juce::uint8) code[1] << 16)
+                  | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3]);
 }
 
 void append (Bytes& out, const Bytes& more)
@@ -44,11 +44,11 @@ Bytes encode (const juce::var& v)
     if (v.isVoid())
         return {0x00};
     if (v.isBool())
-        return {0x01, 0x01, (juce::uint8) ((bool)v ? 0x02 : 0x03)};
+        return {0x01, 0x01, (juce::uint8) ((bool) v ? 0x02 : 0x03)};
     if (v.isInt())
     {
         out = {0x01, 0x05, 0x01};
-        appendInt32 (out, (juce::uint32) (int)v);
+        appendInt32 (out, (juce::uint32) (int) v);
         return out;
     }
     if (v.isDouble())
@@ -64,7 +64,7 @@ Bytes encode (const juce::var& v)
     const auto utf8 = v.toString().toStdString();
     const auto length = utf8.size() + 2;
     EXPECT_LT (length, 256u);
-    out = {0x01, (juce::uint8)length, 0x05};
+    out = {0x01, (juce::uint8) length, 0x05};
     out.insert (out.end(), utf8.begin(), utf8.end());
     out.push_back (0);
     return out;
@@ -124,7 +124,7 @@ TEST_F (StreamTest, EveryValueKindHasItsExactBytesAndReadsBackAsTheSameKind)
         {"empty text", juce::String(), hex ("010205 00")},
         {"two-byte character", juce::String::fromUTF8 ("\xC3\xA9"), hex ("010405 C3A900")},
         {"void", juce::var(), hex ("00")},
-        {"int64", (juce::int64)0x0102030405060708LL, hex ("010906 0807060504030201")},
+        {"int64", (juce::int64) 0x0102030405060708LL, hex ("010906 0807060504030201")},
         {"block of bytes", twoBytes, hex ("010308 AABB")},
         // compressed count 2, then a one-byte block and an int; 13 bytes after the marker
         {"array", arrayValue, hex ("010E07 0102 010208AA 01050102000000")},
@@ -218,12 +218,12 @@ TEST_F (StreamTest, DefaultBlocksListTheirValuesInSlotOrder)
             defaults.set (d->id, d->defaultValue);
 
         Bytes expected;
-        appendInt32 (expected, (juce::uint32)c.expectedOrder.size());
+        appendInt32 (expected, (juce::uint32) c.expectedOrder.size());
         for (auto* code : c.expectedOrder)
         {
             const int id = idOf (code);
             ASSERT_TRUE (defaults.contains (id)) << code;
-            appendInt32 (expected, (juce::uint32)id);
+            appendInt32 (expected, (juce::uint32) id);
             append (expected, encode (defaults[id]));
         }
         EXPECT_EQ (writeBlock (set), expected);
@@ -245,7 +245,7 @@ TEST_F (StreamTest, ReadingStoresKnownIdentifiersOnlyAndNeverAddsOne)
     EXPECT_EQ (set.getValue<int> (a), 10);
     EXPECT_EQ (set.getValue<int> (b), 20);
     EXPECT_EQ (set.getIdentifiers().size(), 2);
-    EXPECT_EQ (in.getPosition(), (juce::int64)block.size());
+    EXPECT_EQ (in.getPosition(), (juce::int64) block.size());
 }
 
 TEST_F (StreamTest, NotificationModes)
@@ -290,7 +290,7 @@ TEST_F (StreamTest, NotificationModes)
         for (auto* l : {&la, &lb, &lc})
             set.addListener (l);
 
-        set.readValuesFromStream (in, (ParameterSaver::NotificationHandling)k.mode);
+        set.readValuesFromStream (in, (ParameterSaver::NotificationHandling) k.mode);
         EXPECT_EQ (la.calls, k.callsA);
         EXPECT_EQ (lb.calls, k.callsB);
         EXPECT_EQ (lc.calls, k.callsC);
@@ -312,7 +312,7 @@ TEST_F (StreamTest, GroupSetsSkipTheBlockTheyAppliedLastInstanceSetsNever)
     const auto blockOf = [] (int value, juce::uint8 trailer)
     {
         Bytes b = hex ("01000000 41414141 010501");
-        appendInt32 (b, (juce::uint32)value);
+        appendInt32 (b, (juce::uint32) value);
         b.push_back (trailer); // the bytes after the block belong to the digest as well
         return b;
     };
@@ -353,12 +353,12 @@ TEST_F (StreamTest, GroupSetsSkipTheBlockTheyAppliedLastInstanceSetsNever)
             Bytes bytes = prefix;
             append (bytes, r.bytes);
             juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
-            in.setPosition ((juce::int64)prefix.size());
+            in.setPosition ((juce::int64) prefix.size());
 
             EXPECT_TRUE (set.readValuesFromStream (in, ParameterSaver::notifyAll));
             expectedCalls += r.expectApplied ? 1 : 0;
             EXPECT_EQ (listener.calls, expectedCalls);
-            EXPECT_EQ (set.getValue<int> (a), r.expectApplied ? (int)r.bytes[11] : -1);
+            EXPECT_EQ (set.getValue<int> (a), r.expectApplied ? (int) r.bytes[11] : -1);
             EXPECT_EQ (in.getPosition(), (juce::int64) (r.expectApplied ? bytes.size() - 1 : prefix.size()));
         }
     }

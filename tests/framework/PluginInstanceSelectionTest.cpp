@@ -44,7 +44,8 @@ struct CountingListener : PluginInstanceSelection::Listener
 TEST (PluginInstanceSelection, FallsBackToTheOwnInstanceAndNotifiesAsItShould)
 {
     ConnectedRecords records;
-    const int ownListeners = AudioPluginServer::getInstance()->getDatabase().getNumListeners(); // the global processor's
+    const int ownListeners =
+        AudioPluginServer::getInstance()->getDatabase().getNumListeners(); // the global processor's
     {
         PluginInstanceSelection selection (records.a.instance);
         EXPECT_EQ (AudioPluginServer::getInstance()->getDatabase().getNumListeners(), ownListeners + 1);

@@ -41,7 +41,7 @@ protected:
         set.registerParameter (ZOL::PluginInstance::Name);
         set.registerParameter (ZOL::PluginInstance::Solo);
     }
-    PluginParameters set { nullptr, PluginParameters::defaultSlots };
+    PluginParameters set{nullptr, PluginParameters::defaultSlots};
     const Parameter& name = ZOL::PluginInstance::Name;
     const Parameter& solo = ZOL::PluginInstance::Solo;
 };
@@ -65,7 +65,7 @@ TEST_F (ParameterSetTest, ValuesAbsentRegisteredAndReRegistered)
 
 TEST_F (ParameterSetTest, EveryNotifyingWriteReachesTheWatchersOfItsIdentifierOnly)
 {
-    CallbackListener nameWatcher ({ name.id, name.id }), soloWatcher ({ solo.id });
+    CallbackListener nameWatcher ({name.id, name.id}), soloWatcher ({solo.id});
     set.addListener (&nameWatcher);
     set.addListener (&soloWatcher);
 
@@ -78,11 +78,11 @@ TEST_F (ParameterSetTest, EveryNotifyingWriteReachesTheWatchersOfItsIdentifierOn
 
 TEST_F (ParameterSetTest, ListenersRemovedOrAddedDuringAWalk)
 {
-    CallbackListener late ({ name.id });
+    CallbackListener late ({name.id});
     CallbackListener* selfRemoving = nullptr;
-    CallbackListener first ({ name.id }, [&] { set.addListener (&late); });
-    CallbackListener remover ({ name.id }, [&] { set.getChangeBroadcaster().removeListener (selfRemoving); });
-    CallbackListener after ({ name.id });
+    CallbackListener first ({name.id}, [&] { set.addListener (&late); });
+    CallbackListener remover ({name.id}, [&] { set.getChangeBroadcaster().removeListener (selfRemoving); });
+    CallbackListener after ({name.id});
     selfRemoving = &remover;
 
     set.addListener (&first);
@@ -103,7 +103,7 @@ TEST_F (ParameterSetTest, ListenersRemovedOrAddedDuringAWalk)
 
 TEST_F (ParameterSetTest, RemovalOutsideAWalkLeavesAPlaceholderUntilTheNextNotifyingWrite)
 {
-    CallbackListener a ({ name.id }), b ({ name.id });
+    CallbackListener a ({name.id}), b ({name.id});
     set.addListener (&a);
     set.addListener (&b);
     set.getChangeBroadcaster().removeListener (&a);
@@ -121,10 +121,10 @@ TEST_F (ParameterSetTest, RemovalOutsideAWalkLeavesAPlaceholderUntilTheNextNotif
 TEST_F (ParameterSetTest, NestedWritesNeitherSkipNorRepeatAListener)
 {
     CallbackListener* toRemove = nullptr;
-    CallbackListener soloWatcher ({ solo.id }, [&] { set.getChangeBroadcaster().removeListener (toRemove); });
-    CallbackListener writer ({ name.id }, [&] { set.setValue (solo, true, juce::sendNotification); });
-    CallbackListener removed ({ name.id });
-    CallbackListener last ({ name.id });
+    CallbackListener soloWatcher ({solo.id}, [&] { set.getChangeBroadcaster().removeListener (toRemove); });
+    CallbackListener writer ({name.id}, [&] { set.setValue (solo, true, juce::sendNotification); });
+    CallbackListener removed ({name.id});
+    CallbackListener last ({name.id});
     toRemove = &removed;
 
     set.addListener (&writer);
@@ -142,13 +142,13 @@ TEST_F (ParameterSetTest, NestedWritesNeitherSkipNorRepeatAListener)
 TEST_F (ParameterSetTest, ListenersOutlivingTheSetAndSetsOutlivingListeners)
 {
     auto temporary = std::make_unique<PluginParameters> (nullptr, PluginParameters::defaultSlots);
-    CallbackListener survivor ({ name.id });
+    CallbackListener survivor ({name.id});
     temporary->addListener (&survivor);
     temporary.reset(); // the survivor must not reach the destroyed set from its destructor
     EXPECT_EQ (survivor.broadcasters.getFirst(), nullptr);
 
     {
-        CallbackListener shortLived ({ name.id });
+        CallbackListener shortLived ({name.id});
         set.addListener (&shortLived);
     }
     set.setValue (name, "still fine", juce::sendNotification);

@@ -35,7 +35,7 @@ inline juce::String inflate (const juce::MemoryBlock& bytes)
 inline juce::MemoryBlock block (const std::vector<std::pair<int, juce::var>>& entries)
 {
     juce::MemoryOutputStream out;
-    out.writeInt ((int)entries.size());
+    out.writeInt ((int) entries.size());
     for (const auto& [id, value] : entries)
     {
         out.writeInt (id);
@@ -47,8 +47,8 @@ inline juce::MemoryBlock block (const std::vector<std::pair<int, juce::var>>& en
 /** The element text of a preset holding the block, with empty texts. */
 inline juce::String element (const juce::MemoryBlock& parameterBlock)
 {
-    return "<Preset PresetData=\"" + parameterBlock.toBase64Encoding() +
-           "\" Instrument=\"\" Library=\"\" Microphone-Position=\"\"/>";
+    return "<Preset PresetData=\"" + parameterBlock.toBase64Encoding()
+           + "\" Instrument=\"\" Library=\"\" Microphone-Position=\"\"/>";
 }
 
 inline juce::File writeFile (const juce::File& f, const juce::MemoryBlock& bytes)

@@ -154,8 +154,8 @@ TEST (PresetManager, HandSetNameAndColourSurviveALoad)
     };
     for (const auto c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}})
     {
-        SCOPED_TRACE (juce::String ("renamed ") + (c.renamed ? "yes" : "no") + ", colour set " +
-                      (c.changedColour ? "yes" : "no"));
+        SCOPED_TRACE (juce::String ("renamed ") + (c.renamed ? "yes" : "no") + ", colour set "
+                      + (c.changedColour ? "yes" : "no"));
         Instances i;
         setNonDefaults (*i.a);
         auto file = i.folder.getChildFile ("Horns.zol2preset");
@@ -247,7 +247,7 @@ TEST (PresetManager, RestoredPathBringsThePresetsTextsButNoValues)
     auto& a = i.a->getInstanceParameters();
     a.setValue (ZOL::PluginInstance::Preset, file.getFullPathName(), juce::dontSendNotification);
     const auto state = stateOf (*i.a);
-    i.b->setStateInformation (state.getData(), (int)state.getSize());
+    i.b->setStateInformation (state.getData(), (int) state.getSize());
     const auto restored = stateOf (*i.b);
     i.b->getPresetManager().timerCallback(); // the follow-up tick
 

@@ -41,8 +41,8 @@ struct Snapshot
     }
     bool operator== (const Snapshot& o) const
     {
-        return file == o.file && data == o.data && instrument == o.instrument && library == o.library &&
-               microphonePosition == o.microphonePosition;
+        return file == o.file && data == o.data && instrument == o.instrument && library == o.library
+               && microphonePosition == o.microphonePosition;
     }
 
     juce::File file;
@@ -79,8 +79,8 @@ TEST (Preset, FileIsOneZlibStreamOfTheEscapedElement)
     juce::MemoryBlock raw;
     ASSERT_TRUE (f.loadFileAsData (raw));
     ASSERT_GE (raw.getSize(), 2u);
-    EXPECT_EQ ((juce::uint8)raw[0], 0x78);
-    EXPECT_EQ ((juce::uint8)raw[1], 0x9c);
+    EXPECT_EQ ((juce::uint8) raw[0], 0x78);
+    EXPECT_EQ ((juce::uint8) raw[1], 0x9c);
     // "abc" is 0x61 0x62 0x63; read six bits at a time from the least significant bit up:
     // 33, 9, 54, 24 -> g I 1 X in the block alphabet.
     EXPECT_EQ (inflate (raw), "<Preset PresetData=\"3.gI1X\" Instrument=\"Violin &quot;1st&quot; &amp; co\" "

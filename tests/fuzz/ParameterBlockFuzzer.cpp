@@ -25,8 +25,8 @@ Preset heldPreset()
 
 bool sameFields (const Preset& a, const Preset& b)
 {
-    return a.data == b.data && a.instrument == b.instrument && a.library == b.library &&
-           a.microphonePosition == b.microphonePosition;
+    return a.data == b.data && a.instrument == b.instrument && a.library == b.library
+           && a.microphonePosition == b.microphonePosition;
 }
 
 /** Reads bytes as a preset file: all or nothing, and whatever is accepted writes back to a file that
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     ParameterBlockReader::readBlock (in, entries);
 
     // An entry takes at least an identifier and a length byte.
-    if ((size_t)entries.size() * 5 > size)
+    if ((size_t) entries.size() * 5 > size)
         std::abort();
 
     // Whatever was accepted writes back to bytes that read again to exactly the same value.

@@ -27,7 +27,8 @@ bool finite (const Vector3d& v)
 }
 
 /** Whatever a reader accepted writes back to a block that reads again to the same value. */
-template <typename Value> void requireStableRoundTrip (const Value& value)
+template <typename Value>
+void requireStableRoundTrip (const Value& value)
 {
     Value again;
     again.loadFromVar (value.toVar());
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         MicrophoneArray a;
         a.loadFromVar (block);
-        require ((size_t)a.microphones.size() <= (n < 36 ? 2 : (n - 36) / 32 + 1));
+        require ((size_t) a.microphones.size() <= (n < 36 ? 2 : (n - 36) / 32 + 1));
         require (finite (a.position) && finite (a.direction));
         for (const auto& m : a.microphones)
             require (finite (m.offset) && finite (m.direction) && std::isfinite (m.directivity.value));
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         SoundSourceArray s;
         s.loadFromVar (block);
-        require ((size_t)s.sources.size() <= (n < 33 ? 1 : (n - 33) / 28 + 1));
+        require ((size_t) s.sources.size() <= (n < 33 ? 1 : (n - 33) / 28 + 1));
         require (finite (s.position) && finite (s.direction));
         for (const auto& src : s.sources)
             require (finite (src.offset) && finite (src.direction) && std::isfinite (src.directivity.value));
@@ -73,13 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         // The mixer value is an array of blocks: split the bytes into 10-byte channels.
         juce::Array<juce::var> channels;
         for (size_t i = 1; i < size; i += 10)
-            channels.add (juce::var (juce::MemoryBlock (data + i, juce::jmin ((size_t)10, size - i))));
+            channels.add (juce::var (juce::MemoryBlock (data + i, juce::jmin ((size_t) 10, size - i))));
         MicrophoneMixerParameters m;
         m.loadFromVar (juce::var (channels));
         require (m.channels.size() == channels.size());
         for (const auto& c : m.channels)
-            require (std::isfinite (c.gainDb) && c.gainDb <= MixerChannelParameters::maxGainDb &&
-                     c.pan >= 0.0f && c.pan <= 1.0f && c.anySoloed == m.anySoloed);
+            require (std::isfinite (c.gainDb) && c.gainDb <= MixerChannelParameters::maxGainDb
+                     && c.pan >= 0.0f && c.pan <= 1.0f && c.anySoloed == m.anySoloed);
         break;
     }
     case 3:
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         RoomSimulatorRouting r;
         r.loadFromVar (block);
-        require ((size_t)(r.microphoneLevels.size() + r.sourceLevels.size()) <= n / 8 + 2);
+        require ((size_t) (r.microphoneLevels.size() + r.sourceLevels.size()) <= n / 8 + 2);
         require (r.activeRoutings.size() <= r.microphoneLevels.size() * r.sourceLevels.size());
         for (const auto& a : r.activeRoutings)
             require (std::isfinite (a.left) && std::isfinite (a.right));

@@ -98,7 +98,8 @@ TEST (ZolGlobalProcessor, ChunkHoldsMagicInstanceBlockThenItsGroupsBlock)
     group (3).getParameters().writeValuesToStream (groupBlock);
     ASSERT_EQ (chunk.getSize(), 4 + instanceBlock.getDataSize() + groupBlock.getDataSize());
     EXPECT_EQ (readInt (chunk, 4 + instanceBlock.getDataSize()), 9);
-    EXPECT_EQ (0, memcmp (bytes + 4 + instanceBlock.getDataSize(), groupBlock.getData(), groupBlock.getDataSize()));
+    EXPECT_EQ (
+        0, memcmp (bytes + 4 + instanceBlock.getDataSize(), groupBlock.getData(), groupBlock.getDataSize()));
 }
 
 TEST (ZolGlobalProcessor, RestoredChunkMovesTheInstanceAndFillsTheNamedGroup)
@@ -153,7 +154,7 @@ TEST (ZolGlobalProcessor, ForeignShortAndOutOfRangeChunks)
     magicOnly.append ("\x67\x20\x59\x38", 4);
     juce::MemoryBlock foreign (before);
     static_cast<char*> (foreign.getData())[0] = 0x68;
-    for (const auto* chunk : { &magicOnly, &foreign })
+    for (const auto* chunk : {&magicOnly, &foreign})
     {
         restore (*instance, *chunk);
         EXPECT_EQ (stateOf (*instance), before);

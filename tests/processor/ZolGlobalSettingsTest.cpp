@@ -28,7 +28,8 @@ TEST (ZolGlobalSettings, LivesInTheUsersConfigurationFolder)
 {
     TemporaryHome home;
     EXPECT_EQ (ZolGlobalSettings::getSettingsFile(), home.settingsFile());
-    EXPECT_TRUE (ZolGlobalSettings().getPresetDirectory().getFullPathName().endsWith ("quillon-audio/Presets"));
+    EXPECT_TRUE (
+        ZolGlobalSettings().getPresetDirectory().getFullPathName().endsWith ("quillon-audio/Presets"));
 }
 
 TEST (ZolGlobalSettings, FirstRunAndVersionRules)
@@ -41,10 +42,10 @@ TEST (ZolGlobalSettings, FirstRunAndVersionRules)
         bool expectedMorphing;
     };
     const Case cases[] = {
-        { "no file", nullptr, false, true },
-        { "this version, switched off", "2.0.1", false, false },
-        { "this version, switched on", "2.0.1", true, true },
-        { "another version", "1.0", false, true },
+        {"no file", nullptr, false, true},
+        {"this version, switched off", "2.0.1", false, false},
+        {"this version, switched on", "2.0.1", true, true},
+        {"another version", "1.0", false, true},
     };
     for (const auto& c : cases)
     {
@@ -52,13 +53,15 @@ TEST (ZolGlobalSettings, FirstRunAndVersionRules)
         TemporaryHome home;
         if (c.storedVersion != nullptr)
             writeSettings (home, c.storedVersion, c.storedMorphing);
-        const auto before = home.settingsFile().existsAsFile() ? home.settingsFile().loadFileAsString() : juce::String();
+        const auto before =
+            home.settingsFile().existsAsFile() ? home.settingsFile().loadFileAsString() : juce::String();
 
         {
             ZolGlobalSettings settings;
             EXPECT_EQ (settings.getERMorphing(), c.expectedMorphing);
         }
-        const auto after = home.settingsFile().existsAsFile() ? home.settingsFile().loadFileAsString() : juce::String();
+        const auto after =
+            home.settingsFile().existsAsFile() ? home.settingsFile().loadFileAsString() : juce::String();
         EXPECT_EQ (before, after) << "loading alone writes nothing";
     }
 }

@@ -20,7 +20,7 @@ std::vector<float> readThroughJuce (const Resource& r, juce::StringPairArray* me
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (new juce::MemoryInputStream (r.data, (size_t)r.size, false), true));
+        wav.createReaderFor (new juce::MemoryInputStream (r.data, (size_t) r.size, false), true));
     if (reader == nullptr)
         return {};
 
@@ -40,8 +40,8 @@ std::vector<float> readThroughJuce (const Resource& r, juce::StringPairArray* me
 int largestMagnitudeAt (const std::vector<float>& s)
 {
     int best = 0;
-    for (int i = 1; i < (int)s.size(); ++i)
-        if (std::abs (s[(size_t)i]) > std::abs (s[(size_t)best]))
+    for (int i = 1; i < (int) s.size(); ++i)
+        if (std::abs (s[(size_t) i]) > std::abs (s[(size_t) best]))
             best = i;
     return best;
 }
@@ -73,8 +73,8 @@ const RoomPair roomPairs[] = {
 double energy (const std::vector<float>& s, int from = 0)
 {
     double e = 0.0;
-    for (size_t i = (size_t)from; i < s.size(); ++i)
-        e += (double)s[i] * s[i];
+    for (size_t i = (size_t) from; i < s.size(); ++i)
+        e += (double) s[i] * s[i];
     return e;
 }
 } // namespace
@@ -104,8 +104,8 @@ TEST (ImpulseResponseFiles, WallPairsPeakWhereTheRoomOffsetTakesTheTapAndDifferI
         EXPECT_LE (std::abs (peakA - target), 0.04 * 48.0) << peakA;
         EXPECT_LE (std::abs (peakB - target), 0.04 * 48.0) << peakB;
         EXPECT_LE (std::abs (peakA - peakB), 1);
-        EXPECT_GT (a[(size_t)peakA], 0.3f);
-        EXPECT_GT (b[(size_t)peakB], 0.3f);
+        EXPECT_GT (a[(size_t) peakA], 0.3f);
+        EXPECT_GT (b[(size_t) peakB], 0.3f);
 
         // Nothing much before the band-limited peak; a tail after it that decays and differs between
         // the two, so that the wall filter's walk between them changes the colour.
@@ -116,7 +116,7 @@ TEST (ImpulseResponseFiles, WallPairsPeakWhereTheRoomOffsetTakesTheTapAndDifferI
         EXPECT_LT (energy (a, 400), 0.01 * tailA);
         double difference = 0.0;
         for (size_t i = 0; i < 512; ++i)
-            difference += (double)(a[i] - b[i]) * (a[i] - b[i]);
+            difference += (double) (a[i] - b[i]) * (a[i] - b[i]);
         EXPECT_GT (difference, 0.05 * energy (a));
 
         // A wall keeps the low frequencies: DC gain 1.
@@ -153,7 +153,7 @@ TEST (ImpulseResponseFiles, DiffusorsAreDenseFlatUnitEnergyAndDifferent)
 
         // Dense: no single sample carries much of the energy.
         for (auto v : s)
-            ASSERT_LT ((double)v * v, 0.2);
+            ASSERT_LT ((double) v * v, 0.2);
 
         // Flat: every third-octave band from 400 Hz to 16 kHz within 3 dB of the average bin power.
         std::vector<double> power (257);
@@ -161,13 +161,13 @@ TEST (ImpulseResponseFiles, DiffusorsAreDenseFlatUnitEnergyAndDifferent)
         {
             std::complex<double> sum;
             for (int n = 0; n < 512; ++n)
-                sum += (double)s[(size_t)n] *
-                       std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * k * n / 512);
-            power[(size_t)k] = std::norm (sum);
+                sum += (double) s[(size_t) n]
+                       * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * k * n / 512);
+            power[(size_t) k] = std::norm (sum);
         }
         double mean = 0.0;
         for (int k = 5; k <= 170; ++k)
-            mean += power[(size_t)k];
+            mean += power[(size_t) k];
         mean /= 166.0;
         for (double centre = 400.0; centre <= 16000.0; centre *= std::pow (2.0, 1.0 / 3.0))
         {
@@ -178,7 +178,7 @@ TEST (ImpulseResponseFiles, DiffusorsAreDenseFlatUnitEnergyAndDifferent)
                 const double f = k * 48000.0 / 512.0;
                 if (f >= centre * std::pow (2.0, -1.0 / 6.0) && f < centre * std::pow (2.0, 1.0 / 6.0))
                 {
-                    bandPower += power[(size_t)k];
+                    bandPower += power[(size_t) k];
                     ++bins;
                 }
             }
@@ -189,6 +189,6 @@ TEST (ImpulseResponseFiles, DiffusorsAreDenseFlatUnitEnergyAndDifferent)
     }
     double correlation = 0.0;
     for (size_t i = 0; i < 512; ++i)
-        correlation += (double)responses[0][i] * responses[1][i];
+        correlation += (double) responses[0][i] * responses[1][i];
     EXPECT_LT (std::abs (correlation), 0.3);
 }

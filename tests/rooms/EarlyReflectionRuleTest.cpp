@@ -59,7 +59,7 @@ const ZolRoom& room (const char* name)
 /** Distance at which a path's delay lands on the given time in a room (before float rounding). */
 float distanceFor (double delayMs, float offsetMs)
 {
-    return (float)((delayMs - offsetMs) / msPerMetre);
+    return (float) ((delayMs - offsetMs) / msPerMetre);
 }
 } // namespace
 
@@ -119,20 +119,19 @@ TEST (EarlyReflectionRule, GainsFollowOrderWallsDirectivityAndFade)
         EXPECT_NEAR (taps[0].delay, delay, 1e-4);
         const double directivity = ((1 - c.sd) + c.sd * c.p.sourceCos) * ((1 - c.md) + c.md * c.p.micCos);
         const double r = std::min (1.0, delay / c.fadeMs);
-        const double gain = 4.0 / c.p.distance / (1.0 + 0.2 * c.p.order) * directivity * c.wallFactor *
-                            c.roomGain * r * r * r;
+        const double gain = 4.0 / c.p.distance / (1.0 + 0.2 * c.p.order) * directivity * c.wallFactor
+                            * c.roomGain * r * r * r;
         EXPECT_NEAR (taps[0].gain, gain, 2e-6 * std::abs (gain) + 1e-9);
     }
 
     // The two fade examples, by their factors.
     const auto unfaded = 4.0 / distanceFor (10.0, -2.04f) / 1.2 * 1.0592537;
-    EXPECT_NEAR (
-        tapsOf (room ("Concert Hall A"), setOf ({path (distanceFor (10.0, -2.04f), 1, {2})}))[0].gain /
-            unfaded,
-        0.125, 1e-5);
+    EXPECT_NEAR (tapsOf (room ("Concert Hall A"), setOf ({path (distanceFor (10.0, -2.04f), 1, {2})}))[0].gain
+                     / unfaded,
+                 0.125, 1e-5);
     const auto unfadedCathedral = 4.0 / distanceFor (10.0, -1.67f) / 1.2 * 1.0592537;
-    EXPECT_NEAR (tapsOf (room ("Cathedral"), setOf ({path (distanceFor (10.0, -1.67f), 1, {2})}))[0].gain /
-                     unfadedCathedral,
+    EXPECT_NEAR (tapsOf (room ("Cathedral"), setOf ({path (distanceFor (10.0, -1.67f), 1, {2})}))[0].gain
+                     / unfadedCathedral,
                  0.037037041, 1e-5);
 }
 
@@ -140,7 +139,7 @@ TEST (EarlyReflectionRule, PathsAreDroppedBeyondTheMaximumDelayAndBelowMinus70dB
 {
     const auto& hall = room ("Concert Hall A");
     const float offset = -2.04f;
-    const auto delayOf = [offset] (float d) { return (double)d * 2.9154518950437316 + (double)offset; };
+    const auto delayOf = [offset] (float d) { return (double) d * 2.9154518950437316 + (double) offset; };
 
     // The longest float distance whose delay is still within 300 ms, and the next one.
     float within = distanceFor (300.0, offset);
@@ -152,8 +151,8 @@ TEST (EarlyReflectionRule, PathsAreDroppedBeyondTheMaximumDelayAndBelowMinus70dB
 
     auto taps = tapsOf (hall, setOf ({path (beyond, 1, {1}), path (within, 1, {1}), path (12.0f, 1, {2})}));
     ASSERT_EQ (taps.size(), 2u);
-    EXPECT_FLOAT_EQ (taps[0].delay, (float)delayOf (within));
-    EXPECT_FLOAT_EQ (taps[1].delay, (float)delayOf (12.0f)); // order kept, not sorted
+    EXPECT_FLOAT_EQ (taps[0].delay, (float) delayOf (within));
+    EXPECT_FLOAT_EQ (taps[1].delay, (float) delayOf (12.0f)); // order kept, not sorted
 
     // A figure-eight source turned sideways radiates nothing towards the wall: below -70 dB, dropped.
     taps = tapsOf (hall, setOf ({path (12.0f, 1, {1}, 0.0f), path (12.0f, 1, {1}, 0.001f)}, 1.0f));
@@ -195,7 +194,7 @@ TEST (EarlyReflectionRule, WallTablesMatchTheRoomsSurfacesAndFreeFieldHasNoRefle
         const auto* rule = r.getEarlyReflectionRule();
         ASSERT_NE (rule, nullptr);
         const auto entries = juce::StringArray::fromTokens (c.table, false);
-        EXPECT_EQ ((int)rule->wallTable.size(), entries.size());
+        EXPECT_EQ ((int) rule->wallTable.size(), entries.size());
         EXPECT_EQ (r.getRoomGeometry().getNumSurfaces(), entries.size());
         for (int k = 0; k < entries.size(); ++k)
         {

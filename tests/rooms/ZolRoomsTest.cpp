@@ -58,7 +58,7 @@ Vector3d normalOf (const Surface& s)
 
 double length (const Vector3d& v)
 {
-    return std::sqrt ((double)v.x * v.x + (double)v.y * v.y + (double)v.z * v.z);
+    return std::sqrt ((double) v.x * v.x + (double) v.y * v.y + (double) v.z * v.z);
 }
 } // namespace
 
@@ -182,7 +182,7 @@ TEST (RoomGeometryData, RectanglesSquarePolygonsFlatNormalsInward)
             const Vector3d n = p.getNormal();
             double worst = 0.0;
             for (int k = 3; k < p.getNumVertices(); ++k)
-                worst = std::max (worst, std::abs ((double)(p[k] - p[0]).dot (n)) / length (n));
+                worst = std::max (worst, std::abs ((double) (p[k] - p[0]).dot (n)) / length (n));
 
             // Concert Hall B's sloped panel 5 is kept as measured: its last corner is about 1 m off.
             if (e.room == &ZolConcertHallB::instance && id == 5)

@@ -49,9 +49,9 @@ TEST (MicrophoneArray, BlockLayoutAndBitExactRoundTripOfEveryTechnique)
         a.direction = {0.6f, 0.8f, 0.0f};
 
         const auto block = bytesOf (a.toVar());
-        ASSERT_EQ (block.getSize(), 36u + 32u * (size_t)a.microphones.size());
+        ASSERT_EQ (block.getSize(), 36u + 32u * (size_t) a.microphones.size());
         const auto* b = static_cast<const juce::uint8*> (block.getData());
-        EXPECT_EQ (juce::String::fromUTF8 ((const char*)b, 4), "rAiM");
+        EXPECT_EQ (juce::String::fromUTF8 ((const char*) b, 4), "rAiM");
         EXPECT_EQ (b[4], id); // techniqueId, little-endian
         EXPECT_EQ (b[32], a.microphones.size());
 
@@ -88,7 +88,7 @@ TEST (MicrophoneArray, MalformedBlocksStayBoundedAndFinite)
     {
         MicrophoneArray a;
         a.loadFromVar (juce::var (juce::MemoryBlock (full.getData(), len)));
-        const int expectedCapsules = len <= 36 ? 0 : (int)std::min<size_t> (3, (len - 36 + 31) / 32);
+        const int expectedCapsules = len <= 36 ? 0 : (int) std::min<size_t> (3, (len - 36 + 31) / 32);
         EXPECT_EQ (a.microphones.size(), expectedCapsules) << "length " << len;
     }
 
@@ -214,10 +214,10 @@ TEST (MicrophoneSetup, TechniqueTable)
         EXPECT_EQ (a.techniqueId, c.id);
         EXPECT_EQ (a.position, (Point3d{7, 8, 9}));
         EXPECT_EQ (a.direction, (Vector3d{1, 0, 0}));
-        ASSERT_EQ ((size_t)a.microphones.size(), c.tags.size());
+        ASSERT_EQ ((size_t) a.microphones.size(), c.tags.size());
         for (int i = 0; i < a.microphones.size(); ++i)
         {
-            EXPECT_EQ (a.microphones[i].channelTag, c.tags[(size_t)i]);
+            EXPECT_EQ (a.microphones[i].channelTag, c.tags[(size_t) i]);
             EXPECT_EQ (a.microphones[i].directivity.value, c.directivity);
         }
         const auto& left = a.microphones.getFirst();
@@ -231,7 +231,7 @@ TEST (MicrophoneSetup, TechniqueTable)
 
         const juce::String description (t.getDescription());
         EXPECT_EQ (juce::StringArray::fromLines (description).size(), c.id == 1 ? 2 : 3);
-        EXPECT_TRUE (description.contains ("Capsules: " + juce::String ((int)c.tags.size()) + " x "))
+        EXPECT_TRUE (description.contains ("Capsules: " + juce::String ((int) c.tags.size()) + " x "))
             << description;
     }
 

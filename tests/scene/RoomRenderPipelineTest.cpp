@@ -59,9 +59,9 @@ struct GroupFixture : ::testing::Test
     void writePans (std::vector<float> pans)
     {
         MicrophoneMixerParameters m;
-        m.setNumChannels ((int)pans.size());
+        m.setNumChannels ((int) pans.size());
         for (size_t i = 0; i < pans.size(); ++i)
-            m.channels.getReference ((int)i).pan = pans[i];
+            m.channels.getReference ((int) i).pan = pans[i];
         m.writeToPluginParameters (set, juce::sendNotification);
     }
 
@@ -82,7 +82,7 @@ struct GroupFixture : ::testing::Test
     const VirtualMicrophone* find (int capsule, std::vector<int> path)
     {
         for (const auto& v : pipeline->getBuffer().virtualMicrophones->getReference (capsule))
-            if (v.reflectionCount == (int)path.size() && std::equal (path.begin(), path.end(), v.surfaceIds))
+            if (v.reflectionCount == (int) path.size() && std::equal (path.begin(), path.end(), v.surfaceIds))
                 return &v;
         return nullptr;
     }

@@ -26,12 +26,12 @@ bool finite (const Vector3d& v)
 juce::MemoryBlock randomBlock (juce::Random& random, const juce::MemoryBlock& valid)
 {
     const int size = random.nextInt (200);
-    juce::MemoryBlock b ((size_t)size);
+    juce::MemoryBlock b ((size_t) size);
     for (int i = 0; i < size; ++i)
-        static_cast<juce::uint8*> (b.getData())[i] = (juce::uint8)random.nextInt (256);
+        static_cast<juce::uint8*> (b.getData())[i] = (juce::uint8) random.nextInt (256);
 
     if (random.nextInt (4) != 0)
-        b.copyFrom (valid.getData(), 0, juce::jmin ((size_t)size, (size_t)4));
+        b.copyFrom (valid.getData(), 0, juce::jmin ((size_t) size, (size_t) 4));
     // Non-finite floats and huge counts are what random bytes rarely produce on their own.
     const juce::uint32 specials[] = {0x7fc00000, 0x7f800000, 0xff800000, 0x7fffffff, 0x80000000, 0xffffffff};
     for (int k = 0; k < 3 && size >= 8; ++k)
@@ -63,13 +63,13 @@ TEST (SceneBlockReaders, SurviveRandomAndTruncatedBytes)
         auto bytes =
             random.nextBool()
                 ? randomBlock (random, valid)
-                : juce::MemoryBlock (valid.getData(), (size_t)random.nextInt ((int)valid.getSize() + 1));
+                : juce::MemoryBlock (valid.getData(), (size_t) random.nextInt ((int) valid.getSize() + 1));
         const juce::var value (bytes);
         const auto size = bytes.getSize();
 
         MicrophoneArray m;
         m.loadFromVar (value);
-        EXPECT_LE ((size_t)m.microphones.size(), size < 36 ? 0 : (size - 36) / 32 + 1);
+        EXPECT_LE ((size_t) m.microphones.size(), size < 36 ? 0 : (size - 36) / 32 + 1);
         EXPECT_TRUE (finite (m.position) && finite (m.direction));
         for (const auto& c : m.microphones)
             EXPECT_TRUE (finite (c.offset) && finite (c.direction) && std::isfinite (c.directivity.value));
@@ -77,15 +77,15 @@ TEST (SceneBlockReaders, SurviveRandomAndTruncatedBytes)
 
         SoundSourceArray s;
         s.loadFromVar (value);
-        EXPECT_LE ((size_t)s.sources.size(), size < 33 ? 1 : (size - 33) / 28 + 1);
+        EXPECT_LE ((size_t) s.sources.size(), size < 33 ? 1 : (size - 33) / 28 + 1);
         EXPECT_TRUE (finite (s.position) && finite (s.direction));
         for (const auto& src : s.sources)
-            EXPECT_TRUE (finite (src.offset) && finite (src.direction) &&
-                         std::isfinite (src.directivity.value));
+            EXPECT_TRUE (finite (src.offset) && finite (src.direction)
+                         && std::isfinite (src.directivity.value));
 
         RoomSimulatorRouting r;
         r.loadFromVar (value);
-        EXPECT_LE ((size_t)(r.microphoneLevels.size() + r.sourceLevels.size()), size / 8 + 2);
+        EXPECT_LE ((size_t) (r.microphoneLevels.size() + r.sourceLevels.size()), size / 8 + 2);
         for (const auto& a : r.activeRoutings)
             EXPECT_TRUE (std::isfinite (a.left) && std::isfinite (a.right));
 
@@ -102,7 +102,7 @@ TEST (SceneBlockReaders, SurviveRandomAndTruncatedBytes)
         if (HasFailure())
         {
             ADD_FAILURE() << "round " << round << ", " << size
-                          << " bytes: " << juce::String::toHexString (bytes.getData(), (int)size);
+                          << " bytes: " << juce::String::toHexString (bytes.getData(), (int) size);
             break;
         }
     }

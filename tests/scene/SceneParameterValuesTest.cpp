@@ -21,8 +21,8 @@ juce::var mixerChannel (float gainDb, float pan, int solo, int mute)
     juce::MemoryOutputStream out;
     out.writeFloat (gainDb);
     out.writeFloat (pan);
-    out.writeByte ((char)solo);
-    out.writeByte ((char)mute);
+    out.writeByte ((char) solo);
+    out.writeByte ((char) mute);
     return juce::var (out.getMemoryBlock());
 }
 
@@ -62,9 +62,9 @@ TEST (MicrophoneMixerParameters, ReadsChannelsAndSpreadsTheSoloState)
         MicrophoneMixerParameters m;
         m.setNumChannels (4);
         m.loadFromVar (c.value);
-        ASSERT_EQ ((size_t)m.channels.size(), c.expected.size()) << c.name;
+        ASSERT_EQ ((size_t) m.channels.size(), c.expected.size()) << c.name;
         for (size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_EQ (m.channels[(int)i], c.expected[i]) << c.name << " channel " << i;
+            EXPECT_EQ (m.channels[(int) i], c.expected[i]) << c.name << " channel " << i;
         EXPECT_EQ (m.anySoloed,
                    std::any_of (c.expected.begin(), c.expected.end(), [] (auto& x) { return x.solo; }));
     }
@@ -160,9 +160,9 @@ TEST (RoomSimulatorRouting, ActiveRoutingsByPairWithAnyInput)
         for (auto l : c.microphones)
             r.microphoneLevels.add (l);
         r.updateActiveRoutings();
-        ASSERT_EQ ((size_t)r.activeRoutings.size(), c.expected.size()) << c.name;
+        ASSERT_EQ ((size_t) r.activeRoutings.size(), c.expected.size()) << c.name;
         for (size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_EQ (r.activeRoutings[(int)i], c.expected[i]) << c.name << " entry " << i;
+            EXPECT_EQ (r.activeRoutings[(int) i], c.expected[i]) << c.name << " entry " << i;
     }
 }
 

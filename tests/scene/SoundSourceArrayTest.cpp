@@ -94,7 +94,7 @@ TEST (SoundSourceArray, MalformedBlocksStayBoundedAndFinite)
     {
         SoundSourceArray b;
         b.loadFromVar (juce::var (juce::MemoryBlock (full.getData(), len)));
-        const int expected = len <= 33 ? 0 : (int)std::min<size_t> (2, (len - 33 + 27) / 28);
+        const int expected = len <= 33 ? 0 : (int) std::min<size_t> (2, (len - 33 + 27) / 28);
         EXPECT_EQ (b.sources.size(), expected) << "length " << len;
     }
 

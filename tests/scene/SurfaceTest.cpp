@@ -158,11 +158,12 @@ TEST (MirrorMatrix, MatchesDirectReflectionAcrossTiltedPlanes)
     const double g0[3] = {28.208, 3.131, 20.003}, g1[3] = {14.136, -37.203, 12.776},
                  g2[3] = {-14.136, -37.203, 12.776};
 
-    Rectangle3d rect ({(float)r0[0], (float)r0[1], (float)r0[2]}, {(float)r1[0], (float)r1[1], (float)r1[2]},
-                      {(float)r2[0], (float)r2[1], (float)r2[2]});
-    Polygon poly{{(float)g0[0], (float)g0[1], (float)g0[2]},
-                 {(float)g1[0], (float)g1[1], (float)g1[2]},
-                 {(float)g2[0], (float)g2[1], (float)g2[2]},
+    Rectangle3d rect ({(float) r0[0], (float) r0[1], (float) r0[2]},
+                      {(float) r1[0], (float) r1[1], (float) r1[2]},
+                      {(float) r2[0], (float) r2[1], (float) r2[2]});
+    Polygon poly{{(float) g0[0], (float) g0[1], (float) g0[2]},
+                 {(float) g1[0], (float) g1[1], (float) g1[2]},
+                 {(float) g2[0], (float) g2[1], (float) g2[2]},
                  {-28.208f, 3.131f, 20.003f}};
 
     double rectNormal[3], polyNormal[3];
@@ -195,7 +196,7 @@ TEST (MirrorMatrix, MatchesDirectReflectionAcrossTiltedPlanes)
         {
             double expected[3];
             reflect (p, plane.through, plane.normal, expected);
-            const Point3d got = m.transformPoint ({(float)p[0], (float)p[1], (float)p[2]});
+            const Point3d got = m.transformPoint ({(float) p[0], (float) p[1], (float) p[2]});
             EXPECT_NEAR (got.x, expected[0], 2e-4);
             EXPECT_NEAR (got.y, expected[1], 2e-4);
             EXPECT_NEAR (got.z, expected[2], 2e-4);

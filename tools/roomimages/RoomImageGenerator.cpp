@@ -146,7 +146,7 @@ bool isFree (const Plan& plan, juce::Rectangle<float> r, float wallClearance)
 juce::Rectangle<float> stageArea (const ZolRoom& room)
 {
     const StageDimensions s = room.getStageDimensions();
-    return {(float)-s.width / 2.0f, 0.0f, (float)s.width, (float)(s.depth - s.depthOffset)};
+    return {(float) -s.width / 2.0f, 0.0f, (float) s.width, (float) (s.depth - s.depthOffset)};
 }
 
 // All drawing below is in stage metres; the graphics context maps them to pixels.
@@ -188,10 +188,10 @@ void drawStage (juce::Graphics& g, const Plan& plan, const ZolRoom& room)
     constexpr float riserDepth = 1.2f;
     for (int i = 0; i < numRisers; ++i)
     {
-        const float front = area.getBottom() - riserDepth * (float)(numRisers - i);
+        const float front = area.getBottom() - riserDepth * (float) (numRisers - i);
         const auto riser = juce::Rectangle<float> (area.getX() + 1.0f, front, area.getWidth() - 2.0f,
                                                    area.getBottom() - front);
-        g.setColour (Palette::stage.brighter (0.08f * (float)(i + 1)));
+        g.setColour (Palette::stage.brighter (0.08f * (float) (i + 1)));
         g.fillRect (riser);
         g.setColour (Palette::stageEdge.withAlpha (0.5f));
         g.drawLine (riser.getX(), front, riser.getRight(), front, 0.05f);
@@ -350,13 +350,13 @@ juce::Image renderPicture (const ZolRoom& room)
     juce::Graphics g (image);
 
     // Pixel (px, py) shows stage (px / 30 - width / 2, (depth - depthOffset) - py / 30).
-    const float back = (float)(view.depth - view.depthOffset);
+    const float back = (float) (view.depth - view.depthOffset);
     g.addTransform (juce::AffineTransform::scale (pixelsPerMetre, -pixelsPerMetre)
-                        .translated ((float)view.width * 0.5f * pixelsPerMetre, back * pixelsPerMetre));
+                        .translated ((float) view.width * 0.5f * pixelsPerMetre, back * pixelsPerMetre));
 
     const Plan plan = makePlan (room.getRoomGeometry());
-    const juce::Rectangle<float> area ((float)-view.width / 2.0f, (float)-view.depthOffset, (float)view.width,
-                                       (float)view.depth);
+    const juce::Rectangle<float> area ((float) -view.width / 2.0f, (float) -view.depthOffset,
+                                       (float) view.width, (float) view.depth);
     drawRoom (g, room, plan, area);
     return image;
 }
@@ -380,8 +380,8 @@ juce::Image renderIcon (const ZolRoom& room)
         g.fillEllipse (c - 2.0f, c - 3.0f, 4.0f, 4.0f);
         for (int ring = 1; ring <= 3; ++ring)
         {
-            const float r = 4.0f + 4.0f * (float)ring;
-            g.setColour (Palette::overhead.withMultipliedBrightness (1.0f - 0.22f * (float)ring));
+            const float r = 4.0f + 4.0f * (float) ring;
+            g.setColour (Palette::overhead.withMultipliedBrightness (1.0f - 0.22f * (float) ring));
             g.drawEllipse (c - r, c - 1.0f - r, 2.0f * r, 2.0f * r, 1.0f);
         }
         return image;

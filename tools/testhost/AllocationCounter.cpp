@@ -40,12 +40,12 @@ bool calledFromWatchedLibrary()
     if (library == nullptr)
         return true;
     void* frames[96];
-    const int n = backtrace (frames, (int)std::size (frames));
+    const int n = backtrace (frames, (int) std::size (frames));
     for (int i = 0; i < n; ++i)
     {
         Dl_info info{};
-        if (dladdr (frames[i], &info) != 0 && info.dli_fname != nullptr &&
-            std::strstr (info.dli_fname, library) != nullptr)
+        if (dladdr (frames[i], &info) != 0 && info.dli_fname != nullptr
+            && std::strstr (info.dli_fname, library) != nullptr)
             return true;
     }
     return false;

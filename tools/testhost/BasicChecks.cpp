@@ -8,20 +8,20 @@ namespace
 constexpr int reportedLatency = 192;
 constexpr float makeUpGain = 1.678804f; // an instance at 0 dB output level adds +4.5 dB
 
-void checkDelayedOutput (juce::AudioPluginInstance& instance, const juce::String& tag, double rate, int blockSize,
-                         int numInputs)
+void checkDelayedOutput (juce::AudioPluginInstance& instance, const juce::String& tag, double rate,
+                         int blockSize, int numInputs)
 {
     instance.releaseResources();
-    if (! setInputChannels (instance, numInputs))
+    if (!setInputChannels (instance, numInputs))
     {
         check (false, tag + " accepts " + juce::String (numInputs) + " input channel(s)");
         return;
     }
     instance.prepareToPlay (rate, blockSize);
-    const juce::String what = tag + " " + juce::String (rate / 1000.0, 1) + " kHz, block " + juce::String (blockSize)
-                              + (numInputs == 1 ? ", mono in" : ", stereo in");
+    const juce::String what = tag + " " + juce::String (rate / 1000.0, 1) + " kHz, block "
+                              + juce::String (blockSize) + (numInputs == 1 ? ", mono in" : ", stereo in");
     // A re-prepared room simulator stays silent until its next frame is installed and faded in.
-    if (! settleTransparent (instance, blockSize))
+    if (!settleTransparent (instance, blockSize))
     {
         check (false, what + ": the room simulator passes the signal again after preparation");
         return;
@@ -33,17 +33,18 @@ void checkDelayedOutput (juce::AudioPluginInstance& instance, const juce::String
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        const auto match = compareDelayed (input, numInputs == 1 ? 0 : ch, output, ch, reportedLatency, makeUpGain);
-        check (match.maxError < 1.0e-6f, what + ": channel " + juce::String (ch + 1) + " is the input delayed by "
-                                             + juce::String (reportedLatency) + " at +4.5 dB (max error "
-                                             + juce::String (match.maxError) + " at " + juce::String (match.worstIndex)
-                                             + ")");
+        const auto match =
+            compareDelayed (input, numInputs == 1 ? 0 : ch, output, ch, reportedLatency, makeUpGain);
+        check (match.maxError < 1.0e-6f, what + ": channel " + juce::String (ch + 1)
+                                             + " is the input delayed by " + juce::String (reportedLatency)
+                                             + " at +4.5 dB (max error " + juce::String (match.maxError)
+                                             + " at " + juce::String (match.worstIndex) + ")");
     }
 }
 } // namespace
 
-static void runBasicChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
-                     const Options& options)
+static void runBasicChecks (Host& host, const juce::PluginDescription& description,
+                            const juce::String& formatName, const Options& options)
 {
     const juce::String tag = "[" + formatName + "]";
     check (description.name == "Lumaris 2", tag + " name is \"" + description.name + "\"");
@@ -71,7 +72,7 @@ static void runBasicChecks (Host& host, const juce::PluginDescription& descripti
 
         check (instance.getTotalNumInputChannels() == 2 && instance.getTotalNumOutputChannels() == 2,
                itag + " has stereo in and out");
-        check (! instance.acceptsMidi() && ! instance.producesMidi(), itag + " takes and makes no MIDI");
+        check (!instance.acceptsMidi() && !instance.producesMidi(), itag + " takes and makes no MIDI");
         check (instance.getLatencySamples() == reportedLatency,
                itag + " reports latency " + juce::String (instance.getLatencySamples()));
 
@@ -88,15 +89,15 @@ static void runBasicChecks (Host& host, const juce::PluginDescription& descripti
     }
 
     auto& first = *instances.front();
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
-        for (int blockSize : { 32, 512, 4096 })
+    for (double rate : {44100.0, 48000.0, 96000.0})
+        for (int blockSize : {32, 512, 4096})
             checkDelayedOutput (first, tag, rate, blockSize, 2);
     // An LV2 plug-in's ports are fixed by its bundle (two inputs); a mono track is a VST3 layout.
     if (formatName == "VST3")
     {
         checkDelayedOutput (*instances.back(), tag, 48000.0, 512, 1);
         checkDelayedOutput (*instances.back(), tag, 44100.0, 32, 1);
-        check (! setInputChannels (*instances.back(), 3), tag + " refuses a three-channel input");
+        check (!setInputChannels (*instances.back(), 3), tag + " refuses a three-channel input");
     }
 
     // Every instance processes independently in the same process.
@@ -118,7 +119,7 @@ static void runBasicChecks (Host& host, const juce::PluginDescription& descripti
 
     for (auto& instance : instances)
         instance->releaseResources();
-    while (! instances.empty())
+    while (!instances.empty())
         instances.pop_back();
     check (true, tag + " all instances deleted");
 }

@@ -30,8 +30,8 @@ juce::AudioBuffer<float> processOnes (juce::AudioPluginInstance& instance)
 }
 } // namespace
 
-static void runFadeChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
-                     const Options&)
+static void runFadeChecks (Host& host, const juce::PluginDescription& description,
+                           const juce::String& formatName, const Options&)
 {
     const juce::String tag = "[" + formatName + "] output gain change";
     auto instance = host.create (description, rate, blockSize);
@@ -78,18 +78,18 @@ static void runFadeChecks (Host& host, const juce::PluginDescription& descriptio
     }
 
     const float after = left.empty() ? before : left.back();
-    bool settled = left.size() > (size_t)blockSize;
-    for (size_t i = left.size() - juce::jmin (left.size(), (size_t)blockSize); i < left.size(); ++i)
+    bool settled = left.size() > (size_t) blockSize;
+    for (size_t i = left.size() - juce::jmin (left.size(), (size_t) blockSize); i < left.size(); ++i)
         settled = settled && left[i] == after;
     check (blocksAfterChange >= 0 && settled && after < before,
            tag + " arrives and settles at a lower gain (" + juce::String (after) + ")");
 
-    const float allowedStep = 1.5f * (before - after) / (float)fadeLength + 1.0e-5f;
+    const float allowedStep = 1.5f * (before - after) / (float) fadeLength + 1.0e-5f;
     float largestStep = 0.0f;
     for (size_t i = 1; i < left.size(); ++i)
         largestStep = juce::jmax (largestStep, std::abs (left[i] - left[i - 1]));
-    check (largestStep <= allowedStep, tag + " fades without a step (largest " + juce::String (largestStep) +
-                                           ", a 200 ms fade allows " + juce::String (allowedStep) + ")");
+    check (largestStep <= allowedStep, tag + " fades without a step (largest " + juce::String (largestStep)
+                                           + ", a 200 ms fade allows " + juce::String (allowedStep) + ")");
     check (equalChannels, tag + " applies the same gain to both channels");
     instance->releaseResources();
 }

@@ -20,9 +20,9 @@ struct Expected
 const Expected expectedParameters[] = {
     {"GoLR", "GainOffset LR", "db", -20.0, 20.0, 1.0},
     {"DoLR", "DelayOffset LR", "ms", -15.0, 15.0, 1.0},
-    {"DSLe", "DirectSignal Level", "db", -100.0, 12.0, (double)2.2f},
-    {"ERLe", "Early Reflections Level", "db", -100.0, 12.0, (double)2.2f},
-    {"PiOG", "Output Gain", "db", -100.0, 12.0, (double)2.2f},
+    {"DSLe", "DirectSignal Level", "db", -100.0, 12.0, (double) 2.2f},
+    {"ERLe", "Early Reflections Level", "db", -100.0, 12.0, (double) 2.2f},
+    {"PiOG", "Output Gain", "db", -100.0, 12.0, (double) 2.2f},
 };
 
 double plainOf (const Expected& e, double n)
@@ -32,14 +32,14 @@ double plainOf (const Expected& e, double n)
 
 float normalisedOf (const Expected& e, double plain)
 {
-    return (float)std::pow ((plain - e.minimum) / (e.maximum - e.minimum), e.skew);
+    return (float) std::pow ((plain - e.minimum) / (e.maximum - e.minimum), e.skew);
 }
 
 juce::uint32 vst3Id (const char* code)
 {
     juce::uint32 hash = 0; // JUCE's String::hashCode, top bit cleared
     for (auto* c = code; *c != 0; ++c)
-        hash = 31 * hash + (juce::uint32) (juce::uint8)*c;
+        hash = 31 * hash + (juce::uint32) (juce::uint8) *c;
     return hash & 0x7fffffff;
 }
 
@@ -80,7 +80,7 @@ bool waitForStateValues (juce::AudioPluginInstance& instance, const std::map<int
         for (const auto& [id, plain] : wanted)
         {
             const auto found = values.find (id);
-            all = all && found != values.end() && std::abs ((double)found->second - plain) < 1.0e-4;
+            all = all && found != values.end() && std::abs ((double) found->second - plain) < 1.0e-4;
         }
         if (all)
             return true;
@@ -102,8 +102,7 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
 } // namespace
 
 static void runParameterChecks (Host& host, const juce::PluginDescription& description,
-                         const juce::String& formatName,
-                     const Options&)
+                                const juce::String& formatName, const Options&)
 {
     const juce::String tag = "[" + formatName + "] parameters:";
     auto a = host.create (description, 48000.0, 256);
@@ -153,8 +152,8 @@ static void runParameterChecks (Host& host, const juce::PluginDescription& descr
             const auto low = juce::String (e.minimum, 1), high = juce::String (e.maximum, 1);
             check (p->getText (0.0f, 16) == low && p->getText (1.0f, 16) == high,
                    ptag + " range shown as " + p->getText (0.0f, 16) + " to " + p->getText (1.0f, 16));
-            check (std::abs (p->getValueForText ("-6 " + juce::String (e.unit)) - normalisedOf (e, -6.0)) <
-                       1.0e-5f,
+            check (std::abs (p->getValueForText ("-6 " + juce::String (e.unit)) - normalisedOf (e, -6.0))
+                       < 1.0e-5f,
                    ptag + " reads the text -6 " + e.unit);
         }
     }
@@ -170,7 +169,7 @@ static void runParameterChecks (Host& host, const juce::PluginDescription& descr
     check (waitForStateValues (*a, wanted), tag + " host automation changes the instance's values");
 
     const auto saved = getState (*a);
-    b->setStateInformation (saved.getData(), (int)saved.getSize());
+    b->setStateInformation (saved.getData(), (int) saved.getSize());
     check (waitForStateValues (*b, wanted), tag + " restored state holds the automated values");
     const auto restoredParams = ownParameters (*b);
     const auto indexInB = params.indexOf (byIndex[0]) >= 0; // same layout in both instances

@@ -14,8 +14,8 @@ Located locate (const juce::MemoryBlock& hostState)
 {
     Located found;
     found.text.assign (static_cast<const char*> (hostState.getData()), hostState.getSize());
-    for (const auto& [open, close] : { std::pair<std::string, std::string> { "<IComponent>", "</IComponent>" },
-                                       std::pair<std::string, std::string> { "StateString> \"", "\"" } })
+    for (const auto& [open, close] : {std::pair<std::string, std::string>{"<IComponent>", "</IComponent>"},
+                                      std::pair<std::string, std::string>{"StateString> \"", "\""}})
     {
         const auto start = found.text.find (open);
         if (start == std::string::npos)
@@ -84,17 +84,19 @@ juce::MemoryBlock withPluginChunk (const juce::MemoryBlock& hostState, const juc
     return edited;
 }
 
-bool splitChunk (const juce::MemoryBlock& chunk, Block& instanceBlock, Block& groupBlock, juce::MemoryBlock& rest)
+bool splitChunk (const juce::MemoryBlock& chunk, Block& instanceBlock, Block& groupBlock,
+                 juce::MemoryBlock& rest)
 {
     juce::MemoryInputStream in (chunk, false);
-    if (in.readInt() != stateMagic || ! readBlock (in, instanceBlock) || ! readBlock (in, groupBlock))
+    if (in.readInt() != stateMagic || !readBlock (in, instanceBlock) || !readBlock (in, groupBlock))
         return false;
     rest.setSize (0);
     in.readIntoMemoryBlock (rest);
     return true;
 }
 
-juce::MemoryBlock joinChunk (const Block& instanceBlock, const Block& groupBlock, const juce::MemoryBlock& rest)
+juce::MemoryBlock joinChunk (const Block& instanceBlock, const Block& groupBlock,
+                             const juce::MemoryBlock& rest)
 {
     juce::MemoryOutputStream out;
     out.writeInt (stateMagic);

@@ -17,8 +17,10 @@ juce::MemoryBlock withPluginChunk (const juce::MemoryBlock& hostState, const juc
 using Block = std::vector<std::pair<int, juce::var>>;
 
 /** Splits a chunk into the magic number's instance block and group block; `rest` keeps what follows. */
-bool splitChunk (const juce::MemoryBlock& chunk, Block& instanceBlock, Block& groupBlock, juce::MemoryBlock& rest);
-juce::MemoryBlock joinChunk (const Block& instanceBlock, const Block& groupBlock, const juce::MemoryBlock& rest);
+bool splitChunk (const juce::MemoryBlock& chunk, Block& instanceBlock, Block& groupBlock,
+                 juce::MemoryBlock& rest);
+juce::MemoryBlock joinChunk (const Block& instanceBlock, const Block& groupBlock,
+                             const juce::MemoryBlock& rest);
 
 int fourCC (const char* code);
 } // namespace testhost

@@ -32,7 +32,7 @@ juce::MemoryBlock presetFile (const Block& instanceBlock, const juce::String& in
     for (const auto& entry : instanceBlock)
         if (carried (entry.first))
             values.push_back (entry);
-    data.writeInt ((int)values.size());
+    data.writeInt ((int) values.size());
     for (const auto& [id, value] : values)
     {
         data.writeInt (id);
@@ -117,7 +117,7 @@ void restoreOrGiveUp (juce::AudioPluginInstance& instance, const juce::MemoryBlo
             std::cout << "FAIL: " << what << ": the restore did not come back" << std::endl;
             std::_Exit (1);
         });
-    instance.setStateInformation (state.getData(), (int)state.getSize());
+    instance.setStateInformation (state.getData(), (int) state.getSize());
     finished.set_value();
     watchdog.join();
 }
@@ -128,7 +128,7 @@ void processFor (juce::AudioPluginInstance& instance, int milliseconds)
 {
     juce::AudioBuffer<float> block (2, 256);
     juce::MidiBuffer midi;
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
     {
         block.clear();
@@ -180,8 +180,8 @@ static void runPresetChecks (Host& host, const juce::PluginDescription& descript
     const auto afterFollowUp = instanceBlockOf (pluginChunk (getState (*target)));
     check (valueOf (afterFollowUp, fourCC ("PreN")).toString() == presetPath.getFullPathName(),
            tag + " the restored preset path is kept");
-    check (valueOf (afterFollowUp, fourCC ("PiNa")).toString() == "Target" &&
-               !(bool)valueOf (afterFollowUp, fourCC ("PiMu")),
+    check (valueOf (afterFollowUp, fourCC ("PiNa")).toString() == "Target"
+               && !(bool) valueOf (afterFollowUp, fourCC ("PiMu")),
            tag + " naming a preset in a project changes no value");
 
     // Paths a project may name that hold no preset.
@@ -220,8 +220,8 @@ static void runPresetChecks (Host& host, const juce::PluginDescription& descript
         // A second restore needs the plug-in's message thread: it fails to come back if the file hung it.
         restoreOrGiveUp (*target, state, what);
         const auto block = instanceBlockOf (pluginChunk (getState (*target)));
-        check (valueOf (block, fourCC ("PreN")).toString() == path &&
-                   valueOf (block, fourCC ("PiNa")).toString() == "Target",
+        check (valueOf (block, fourCC ("PreN")).toString() == path
+                   && valueOf (block, fourCC ("PiNa")).toString() == "Target",
                what + " keeps running with its values unchanged");
     }
 

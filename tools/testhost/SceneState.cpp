@@ -56,7 +56,7 @@ bool applyValues (juce::AudioPluginInstance& instance, const Block& instanceValu
     const auto hostState = getState (instance);
     Block instanceBlock, groupBlock;
     juce::MemoryBlock rest;
-    if (! splitChunk (pluginChunk (hostState), instanceBlock, groupBlock, rest))
+    if (!splitChunk (pluginChunk (hostState), instanceBlock, groupBlock, rest))
         return false;
     for (const auto& v : instanceValues)
         setValue (instanceBlock, v.first, v.second);
@@ -89,7 +89,7 @@ bool settleTransparent (juce::AudioPluginInstance& instance, int blockSize)
         const bool steady = block.getSample (0, blockSize - 1) == makeUpGain
                             && block.getSample (1, blockSize - 1) == makeUpGain;
         steadyBlocks = steady ? steadyBlocks + 1 : 0;
-        if (! steady)
+        if (!steady)
             juce::Thread::sleep (1); // the frames come from the plug-in's message thread
     }
 
@@ -111,7 +111,7 @@ int writeTransparentLv2State (const Options& options)
     if (found.isEmpty())
         return 1;
     auto instance = host.create (*found[0], 48000.0, 256);
-    if (instance == nullptr || ! makeRoomTransparent (*instance))
+    if (instance == nullptr || !makeRoomTransparent (*instance))
         return 1;
 
     // JUCE's LV2 host saves Turtle about the plug-in's state URI; jalv reads a preset-like file

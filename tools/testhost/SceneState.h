@@ -14,7 +14,8 @@ juce::var airAbsorption (double amount, bool off);
 juce::var singleSource (float x, float y, float z, float dx, float dy, float dz, float directivity);
 
 /** Restores the instance's own state with some values of its instance and group blocks replaced. */
-bool applyValues (juce::AudioPluginInstance& instance, const Block& instanceValues, const Block& groupValues = {});
+bool applyValues (juce::AudioPluginInstance& instance, const Block& instanceValues,
+                  const Block& groupValues = {});
 
 /** Settings under which the room simulator is the input delayed by 192 samples: the direct signal
     unpositioned at 0 dB, no early reflections, air absorption off. */

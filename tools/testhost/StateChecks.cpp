@@ -20,12 +20,13 @@ void setValue (Block& block, int id, const juce::var& value)
 }
 
 /** The instance's state with its group, name and its group's seating plan changed. */
-juce::MemoryBlock editedState (juce::AudioPluginInstance& instance, int group, const juce::String& name, int seating)
+juce::MemoryBlock editedState (juce::AudioPluginInstance& instance, int group, const juce::String& name,
+                               int seating)
 {
     const auto hostState = getState (instance);
     Block instanceBlock, groupBlock;
     juce::MemoryBlock rest;
-    if (! splitChunk (pluginChunk (hostState), instanceBlock, groupBlock, rest))
+    if (!splitChunk (pluginChunk (hostState), instanceBlock, groupBlock, rest))
         return {};
     setValue (instanceBlock, fourCC ("ZGrp"), group);
     setValue (instanceBlock, fourCC ("PiNa"), name);
@@ -33,8 +34,8 @@ juce::MemoryBlock editedState (juce::AudioPluginInstance& instance, int group, c
     return withPluginChunk (hostState, joinChunk (instanceBlock, groupBlock, rest));
 }
 
-std::vector<std::unique_ptr<juce::AudioPluginInstance>> openInstances (Host& host, const juce::PluginDescription& d,
-                                                                      int count)
+std::vector<std::unique_ptr<juce::AudioPluginInstance>>
+openInstances (Host& host, const juce::PluginDescription& d, int count)
 {
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
     for (int i = 0; i < count; ++i)
@@ -52,11 +53,11 @@ void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& stat
 }
 } // namespace
 
-static void runStateChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
-                     const Options&)
+static void runStateChecks (Host& host, const juce::PluginDescription& description,
+                            const juce::String& formatName, const Options&)
 {
     const juce::String tag = "[" + formatName + "] project:";
-    const int groups[] = { 1, 3, 3, 8 };
+    const int groups[] = {1, 3, 3, 8};
     constexpr int count = (int) std::size (groups);
 
     std::vector<juce::MemoryBlock> saved;
@@ -69,8 +70,9 @@ static void runStateChecks (Host& host, const juce::PluginDescription& descripti
         }
         for (int i = 0; i < count; ++i)
         {
-            const auto state = editedState (*instances[(size_t) i], groups[i], "Track " + juce::String (i + 1), i + 2);
-            check (! state.isEmpty(), tag + " instance " + juce::String (i + 1) + " state edited");
+            const auto state =
+                editedState (*instances[(size_t) i], groups[i], "Track " + juce::String (i + 1), i + 2);
+            check (!state.isEmpty(), tag + " instance " + juce::String (i + 1) + " state edited");
             restore (*instances[(size_t) i], state);
         }
         for (auto& instance : instances)
@@ -108,15 +110,16 @@ static void runStateChecks (Host& host, const juce::PluginDescription& descripti
     }
     // Hosts restore from the saved host states; rebuild them around the saved chunks.
     for (int i = 0; i < count; ++i)
-        restore (*reopened[(size_t) i], withPluginChunk (getState (*reopened[(size_t) i]), saved[(size_t) i]));
+        restore (*reopened[(size_t) i],
+                 withPluginChunk (getState (*reopened[(size_t) i]), saved[(size_t) i]));
 
     for (int i = 0; i < count; ++i)
     {
         const auto restored = pluginChunk (getState (*reopened[(size_t) i]));
         const auto& expected = saved[(size_t) i];
-        check (restored == expected,
-               tag + " instance " + juce::String (i + 1) + " (group " + juce::String (groups[i])
-                   + ") restores its instance and group values byte for byte");
+        check (restored == expected, tag + " instance " + juce::String (i + 1) + " (group "
+                                         + juce::String (groups[i])
+                                         + ") restores its instance and group values byte for byte");
     }
 }
 

@@ -17,7 +17,7 @@ void check (bool condition, const juce::String& what)
 
 static juce::StringArray supportedArgs()
 {
-    return { "--vst3", "--lv2", "--uri", "--only", "--checks", "--instances", "--long", "--jalv-state" };
+    return {"--vst3", "--lv2", "--uri", "--only", "--checks", "--instances", "--long", "--jalv-state"};
 }
 
 Options Options::parse (int argc, char** argv)
@@ -53,7 +53,8 @@ Options Options::parse (int argc, char** argv)
         else if (key == "--instances")
             o.numInstances = juce::jmax (1, value.getIntValue());
         else
-            std::cerr << "unknown option " << key << " (known: " << supportedArgs().joinIntoString (" ") << ")\n";
+            std::cerr << "unknown option " << key << " (known: " << supportedArgs().joinIntoString (" ")
+                      << ")\n";
     }
     return o;
 }
@@ -92,8 +93,8 @@ juce::OwnedArray<juce::PluginDescription> Host::find (const juce::String& format
     return found;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> Host::create (const juce::PluginDescription& description, double rate,
-                                                          int blockSize)
+std::unique_ptr<juce::AudioPluginInstance> Host::create (const juce::PluginDescription& description,
+                                                         double rate, int blockSize)
 {
     juce::String error;
     auto instance = formats.createPluginInstance (description, rate, blockSize, error);
@@ -174,7 +175,10 @@ struct Registered
     int order;
     std::string name;
     CheckFunction function;
-    bool operator< (const Registered& other) const { return std::tie (order, name) < std::tie (other.order, other.name); }
+    bool operator<(const Registered& other) const
+    {
+        return std::tie (order, name) < std::tie (other.order, other.name);
+    }
 };
 
 std::vector<Registered>& registry()
@@ -187,20 +191,21 @@ std::vector<Registered>& registry()
 CheckRegistration::CheckRegistration (int order, const char* name, CheckFunction function)
 {
     auto& all = registry();
-    all.push_back ({ order, name, function });
+    all.push_back ({order, name, function});
     std::sort (all.begin(), all.end());
 }
 
 int runAll (const Options& options)
 {
-    for (const auto& formatName : { juce::String ("VST3"), juce::String ("LV2") })
+    for (const auto& formatName : {juce::String ("VST3"), juce::String ("LV2")})
     {
         if (options.only.isNotEmpty() && options.only != formatName)
             continue;
 
         Host host;
         const auto found = host.find (formatName, options);
-        check (found.size() == 1, "[" + formatName + "] plug-in found once (" + juce::String (found.size()) + ")");
+        check (found.size() == 1,
+               "[" + formatName + "] plug-in found once (" + juce::String (found.size()) + ")");
         if (found.isEmpty())
             continue;
 

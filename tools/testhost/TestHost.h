@@ -9,7 +9,7 @@ namespace testhost
 struct Options
 {
     juce::String vst3Bundle, lv2Folder, lv2Uri, only;
-    juce::String checks; ///< --checks NAME: only the group of checks registered under that name
+    juce::String checks;          ///< --checks NAME: only the group of checks registered under that name
     juce::String jalvStateFolder; ///< write a state folder for `jalv -l` instead of running checks
     int numInstances = 4;
     /** --long: the validation and real-time checks run many times longer. */
@@ -27,8 +27,8 @@ public:
     Host();
 
     juce::OwnedArray<juce::PluginDescription> find (const juce::String& formatName, const Options& options);
-    std::unique_ptr<juce::AudioPluginInstance> create (const juce::PluginDescription& description, double rate,
-                                                       int blockSize);
+    std::unique_ptr<juce::AudioPluginInstance> create (const juce::PluginDescription& description,
+                                                       double rate, int blockSize);
     juce::AudioPluginFormat* getFormat (const juce::String& name) const;
 
 private:
@@ -51,13 +51,14 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce
 /** Largest difference between the output channel and the input channel delayed by `delay` samples and
     multiplied by gain. */
 DelayMatch compareDelayed (const juce::AudioBuffer<float>& input, int inputChannel,
-                           const juce::AudioBuffer<float>& output, int outputChannel, int delay, float gain = 1.0f);
+                           const juce::AudioBuffer<float>& output, int outputChannel, int delay,
+                           float gain = 1.0f);
 
 juce::MemoryBlock getState (juce::AudioPluginInstance& instance);
 
 /** One group of checks, run once per format on the found plug-in. */
-using CheckFunction = void (*) (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
-                                const Options& options);
+using CheckFunction = void (*) (Host& host, const juce::PluginDescription& description,
+                                const juce::String& formatName, const Options& options);
 
 /** A file of checks registers itself with a static object; groups run in ascending order, then by name. */
 struct CheckRegistration

@@ -20,8 +20,8 @@ public:
     /** Releases every area. */
     void clear() { areas.clear(); }
 
-    int getNumAreas() const { return (int)areas.size(); }
-    const Area& getArea (int index) const { return areas[(size_t)index]; }
+    int getNumAreas() const { return (int) areas.size(); }
+    const Area& getArea (int index) const { return areas[(size_t) index]; }
 
 private:
     std::vector<Area> areas;

@@ -50,19 +50,19 @@ void StageCanvas::paint (juce::Graphics& g)
     if (roomImage != nullptr)
         roomImage->paint (g, *this);
 
-    const float frontY = (float)(getHeight() - (getHeight() - (int)(viewArea.depth * pixelsPerMetre)) / 2 -
-                                 viewArea.depthOffset * pixelsPerMetre);
-    const auto toPixels = juce::AffineTransform::scale ((float)pixelsPerMetre, (float)-pixelsPerMetre)
-                              .translated ((float)(int)(getWidth() * 0.5), frontY);
+    const float frontY = (float) (getHeight() - (getHeight() - (int) (viewArea.depth * pixelsPerMetre)) / 2
+                                  - viewArea.depthOffset * pixelsPerMetre);
+    const auto toPixels = juce::AffineTransform::scale ((float) pixelsPerMetre, (float) -pixelsPerMetre)
+                              .translated ((float) (int) (getWidth() * 0.5), frontY);
 
     // Every area is drawn in white, whatever its colour.
     for (int i = 0; i < seatingPlan.getNumAreas(); ++i)
     {
         juce::Path onScreen (seatingPlan.getArea (i).path);
         onScreen.applyTransform (toPixels);
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8)0x19));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x19));
         g.fillPath (onScreen);
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8)0xb3));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xb3));
         g.strokePath (onScreen, juce::PathStrokeType (1.0f));
     }
 }
