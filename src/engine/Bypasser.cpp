@@ -4,8 +4,6 @@
 
 Bypasser::Bypasser (int latencyOfDryCopy) : dryLatency (juce::jmax (0, latencyOfDryCopy))
 {
-    fade.wetGain.target = 1.0f;
-    fade.wetGain.current = 1.0f;
     releaseResources();
 }
 
@@ -19,18 +17,12 @@ void Bypasser::initialize()
     dryRing.setSize (2, latency + blockSize, false, false, false);
     dryRing.clear();
 
-    const float fadeLength = (float) juce::roundToInt (fadeSeconds * configuration.getSampleRate());
-    fade.dryGain.rate = fadeLength;
-    fade.dryGain.proportional = false;
-    fade.wetGain.rate = fadeLength;
-    fade.wetGain.proportional = false;
+    fade.setFadeTime (fadeSeconds, configuration.getSampleRate());
 }
 
 void Bypasser::releaseResources()
 {
-    takeRequest();
-    fade.dryGain.snapToTarget();
-    fade.wetGain.snapToTarget();
+    fade.settle();
 
     writePosition = latency;
     readPosition = 0;

@@ -15,6 +15,31 @@ struct CrossFadeGains
         fadingToActive = 3
     };
 
+    /** Starts active: the stage's output at full gain, no dry copy. */
+    CrossFadeGains() noexcept
+    {
+        wetGain.current = 1.0f;
+        wetGain.target = 1.0f;
+    }
+
+    /** With processing suspended: both gains ramp linearly over the given time. */
+    void setFadeTime (double seconds, double sampleRate) noexcept
+    {
+        const float length = (float) juce::roundToInt (seconds * sampleRate);
+        dryGain.rate = length;
+        dryGain.proportional = false;
+        wetGain.rate = length;
+        wetGain.proportional = false;
+    }
+
+    /** Takes a waiting request and ends any fade at once. */
+    void settle() noexcept
+    {
+        takeRequest();
+        dryGain.snapToTarget();
+        wetGain.snapToTarget();
+    }
+
     /** Audio thread: starts the fade a waiting request asks for. */
     void takeRequest() noexcept
     {

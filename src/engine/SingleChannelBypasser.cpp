@@ -5,8 +5,6 @@
 SingleChannelBypasser::SingleChannelBypasser()
 {
     dryCopy.clear();
-    fade.wetGain.current = 1.0f;
-    fade.wetGain.target = 1.0f;
     state = fade.computeState();
 }
 
@@ -14,16 +12,12 @@ void SingleChannelBypasser::initialize (const PlaybackConfiguration& configurati
 {
     dryCopy.setSize (1, juce::jmax (0, configuration.getMaximumBlockSize()), false, false, false);
     dryCopy.clear();
-    const float fadeLength = (float) juce::roundToInt (fadeSeconds * configuration.getSampleRate());
-    fade.dryGain.rate = fadeLength;
-    fade.wetGain.rate = fadeLength;
+    fade.setFadeTime (fadeSeconds, configuration.getSampleRate());
 }
 
 void SingleChannelBypasser::reset()
 {
-    takeRequest();
-    fade.dryGain.snapToTarget();
-    fade.wetGain.snapToTarget();
+    fade.settle();
     dryCopy.clear();
     state = fade.computeState();
 }
