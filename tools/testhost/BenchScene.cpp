@@ -69,17 +69,6 @@ juce::var deccaTreeMixer()
 }
 } // namespace
 
-void setBlockValue (Block& block, int id, const juce::var& value)
-{
-    for (auto& entry : block)
-        if (entry.first == id)
-        {
-            entry.second = value;
-            return;
-        }
-    block.emplace_back (id, value);
-}
-
 BenchScene BenchScene::typical()
 {
     return {};
@@ -123,13 +112,7 @@ bool BenchScene::isHeldBy (const juce::MemoryBlock& hostState) const
     juce::MemoryBlock rest;
     if (!splitChunk (pluginChunk (hostState), instanceBlock, groupBlock, rest))
         return false;
-    auto valueOf = [] (const Block& block, const char* code)
-    {
-        for (const auto& [id, value] : block)
-            if (id == fourCC (code))
-                return value;
-        return juce::var();
-    };
+    auto valueOf = [] (const Block& block, const char* code) { return blockValue (block, fourCC (code)); };
     // Counts and technique numbers are stored little-endian at fixed offsets of their blocks.
     auto intAt = [] (const juce::var& value, size_t offset)
     {

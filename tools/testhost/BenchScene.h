@@ -32,7 +32,4 @@ struct BenchScene
         and (when chosen) the Decca Tree: that the instance took the scene. */
     bool isHeldBy (const juce::MemoryBlock& hostState) const;
 };
-
-/** Sets the value of the identifier, appending it when the block does not hold it yet. */
-void setBlockValue (Block& block, int id, const juce::var& value);
 } // namespace testhost

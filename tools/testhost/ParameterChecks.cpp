@@ -90,15 +90,6 @@ bool waitForStateValues (juce::AudioPluginInstance& instance, const std::map<int
     }
 }
 
-/** The host's parameters that are the plug-in's own (hosts may add a bypass of their own). */
-juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
-{
-    juce::Array<juce::AudioProcessorParameter*> own;
-    for (auto* p : instance.getParameters())
-        if (instance.getBypassParameter() != p)
-            own.add (p);
-    return own;
-}
 } // namespace
 
 static void runParameterChecks (Host& host, const juce::PluginDescription& description,

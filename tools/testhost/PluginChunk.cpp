@@ -111,4 +111,22 @@ int fourCC (const char* code)
     return (int) (((juce::uint32) (juce::uint8) code[0] << 24) | ((juce::uint32) (juce::uint8) code[1] << 16)
                   | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3]);
 }
+void setBlockValue (Block& block, int id, const juce::var& value)
+{
+    for (auto& entry : block)
+        if (entry.first == id)
+        {
+            entry.second = value;
+            return;
+        }
+    block.emplace_back (id, value);
+}
+
+juce::var blockValue (const Block& block, int id)
+{
+    for (const auto& [key, value] : block)
+        if (key == id)
+            return value;
+    return {};
+}
 } // namespace testhost

@@ -16,6 +16,11 @@ juce::MemoryBlock withPluginChunk (const juce::MemoryBlock& hostState, const juc
 /** One parameter block as (identifier, value) pairs in stored order. */
 using Block = std::vector<std::pair<int, juce::var>>;
 
+/** Replaces the value stored under id, or appends it when the block has none. */
+void setBlockValue (Block& block, int id, const juce::var& value);
+/** The value stored under id; void when the block has none. */
+juce::var blockValue (const Block& block, int id);
+
 /** Splits a chunk into the magic number's instance block and group block; `rest` keeps what follows. */
 bool splitChunk (const juce::MemoryBlock& chunk, Block& instanceBlock, Block& groupBlock,
                  juce::MemoryBlock& rest);

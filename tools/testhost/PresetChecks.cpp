@@ -75,25 +75,6 @@ juce::MemoryBlock deflatedZeros (size_t numBytes)
     return out.getMemoryBlock();
 }
 
-void setValue (Block& block, int id, const juce::var& value)
-{
-    for (auto& entry : block)
-        if (entry.first == id)
-        {
-            entry.second = value;
-            return;
-        }
-    block.emplace_back (id, value);
-}
-
-juce::var valueOf (const Block& block, int id)
-{
-    for (const auto& [key, value] : block)
-        if (key == id)
-            return value;
-    return {};
-}
-
 Block instanceBlockOf (const juce::MemoryBlock& chunk)
 {
     Block instanceBlock, groupBlock;
@@ -160,8 +141,8 @@ static void runPresetChecks (Host& host, const juce::PluginDescription& descript
     juce::MemoryBlock rest;
     check (splitChunk (pluginChunk (sourceHostState), sourceInstance, sourceGroup, rest),
            tag + " source state read");
-    setValue (sourceInstance, fourCC ("PiNa"), "Preset source");
-    setValue (sourceInstance, fourCC ("PiMu"), true);
+    setBlockValue (sourceInstance, fourCC ("PiNa"), "Preset source");
+    setBlockValue (sourceInstance, fourCC ("PiMu"), true);
     const auto presetPath = folder.getChildFile ("Source.zol2preset");
     const auto presetBytes = presetFile (sourceInstance, "Violin");
     presetPath.replaceWithData (presetBytes.getData(), presetBytes.getSize());
@@ -171,17 +152,17 @@ static void runPresetChecks (Host& host, const juce::PluginDescription& descript
     Block targetInstance, targetGroup;
     check (splitChunk (pluginChunk (targetHostState), targetInstance, targetGroup, rest),
            tag + " target state read");
-    setValue (targetInstance, fourCC ("PreN"), presetPath.getFullPathName());
-    setValue (targetInstance, fourCC ("PiNa"), "Target");
+    setBlockValue (targetInstance, fourCC ("PreN"), presetPath.getFullPathName());
+    setBlockValue (targetInstance, fourCC ("PiNa"), "Target");
     const auto namingState = withPluginChunk (targetHostState, joinChunk (targetInstance, targetGroup, rest));
     restoreOrGiveUp (*target, namingState, tag + " preset named");
     processFor (*target, 400);
 
     const auto afterFollowUp = instanceBlockOf (pluginChunk (getState (*target)));
-    check (valueOf (afterFollowUp, fourCC ("PreN")).toString() == presetPath.getFullPathName(),
+    check (blockValue (afterFollowUp, fourCC ("PreN")).toString() == presetPath.getFullPathName(),
            tag + " the restored preset path is kept");
-    check (valueOf (afterFollowUp, fourCC ("PiNa")).toString() == "Target"
-               && !(bool) valueOf (afterFollowUp, fourCC ("PiMu")),
+    check (blockValue (afterFollowUp, fourCC ("PiNa")).toString() == "Target"
+               && !(bool) blockValue (afterFollowUp, fourCC ("PiMu")),
            tag + " naming a preset in a project changes no value");
 
     // Paths a project may name that hold no preset.
@@ -213,15 +194,15 @@ static void runPresetChecks (Host& host, const juce::PluginDescription& descript
     {
         const juce::String what =
             tag + " a project naming " + juce::File::createFileWithoutCheckingPath (path).getFileName();
-        setValue (targetInstance, fourCC ("PreN"), path);
+        setBlockValue (targetInstance, fourCC ("PreN"), path);
         const auto state = withPluginChunk (targetHostState, joinChunk (targetInstance, targetGroup, rest));
         restoreOrGiveUp (*target, state, what);
         processFor (*target, 250);
         // A second restore needs the plug-in's message thread: it fails to come back if the file hung it.
         restoreOrGiveUp (*target, state, what);
         const auto block = instanceBlockOf (pluginChunk (getState (*target)));
-        check (valueOf (block, fourCC ("PreN")).toString() == path
-                   && valueOf (block, fourCC ("PiNa")).toString() == "Target",
+        check (blockValue (block, fourCC ("PreN")).toString() == path
+                   && blockValue (block, fourCC ("PiNa")).toString() == "Target",
                what + " keeps running with its values unchanged");
     }
 

@@ -7,17 +7,6 @@ namespace
 {
 constexpr float makeUpGain = 1.678804f;
 constexpr int soundSourceMagic = 0x1ba4f296;
-
-void setValue (Block& block, int id, const juce::var& value)
-{
-    for (auto& entry : block)
-        if (entry.first == id)
-        {
-            entry.second = value;
-            return;
-        }
-    block.emplace_back (id, value);
-}
 } // namespace
 
 juce::var roomSimulatorSetup (bool directOn, bool directPositioned, bool earlyReflectionsOn)
@@ -59,9 +48,9 @@ bool applyValues (juce::AudioPluginInstance& instance, const Block& instanceValu
     if (!splitChunk (pluginChunk (hostState), instanceBlock, groupBlock, rest))
         return false;
     for (const auto& v : instanceValues)
-        setValue (instanceBlock, v.first, v.second);
+        setBlockValue (instanceBlock, v.first, v.second);
     for (const auto& v : groupValues)
-        setValue (groupBlock, v.first, v.second);
+        setBlockValue (groupBlock, v.first, v.second);
     const auto edited = withPluginChunk (hostState, joinChunk (instanceBlock, groupBlock, rest));
     if (edited.isEmpty())
         return false;

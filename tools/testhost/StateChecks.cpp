@@ -8,17 +8,6 @@ namespace testhost
 {
 namespace
 {
-void setValue (Block& block, int id, const juce::var& value)
-{
-    for (auto& entry : block)
-        if (entry.first == id)
-        {
-            entry.second = value;
-            return;
-        }
-    block.emplace_back (id, value);
-}
-
 /** The instance's state with its group, name and its group's seating plan changed. */
 juce::MemoryBlock editedState (juce::AudioPluginInstance& instance, int group, const juce::String& name,
                                int seating)
@@ -28,9 +17,9 @@ juce::MemoryBlock editedState (juce::AudioPluginInstance& instance, int group, c
     juce::MemoryBlock rest;
     if (!splitChunk (pluginChunk (hostState), instanceBlock, groupBlock, rest))
         return {};
-    setValue (instanceBlock, fourCC ("ZGrp"), group);
-    setValue (instanceBlock, fourCC ("PiNa"), name);
-    setValue (groupBlock, fourCC ("Seat"), seating);
+    setBlockValue (instanceBlock, fourCC ("ZGrp"), group);
+    setBlockValue (instanceBlock, fourCC ("PiNa"), name);
+    setBlockValue (groupBlock, fourCC ("Seat"), seating);
     return withPluginChunk (hostState, joinChunk (instanceBlock, groupBlock, rest));
 }
 

@@ -168,6 +168,15 @@ juce::MemoryBlock getState (juce::AudioPluginInstance& instance)
     return state;
 }
 
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
+{
+    juce::Array<juce::AudioProcessorParameter*> own;
+    for (auto* p : instance.getParameters())
+        if (instance.getBypassParameter() != p)
+            own.add (p);
+    return own;
+}
+
 namespace
 {
 struct Registered

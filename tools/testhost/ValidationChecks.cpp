@@ -65,15 +65,6 @@ OutputHealth renderNoise (juce::AudioPluginInstance& instance, int blockSize, in
     return health;
 }
 
-juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
-{
-    juce::Array<juce::AudioProcessorParameter*> own;
-    for (auto* p : instance.getParameters())
-        if (instance.getBypassParameter() != p)
-            own.add (p);
-    return own;
-}
-
 /** Runs the job on a thread of its own while this (message) thread dispatches messages. */
 void whileDispatching (const std::function<void()>& job)
 {
