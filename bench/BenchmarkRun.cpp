@@ -56,6 +56,18 @@ void dispatchMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Runs f; returns the wall time it took and adds the thread's CPU time to cpuSeconds unless null. */
+template <typename Function>
+double timed (Function&& f, double* cpuSeconds)
+{
+    const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
+    f();
+    const double wall = wallSeconds() - wall0;
+    if (cpuSeconds != nullptr)
+        *cpuSeconds += threadCpuSeconds() - cpu0;
+    return wall;
+}
+
 /** Keeps the rendering in step with the wall clock, as a playing host's audio thread is. */
 class Pacer
 {
@@ -122,11 +134,8 @@ public:
         }
         position = (position + blockSize) % (noise.getNumSamples() - blockSize);
 
-        const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
-        lumaris_bench_render_block (instances, buffers, midi);
-        const double wall = wallSeconds() - wall0;
-        if (cpuSeconds != nullptr)
-            *cpuSeconds += threadCpuSeconds() - cpu0;
+        const double wall =
+            timed ([this] { lumaris_bench_render_block (instances, buffers, midi); }, cpuSeconds);
 
         for (size_t k = 0; k < buffers.size(); ++k)
             if (!sounded[k] && buffers[k].getMagnitude (0, blockSize) > 0.0f)
@@ -358,11 +367,7 @@ bool runReferenceLoad (const BenchmarkConfig& config, double loadMs, BenchmarkRe
     {
         std::vector<double> times;
         for (int i = 0; i < 31; ++i)
-        {
-            const double start = wallSeconds();
-            work();
-            times.push_back (wallSeconds() - start);
-        }
+            times.push_back (timed (work, nullptr));
         std::sort (times.begin(), times.end());
         const double median = 1000.0 * times[times.size() / 2];
         sweeps = juce::jmax (1, juce::roundToInt (sweeps * loadMs / juce::jmax (1.0e-3, median)));
@@ -373,15 +378,8 @@ bool runReferenceLoad (const BenchmarkConfig& config, double loadMs, BenchmarkRe
     blockTimes.reserve ((size_t) numBlocks);
     double cpuSeconds = 0.0;
     {
-        AudioThread audio (
-            [&work] (double* cpu)
-            {
-                const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
-                work();
-                *cpu += threadCpuSeconds() - cpu0;
-                return wallSeconds() - wall0;
-            },
-            config, numBlocks, &blockTimes, &cpuSeconds);
+        AudioThread audio ([&work] (double* cpu) { return timed (work, cpu); }, config, numBlocks,
+                           &blockTimes, &cpuSeconds);
         while (!audio.isFinished())
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }

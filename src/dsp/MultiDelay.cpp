@@ -59,45 +59,47 @@ SharedTableCache<std::tuple<bool, int, int>, MultiDelay::FadeTables>& getFadeCac
     static SharedTableCache<std::tuple<bool, int, int>, MultiDelay::FadeTables> cache;
     return cache;
 }
+
+// Built when a delay takes them rather than at the first fade, so that the audio thread never
+// computes them.
+std::shared_ptr<const MultiDelay::FadeTables> buildFadeTables (bool equalPower, int sampleRate, int blockSize)
+{
+    auto tables = std::make_shared<MultiDelay::FadeTables>();
+    tables->equalPower = equalPower;
+    tables->sampleRate = sampleRate;
+    tables->blockSize = blockSize;
+    if (equalPower)
+    {
+        // 0.4 s, made even so that the fade's halves meet on a whole sample.
+        const float rate = (float) sampleRate;
+        const int r = juce::roundToInt ((rate + rate) * 0.2);
+        tables->length = r + (r % 2);
+    }
+    else
+    {
+        tables->length = 2 * blockSize;
+    }
+
+    // A block past the end lets a fade's last block read whole.
+    const int size = tables->length + blockSize;
+    tables->in.setSize (size);
+    tables->out.setSize (size);
+    const int span = equalPower ? tables->length : (int) (tables->length * 0.5);
+    for (int i = 0; i < size; ++i)
+    {
+        const float t = i < span ? (float) i / (float) span : 1.0f;
+        tables->in[i] = std::sqrt (t);
+        tables->out[i] = std::sqrt (1.0f - t);
+    }
+    return tables;
+}
 } // namespace
 
 std::shared_ptr<const MultiDelay::FadeTables> MultiDelay::getSharedFadeTables (bool equalPower,
                                                                                int sampleRate, int blockSize)
 {
     return getFadeCache().get (std::make_tuple (equalPower, sampleRate, blockSize),
-                               [&]
-                               {
-                                   auto tables = std::make_shared<FadeTables>();
-                                   tables->equalPower = equalPower;
-                                   tables->sampleRate = sampleRate;
-                                   tables->blockSize = blockSize;
-                                   if (equalPower)
-                                   {
-                                       // 0.4 s, made even so that the fade's halves meet on a whole sample.
-                                       const float rate = (float) sampleRate;
-                                       const int r = juce::roundToInt ((rate + rate) * 0.2);
-                                       tables->length = r + (r % 2);
-                                   }
-                                   else
-                                   {
-                                       tables->length = 2 * blockSize;
-                                   }
-
-                                   // Built here rather than at the first fade, so that the audio thread never
-                                   // computes them. A block past the end lets a fade's last block read whole.
-                                   const int size = tables->length + blockSize;
-                                   tables->in.setSize (size);
-                                   tables->out.setSize (size);
-                                   const int span =
-                                       equalPower ? tables->length : (int) (tables->length * 0.5);
-                                   for (int i = 0; i < size; ++i)
-                                   {
-                                       const float t = i < span ? (float) i / (float) span : 1.0f;
-                                       tables->in[i] = std::sqrt (t);
-                                       tables->out[i] = std::sqrt (1.0f - t);
-                                   }
-                                   return tables;
-                               });
+                               [&] { return buildFadeTables (equalPower, sampleRate, blockSize); });
 }
 
 int MultiDelay::getNumSharedFadeTables()
@@ -118,7 +120,6 @@ void MultiDelay::setFadeMode (bool equalPower)
     fadeLength = fadeTables->length;
     fadeIn = fadeTables->in.getData();
     fadeOut = fadeTables->out.getData();
-    fadeTablesSized = true;
     settle();
 }
 
@@ -259,7 +260,7 @@ void MultiDelay::processBlock (const float* in, float* out, int numSamples) noex
         }
     }
 
-    if (fadeSamplesLeft < 1 || !fadeTablesSized)
+    if (fadeSamplesLeft < 1 || fadeTables == nullptr)
     {
         sumInto (*current, out, numSamples);
     }

@@ -113,7 +113,6 @@ private:
     std::atomic<bool> hasPending{false};
     int fadeLength = 128;
     bool equalPowerFade = false;
-    bool fadeTablesSized = false;
 
     JUCE_DECLARE_NON_COPYABLE (MultiDelay)
 };
