@@ -1,4 +1,5 @@
 #include "framework/AutomatableParameter.h"
+#include "framework/CallbackListener.h"
 #include "framework/PluginParameters.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolPluginParameters.h"
@@ -33,16 +34,6 @@ float normalisedOf (const Range& r, double plain)
     const auto b = juce::jlimit (0.0, 1.0, (plain - r.minimum) / (r.maximum - r.minimum));
     return (float) std::pow (b, r.skew);
 }
-
-struct Listener : public ParameterListener
-{
-    Listener (int id, std::function<void()> onChange) : callback (std::move (onChange))
-    {
-        parameterIds.add (id);
-    }
-    void parameterChanged() override { callback(); }
-    std::function<void()> callback;
-};
 
 // What the host's wrapper hears, in order.
 struct HostRecorder : public juce::AudioProcessorListener
@@ -289,28 +280,28 @@ TEST_F (AutomatableParameterTest, RenderThreadWritesTakeNoLockAndArriveOnTheMess
     bool blockOnce = true;
 
     // A listener called by a block read, which holds the set's write lock throughout.
-    Listener holder (ZOL::PluginInstance::Name.id,
-                     [&]
-                     {
-                         if (std::exchange (blockOnce, false))
-                         {
-                             lockHeld.signal();
-                             releaseLock.wait (-1);
-                         }
-                     });
+    CallbackListener holder ({ZOL::PluginInstance::Name.id},
+                             [&]
+                             {
+                                 if (std::exchange (blockOnce, false))
+                                 {
+                                     lockHeld.signal();
+                                     releaseLock.wait (-1);
+                                 }
+                             });
 
     // The block read calls every listener once on its own thread; only message-thread calls count here.
     int gainCalls = 0;
     bool gainCalledOffTheMessageThreadAfterRead = false;
     std::atomic<bool> readDone{false};
-    Listener gainListener (gain.id,
-                           [&]
-                           {
-                               if (juce::MessageManager::existsAndIsCurrentThread())
-                                   ++gainCalls;
-                               else if (readDone)
-                                   gainCalledOffTheMessageThreadAfterRead = true;
-                           });
+    CallbackListener gainListener ({gain.id},
+                                   [&]
+                                   {
+                                       if (juce::MessageManager::existsAndIsCurrentThread())
+                                           ++gainCalls;
+                                       else if (readDone)
+                                           gainCalledOffTheMessageThreadAfterRead = true;
+                                   });
     set().addListener (&gainListener);
     set().addListener (&holder); // after the gain listener, so that the read blocks once that was called
 

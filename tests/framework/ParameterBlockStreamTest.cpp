@@ -1,4 +1,4 @@
-#include "framework/ParameterListener.h"
+#include "framework/CallbackListener.h"
 #include "framework/PluginParameters.h"
 #include "processor/ZolPluginParameters.h"
 
@@ -82,19 +82,6 @@ Parameter descriptor (const char (&code)[5], const juce::var& defaultValue)
 {
     return {fourCC (code), defaultValue, 0.0, 0.0, code, {}, false, 1.0f};
 }
-
-struct RecordingListener : public ParameterListener
-{
-    explicit RecordingListener (std::function<void()> onChange = {}) : callback (std::move (onChange)) {}
-    void parameterChanged() override
-    {
-        ++calls;
-        if (callback)
-            callback();
-    }
-    int calls = 0;
-    std::function<void()> callback;
-};
 
 struct StreamTest : public ::testing::Test
 {
@@ -281,9 +268,9 @@ TEST_F (StreamTest, NotificationModes)
         juce::MemoryInputStream in (k.bytes->data(), k.bytes->size(), false);
         std::vector<std::pair<int, juce::int64>> seenByA; // value of 'AAAA' and stream position at each call
         std::vector<int> seenByB;
-        RecordingListener la ([&] { seenByA.push_back ({set.getValue<int> (a), in.getPosition()}); });
-        RecordingListener lb ([&] { seenByB.push_back (set.getValue<int> (b)); });
-        RecordingListener lc;
+        CallbackListener la ({}, [&] { seenByA.push_back ({set.getValue<int> (a), in.getPosition()}); });
+        CallbackListener lb ({}, [&] { seenByB.push_back (set.getValue<int> (b)); });
+        CallbackListener lc;
         la.parameterIds.add (a.id);
         lb.parameterIds.add (b.id);
         lc.parameterIds.add (c.id);
@@ -341,7 +328,7 @@ TEST_F (StreamTest, GroupSetsSkipTheBlockTheyAppliedLastInstanceSetsNever)
         PluginParameters set (nullptr, PluginParameters::defaultSlots);
         set.getSaver().setSkipIfUnchanged (c.skipping);
         set.registerParameter (a);
-        RecordingListener listener;
+        CallbackListener listener;
         set.addListener (&listener);
 
         int expectedCalls = 0;

@@ -1,4 +1,5 @@
 #include "framework/AsyncParameterListener.h"
+#include "framework/CallbackListener.h"
 #include "framework/PluginParameters.h"
 #include "processor/ZolPluginParameters.h"
 
@@ -8,23 +9,6 @@
 
 namespace
 {
-struct CallbackListener : ParameterListener
-{
-    explicit CallbackListener (std::initializer_list<int> ids, std::function<void()> onChange = {})
-        : callback (std::move (onChange))
-    {
-        parameterIds.addArray (ids);
-    }
-    void parameterChanged() override
-    {
-        ++calls;
-        if (callback)
-            callback();
-    }
-    int calls = 0;
-    std::function<void()> callback;
-};
-
 struct CountingAsyncListener : AsyncParameterListener
 {
     explicit CountingAsyncListener (int id) { parameterIds.add (id); }
