@@ -40,15 +40,8 @@ void Bypasser::takeRequest() noexcept
 
 void Bypasser::inputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    takeRequest();
-
-    const int newState = fade.computeState();
-    if (newState != state)
-    {
-        state = newState;
-        if (listener != nullptr)
-            listener->bypassStateChanged();
-    }
+    if (fade.updateState (state) && listener != nullptr)
+        listener->bypassStateChanged();
 
     // The ring is written even at rest in the active state, so that a fade toward bypassed finds the
     // last 192 input samples there: a ring filled only from the fade's start would bring the dry signal

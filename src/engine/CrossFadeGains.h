@@ -51,6 +51,17 @@ struct CrossFadeGains
         }
     }
 
+    /** Audio thread: takes a waiting request and brings state up to date; true when it changed. */
+    bool updateState (int& state) noexcept
+    {
+        takeRequest();
+        const int newState = computeState();
+        if (newState == state)
+            return false;
+        state = newState;
+        return true;
+    }
+
     int computeState() const noexcept
     {
         if (!wetGain.isRunning())

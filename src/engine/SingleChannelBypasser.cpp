@@ -29,15 +29,8 @@ void SingleChannelBypasser::takeRequest() noexcept
 
 int SingleChannelBypasser::inputSignal (const float* channel, int numSamples)
 {
-    takeRequest();
-
-    const int newState = fade.computeState();
-    if (newState != state)
-    {
-        state = newState;
-        if (listener != nullptr)
-            listener->bypassStateChanged();
-    }
+    if (fade.updateState (state) && listener != nullptr)
+        listener->bypassStateChanged();
 
     const int n = juce::jmin (numSamples, dryCopy.getNumSamples());
     if (state != activeAtRest && n > 0)
