@@ -14,4 +14,14 @@ struct ReflectionPath
     juce::int32 order = 0;
     /** Surface ids of the path's walls in reflection order; the first `order` entries are meaningful. */
     juce::int32 walls[maxWalls] = {};
+
+    bool sameAs (const ReflectionPath& o) const noexcept
+    {
+        if (distance != o.distance || sourceCos != o.sourceCos || micCos != o.micCos || order != o.order)
+            return false;
+        for (int k = 0; k < juce::jlimit (0, maxWalls, (int) order); ++k)
+            if (walls[k] != o.walls[k])
+                return false;
+        return true;
+    }
 };

@@ -41,10 +41,47 @@ void RenderFrameManager::timerCallback()
     }
     else
     {
-        listener.handleNewRenderFrame (*next);
+        handOverUnchangedStructure();
+        return;
     }
 
     current = std::move (next);
+    tickCount = 0;
+    listener.setBypassed (false);
+}
+
+void RenderFrameManager::handOverNow()
+{
+    const juce::ScopedLock sl (setupLock);
+
+    if (auto taken = frameSource.takePendingFrame())
+        next = std::move (taken);
+
+    if (next == nullptr)
+        return;
+
+    if (listener.needsBypassFor (next.get(), current.get()))
+    {
+        const bool wasHeard = listener.silenceNow();
+        listener.initializeRenderSetup (*next);
+        current = std::move (next);
+        tickCount = 0;
+        listener.resumeNow (wasHeard);
+        return;
+    }
+
+    handOverUnchangedStructure();
+}
+
+void RenderFrameManager::handOverUnchangedStructure()
+{
+    if (current != nullptr && next->rendersAs (*current))
+        next.reset();
+    else
+    {
+        listener.handleNewRenderFrame (*next);
+        current = std::move (next);
+    }
     tickCount = 0;
     listener.setBypassed (false);
 }

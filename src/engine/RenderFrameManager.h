@@ -28,11 +28,19 @@ public:
     /** Message thread. */
     void timerCallback() override;
 
+    /** Message thread, or a host thread holding it: hands the pending frame over before returning, so
+        that the next block renders it whatever the timers do. A structural frame silences the stage
+        first (see RenderListener::silenceNow). */
+    void handOverNow();
+
     const SoundSourceRenderBuffer* getCurrentFrame() const noexcept { return current.get(); }
     const SoundSourceRenderBuffer* getNextFrame() const noexcept { return next.get(); }
     int getTickCount() const noexcept { return tickCount; }
 
 private:
+    /** A frame equal to the installed one is dropped instead of handed over. */
+    void handOverUnchangedStructure();
+
     SoundSourceManager& frameSource;
     std::unique_ptr<SoundSourceRenderBuffer> current;
     std::unique_ptr<SoundSourceRenderBuffer> next;

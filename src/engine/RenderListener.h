@@ -3,7 +3,7 @@
 struct SoundSourceRenderBuffer;
 
 /** What the render-frame hand-over asks of the stage it feeds. Every call comes from the message
-    thread. */
+    thread, or from a host thread that holds it. */
 class RenderListener
 {
 public:
@@ -21,6 +21,14 @@ public:
 
     /** True when the stage is silent and stays so until setBypassed (false). */
     virtual bool isBypassed() = 0;
+
+    /** Silences the stage before this call returns. When the audio thread has rendered it since it was
+        last (re)initialised, waits for its fade while blocks keep coming, and returns true: it was heard.
+        Otherwise silences it at once and returns false. */
+    virtual bool silenceNow() = 0;
+
+    /** After silenceNow(): back to passing, fading in when it was heard, at full level at once when not. */
+    virtual void resumeNow (bool fadeIn) = 0;
 
     /** With the stage silent: rebuilds for the frame; may allocate. */
     virtual void initializeRenderSetup (const SoundSourceRenderBuffer& frame) = 0;

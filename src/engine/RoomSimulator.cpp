@@ -26,6 +26,7 @@ void RoomSimulator::initialize()
     // one: stay silent until the next frame has rebuilt the path.
     bypasser.forceSilence();
     rebuildRequired = true;
+    blocksRendered.store (0);
 
     soundSourceManager.setPlaybackConfiguration (configuration, 2);
     soundSourceManager.newFrame.store (1);
@@ -41,6 +42,7 @@ void RoomSimulator::process (juce::AudioBuffer<float>& input, juce::AudioBuffer<
                              int numSamples)
 {
     const juce::SpinLock::ScopedLockType sl (lock);
+    blocksRendered.fetch_add (1, std::memory_order_relaxed);
 
     switch (bypasser.takeRequest())
     {
@@ -102,6 +104,17 @@ bool RoomSimulator::needsBypassFor (const SoundSourceRenderBuffer* next,
 
 void RoomSimulator::setBypassed (bool shouldBeSilent)
 {
+    // Not heard since its (re)initialisation: there is no fade to wait for, and no block may come to
+    // run one for a while.
+    if (shouldBeSilent && blocksRendered.load() == 0 && lock.tryEnter())
+    {
+        if (blocksRendered.load() == 0)
+            bypasser.forceSilence();
+        else
+            bypasser.setBypassed (true);
+        lock.exit();
+        return;
+    }
     bypasser.setBypassed (shouldBeSilent);
 }
 
@@ -135,4 +148,73 @@ void RoomSimulator::handleNewRenderFrame (const SoundSourceRenderBuffer& frame)
 {
     const juce::ScopedLock sl (setupLock);
     signalPath.handleNewRenderFrame (frame);
+}
+
+void RoomSimulator::bringUpToDate()
+{
+    const juce::ScopedLock sl (setupLock);
+    signalPath.timerCallback();
+    signalPath.getMixer().timerCallback();
+    soundSourceManager.buildFrameNow (rebuildRequired || frameManager.getCurrentFrame() == nullptr);
+    frameManager.handOverNow();
+}
+
+void RoomSimulator::forceSilenceBetweenBlocks()
+{
+    while (!lock.tryEnter())
+        juce::Thread::yield();
+    bypasser.forceSilence();
+    lock.exit();
+}
+
+bool RoomSimulator::silenceNow()
+{
+    if (blocksRendered.load() == 0)
+    {
+        forceSilenceBetweenBlocks();
+        return false;
+    }
+
+    // Heard: fade out at the audio thread's own pace, whether that is real time or a faster render.
+    // A host that has stopped rendering would never finish the fade, so a few block lengths without a
+    // block end the wait.
+    bypasser.setBypassed (true);
+    const int blockMs =
+        configuration.getSampleRate() > 0
+            ? (int) (1000 * (juce::int64) configuration.getMaximumBlockSize() / configuration.getSampleRate())
+            : 0;
+    const auto idleLimit = (juce::uint32) juce::jmax (minimumIdleMs, idleBlocksBeforeForcing * blockMs);
+    auto seen = blocksRendered.load();
+    auto lastBlockSeenAt = juce::Time::getMillisecondCounter();
+
+    while (!isBypassed())
+    {
+        juce::Thread::sleep (1);
+        const auto now = juce::Time::getMillisecondCounter();
+        if (const auto count = blocksRendered.load(); count != seen)
+        {
+            seen = count;
+            lastBlockSeenAt = now;
+        }
+        else if (now - lastBlockSeenAt > idleLimit)
+        {
+            forceSilenceBetweenBlocks();
+            break;
+        }
+    }
+    return true;
+}
+
+void RoomSimulator::resumeNow (bool fadeIn)
+{
+    if (fadeIn)
+    {
+        bypasser.setBypassed (false);
+        return;
+    }
+
+    while (!lock.tryEnter())
+        juce::Thread::yield();
+    bypasser.forcePassing();
+    lock.exit();
 }

@@ -8,6 +8,8 @@
 #include "framework/AudioProcessingComponent.h"
 #include "framework/AudioProcessingComponentList.h"
 
+#include <atomic>
+
 /** The stage of the instance chain that places the instance in its group's room: its signal path turns
     the stereo input into the mix of the group's microphones. The scene reaches it only as render
     frames; a frame that changes the path's structure is installed behind a fade to silence and back.
@@ -28,11 +30,18 @@ public:
     void process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples) override;
     void releaseResources() override;
 
+    /** Message thread, or a host thread holding it (after a preparation or a state restore): takes the
+        pending parameter changes of the path, the mixer and the frame builder, builds the frame of the
+        instance's current state and hands it over, so that the next block renders it. */
+    void bringUpToDate();
+
     bool needsBypassFor (const SoundSourceRenderBuffer* next,
                          const SoundSourceRenderBuffer* current) override;
     void setBypassed (bool shouldBeSilent) override;
     void tryToForceBypass() override;
     bool isBypassed() override;
+    bool silenceNow() override;
+    void resumeNow (bool fadeIn) override;
     void initializeRenderSetup (const SoundSourceRenderBuffer& frame) override;
     void handleNewRenderFrame (const SoundSourceRenderBuffer& frame) override;
 
@@ -48,13 +57,23 @@ public:
     RoomSimulatorSignalPath& getSignalPath() noexcept { return signalPath; }
     juce::CriticalSection& getSetupLock() noexcept { return setupLock; }
 
+    /** How long silenceNow() waits for the next block before it takes the host as no longer rendering. */
+    static constexpr int idleBlocksBeforeForcing = 3;
+    static constexpr int minimumIdleMs = 20;
+
 private:
+    /** Silences at once, waiting only for a block the audio thread is inside. */
+    void forceSilenceBetweenBlocks();
+
     juce::CriticalSection setupLock;
     AudioProcessingComponentList components;
     SoundSourceManager soundSourceManager;
     SilenceCrossFadeBypasser bypasser;
     RoomSimulatorSignalPath signalPath;
     juce::SpinLock lock;
+    // Blocks rendered since the last initialize(): tells a stage that was heard (fade it) from one that
+    // never was, and a host that still calls the render from one that has stopped.
+    std::atomic<juce::uint32> blocksRendered{0};
     // Set by initialize(): the stages were re-initialised, so the next frame rebuilds them whatever
     // it holds. Guarded by the set-up lock.
     bool rebuildRequired = true;

@@ -29,6 +29,13 @@ void SilenceCrossFadeBypasser::forceSilence() noexcept
     state.store (silent, std::memory_order_release);
 }
 
+void SilenceCrossFadeBypasser::forcePassing() noexcept
+{
+    request.store (none, std::memory_order_relaxed);
+    position = 0;
+    state.store (passing, std::memory_order_release);
+}
+
 void SilenceCrossFadeBypasser::applyRequest() noexcept
 {
     const int r = request.exchange (none, std::memory_order_acquire);

@@ -40,6 +40,10 @@ public:
         request still waiting. */
     void forceSilence() noexcept;
 
+    /** Passes at full level at once, under the same conditions as forceSilence(): for a stage that has
+        not been heard since it was silenced, where a fade in would only hide the first samples. */
+    void forcePassing() noexcept;
+
     /** Applies a waiting request and returns the state it leaves. Audio thread, or under the owner's lock
         that the audio thread holds for each block. */
     int takeRequest() noexcept

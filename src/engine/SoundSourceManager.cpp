@@ -14,6 +14,12 @@ namespace
 {
 constexpr int maximumOrderWithReflections = 2;
 
+bool isMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
+}
+
 float lengthOf (const Vector3d& v)
 {
     return std::sqrt (v.dot (v));
@@ -57,6 +63,21 @@ void SoundSourceManager::handleParameterChange()
         attachToGroup (group);
 
     newFrame.store (1);
+}
+
+bool SoundSourceManager::buildFrameNow (bool always)
+{
+    AsyncParameterListener::timerCallback();
+    if (auto* pipeline = InstanceGroupLookup::renderPipelineOf (groupNumber))
+        pipeline->bringUpToDate();
+
+    // An unchanged frame is not built again: handing one over restarts the glides for nothing.
+    juce::int32 expected = 1;
+    if (!newFrame.compare_exchange_strong (expected, 0) && !always)
+        return false;
+
+    handleNewRenderFrame();
+    return true;
 }
 
 void SoundSourceManager::setPlaybackConfiguration (const PlaybackConfiguration& newConfiguration,
@@ -122,6 +143,20 @@ void SoundSourceManager::handleNewRenderFrame()
         expectedInputs = expectedInputChannels;
     }
 
+    // The group is read once, and the scene comes from that group's pipeline: a group change whose
+    // parameter tick has not run yet must not build from the group left behind.
+    const int group = InstanceGroup::validGroupNumber (parameters.getValue<int> (ZOL::PluginInstance::Group));
+    if (group != groupNumber)
+        attachToGroup (group);
+
+    if (auto* pipeline = InstanceGroupLookup::renderPipelineOf (group);
+        pipeline != nullptr && isMessageThread())
+    {
+        pipeline->bringUpToDate();
+        // The render above raised this manager's flag too; this build already sees it.
+        newFrame.store (0);
+    }
+
     auto* scene = getBuffer();
     if (scene == nullptr)
         return;
@@ -133,7 +168,7 @@ void SoundSourceManager::handleNewRenderFrame()
         AirAbsorptionParameters::fromVar (parameters.getValue<juce::var> (ZOL::RoomSimulator::AirAbsorption));
     frame->setup.readFromPluginParameters (parameters);
     frame->removeTransients = parameters.getValue<bool> (ZOL::RoomSimulator::RemoveTransients);
-    frame->group = InstanceGroup::validGroupNumber (parameters.getValue<int> (ZOL::PluginInstance::Group));
+    frame->group = group;
 
     {
         const juce::ScopedLock bl (buildLock);

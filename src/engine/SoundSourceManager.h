@@ -22,16 +22,22 @@ struct VirtualMicrophone;
 class SoundSourceManager : public RoomSetupRenderListener, public AsyncParameterListener
 {
 public:
-    /** Message thread, as a member of the room simulator: attaches to group 1's pipeline; the first
-        parameter tick moves it to the instance's group. */
+    /** Message thread, as a member of the room simulator: attaches to group 1's pipeline; a parameter
+        tick or the next frame build moves it to the instance's group. */
     explicit SoundSourceManager (PluginParameters& instanceParameters);
     ~SoundSourceManager() override;
 
     /** Message thread: follows a group change, then asks for a new frame. */
     void handleParameterChange() override;
 
-    /** Message thread: builds one frame into the pending slot (nothing before playback is configured). */
+    /** Message thread: builds one frame into the pending slot (nothing before playback is configured),
+        always from the scene of the group the instance belongs to at that moment. */
     void handleNewRenderFrame() override;
+
+    /** Message thread, or a host thread holding it: takes a pending parameter change and the group's
+        pending scene change, then builds a frame at once when anything changed since the last build or
+        when always is set. Returns whether it built one. */
+    bool buildFrameNow (bool always);
 
     /** Message thread: the pending frame, which then belongs to the caller; null when none waits. */
     std::unique_ptr<SoundSourceRenderBuffer> takePendingFrame();

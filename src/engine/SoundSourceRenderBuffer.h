@@ -27,4 +27,29 @@ struct SoundSourceRenderBuffer
     bool erMorphing = false;
     bool removeTransients = false;
     juce::int32 group = 1;
+
+    /** Whether the stages would render o exactly as this frame: handing such a frame over would only
+        restart their glides. */
+    bool rendersAs (const SoundSourceRenderBuffer& o) const
+    {
+        if (room != o.room || group != o.group || sourceArrayFlag != o.sourceArrayFlag
+            || erMorphing != o.erMorphing || removeTransients != o.removeTransients
+            || airAbsorption != o.airAbsorption || setup != o.setup
+            || routing.activeRoutings != o.routing.activeRoutings
+            || routing.numInputChannels != o.routing.numInputChannels
+            || renderSets.size() != o.renderSets.size())
+            return false;
+
+        for (size_t i = 0; i < renderSets.size(); ++i)
+        {
+            const auto& a = *renderSets[i];
+            const auto& b = *o.renderSets[i];
+            if (a.source != b.source || !(a.microphone == b.microphone) || a.paths.size() != b.paths.size())
+                return false;
+            for (size_t p = 0; p < a.paths.size(); ++p)
+                if (!a.paths[p].sameAs (b.paths[p]))
+                    return false;
+        }
+        return true;
+    }
 };

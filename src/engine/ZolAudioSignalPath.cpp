@@ -39,6 +39,14 @@ void ZolAudioSignalPath::releaseResources()
     stages.releaseAll();
 }
 
+void ZolAudioSignalPath::bringUpToDate()
+{
+    timerCallback();
+    inputOffset.timerCallback();
+    outputGain.timerCallback();
+    roomSimulator.bringUpToDate();
+}
+
 void ZolAudioSignalPath::handleParameterChange()
 {
     instanceBypasser.setBypassed (instanceSet.getValue<bool> (ZOL::PluginInstance::Bypass));

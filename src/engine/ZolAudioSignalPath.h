@@ -35,6 +35,10 @@ public:
     /** Processing suspended: resets every stage. */
     void releaseResources() override;
 
+    /** Message thread, or a host thread holding it: every stage's pending parameter change, then the
+        room simulator's first frame of the current state. */
+    void bringUpToDate() override;
+
     /** Message thread: follows the instance bypass and prelisten switches. */
     void handleParameterChange() override;
 

@@ -23,5 +23,10 @@ public:
     /** Returns to a clean running state without freeing anything. */
     virtual void releaseResources() {}
 
+    /** Message thread, or a host thread holding it, after a preparation or a state restore: puts in force
+        at once what the next block needs and would otherwise wait for a timer. A render faster than
+        real time may start right after either. */
+    virtual void bringUpToDate() {}
+
     PlaybackConfiguration configuration;
 };

@@ -74,12 +74,23 @@ void AudioProcessorAdapter::prepareToPlay (double sampleRate, int estimatedBlock
             signalPath.initialize (playbackConfiguration);
     }
 
+    bringChainUpToDate();
+
     {
         const juce::ScopedLock sl (getCallbackLock());
         hostBypass.prepare (playbackConfiguration.getSampleRate(),
                             playbackConfiguration.getMaximumBlockSize(), getLatencySamples());
     }
     resetChain();
+}
+
+void AudioProcessorAdapter::bringChainUpToDate()
+{
+    // Before the reset that follows a preparation, so that the ramps of restored values snap to them.
+    const ScopedMessageThreadLock messageThreadLock;
+    if (auto* chain = signalPath.getSignalPath();
+        chain != nullptr && signalPath.getConfiguration().isComplete())
+        chain->bringUpToDate();
 }
 
 void AudioProcessorAdapter::releaseResources()
@@ -135,4 +146,5 @@ void AudioProcessorAdapter::setStateInformation (const void* data, int sizeInByt
     const ScopedMessageThreadLock messageThreadLock;
     juce::MemoryInputStream stream (data, (size_t) sizeInBytes, true);
     stateHandler.readState (stream);
+    bringChainUpToDate();
 }

@@ -48,6 +48,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     static juce::String getChannelName (int index);
+
+    /** Host thread: takes the message thread and has the chain put restored values and its first frame
+        in force before the next block (see AudioProcessingComponent::bringUpToDate). */
+    void bringChainUpToDate();
     bool isInputStereoPair() const { return getTotalNumInputChannels() == 2; }
     bool isOutputStereoPair() const { return getTotalNumOutputChannels() == 2; }
 

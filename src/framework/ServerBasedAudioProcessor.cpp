@@ -43,7 +43,11 @@ void ServerBasedAudioProcessor::setStateInformation (const void* data, int sizeI
     const ScopedMessageThreadLock messageThreadLock;
     juce::MemoryInputStream stream (data, (size_t) sizeInBytes, true);
     if (!getStateHandler().readState (stream))
+    {
+        // A damaged chunk keeps what was read before the fault: that must sound at once too.
+        bringChainUpToDate();
         return;
+    }
 
     // The group number decides which group gets the rest of the chunk; a number no group has is
     // read as group 1 and stored corrected, and the group block is still consumed.
@@ -55,4 +59,6 @@ void ServerBasedAudioProcessor::setStateInformation (const void* data, int sizeI
 
     if (globalProcessor != nullptr)
         globalProcessor->reloadGlobalState (stream, group);
+
+    bringChainUpToDate();
 }

@@ -49,6 +49,13 @@ void RoomRenderPipeline::renderNextFrame()
         l->newFrame.store (1);
 }
 
+void RoomRenderPipeline::bringUpToDate()
+{
+    roomManager.timerCallback();
+    microphoneManager.timerCallback();
+    renderNextFrame();
+}
+
 void RoomRenderPipeline::addListener (RoomSetupRenderListener* listener)
 {
     if (listener == nullptr)

@@ -23,6 +23,11 @@ public:
         every listener's newFrame. Does nothing when nothing changed. */
     void renderNextFrame();
 
+    /** Message thread, or a thread holding it: takes the room's and the microphones' pending parameter
+        changes at once and renders what they changed, so that a frame built next sees the group's
+        current scene rather than the one of the last tick. */
+    void bringUpToDate();
+
     /** Any thread: hands the listener this pipeline's buffer and lists it once. */
     void addListener (RoomSetupRenderListener* listener);
 

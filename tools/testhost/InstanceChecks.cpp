@@ -1,3 +1,4 @@
+#include "SceneState.h"
 #include "TestHost.h"
 
 #include <algorithm>
@@ -126,10 +127,18 @@ void runInstanceChecks (Host& host, const juce::PluginDescription& description,
     for (size_t i = 0; i < all.size(); ++i)
         (i < (size_t) numStaying ? stay : i % 2 == 0 ? leaveA : leaveB).push_back (std::move (all[i]));
 
+    // Without early reflections: the wall filters' random walk would make two renders differ.
     const auto input = makeTestSignal (8 * blockSize, 99);
     std::vector<juce::AudioBuffer<float>> before;
+    bool sounding = true;
     for (auto& instance : stay)
+    {
+        sounding = makeRoomTransparent (*instance) && sounding;
         before.push_back (renderFresh (*instance, input));
+        sounding = sounding && before.back().getMagnitude (0, before.back().getNumSamples()) > 0.1f;
+    }
+    check (sounding,
+           tag + " the " + juce::String (numStaying) + " staying instances sound from their first block");
 
     std::atomic<int> leaversLeft{2};
     std::atomic<int> blocksProcessed{0};
