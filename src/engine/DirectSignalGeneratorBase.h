@@ -17,6 +17,7 @@ public:
     virtual void process (juce::AudioBuffer<float>& input, RoomSimulatorInputRouter& router,
                           MicrophoneMixer& mixer, juce::AudioBuffer<float>& output, int numSamples) = 0;
 
-    /** Message thread: the instance's direct gain (its level and the group's dry/wet). */
+    /** Audio thread at the start of a block, or with the room simulator silent: the instance's direct
+        gain (its level and the group's dry/wet). */
     virtual void setGain (float gain) = 0;
 };

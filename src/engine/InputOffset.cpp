@@ -14,14 +14,14 @@ float linearGain (float dB) noexcept
 }
 } // namespace
 
-InputOffset::InputOffset (PluginParameters& instanceParameters) : parameters (instanceParameters)
+InputOffset::InputOffset (PluginParameters& instanceParameters)
+    : parameters (instanceParameters), gainOffset (instanceParameters, ZOL::InputOffset::GainOffsetLR),
+      delayOffset (instanceParameters, ZOL::InputOffset::DelayOffsetLR)
 {
     bypasser.setListener (this);
     components.add (&delayLines);
     components.add (&bypasser);
 
-    parameterIds.add (ZOL::InputOffset::GainOffsetLR.id);
-    parameterIds.add (ZOL::InputOffset::DelayOffsetLR.id);
     parameterIds.add (ZOL::InputOffset::Bypass.id);
     parameters.addListener (this);
 }
@@ -36,25 +36,41 @@ void InputOffset::initialize()
     }
     components.initializeAll (configuration);
 
+    // The targets are in samples of the new rate.
+    gainOffset.attach();
+    delayOffset.attach();
     handleParameterChange();
     releaseResources();
 }
 
 void InputOffset::releaseResources()
 {
-    takeTargets();
+    followHostOffsets();
     delayLines.releaseResources();
     bypasser.releaseResources();
 }
 
 void InputOffset::handleParameterChange()
 {
-    InputOffsetParameters newValues;
-    newValues.readFromPluginParameters (parameters);
-    setParameters (newValues, parameters.getValue<bool> (ZOL::InputOffset::Bypass));
+    bypasser.setBypassed (parameters.getValue<bool> (ZOL::InputOffset::Bypass));
 }
 
 void InputOffset::setParameters (const InputOffsetParameters& newValues, bool bypassed)
+{
+    setOffsets (newValues);
+    bypasser.setBypassed (bypassed);
+}
+
+void InputOffset::followHostOffsets() noexcept
+{
+    // Both watches look every time: each must see the value the other's change is combined with.
+    const bool gainMoved = gainOffset.changed();
+    const bool delayMoved = delayOffset.changed();
+    if (gainMoved || delayMoved)
+        setOffsets ({(float) gainOffset.value(), (float) delayOffset.value()});
+}
+
+void InputOffset::setOffsets (const InputOffsetParameters& newValues) noexcept
 {
     values = newValues;
     const float g = values.gainOffset;
@@ -69,19 +85,8 @@ void InputOffset::setParameters (const InputOffsetParameters& newValues, bool by
     for (int c = 0; c < 2; ++c)
     {
         const float ms = juce::jmin (delaysMs[c], maximumDelayMs);
-        delayTargets[c].set ((float) juce::roundToInt ((float) sampleRate * ms * 0.001f));
-        gainTargets[c].set (linearGain (gainsDb[c]));
-    }
-
-    bypasser.setBypassed (bypassed);
-}
-
-void InputOffset::takeTargets() noexcept
-{
-    for (int c = 0; c < 2; ++c)
-    {
-        delayTargets[c].applyTo (delayLines[c].delay);
-        gainTargets[c].applyTo (delayLines[c].gain);
+        delayLines[c].delay.setTarget ((float) juce::roundToInt ((float) sampleRate * ms * 0.001f));
+        delayLines[c].gain.setTarget (linearGain (gainsDb[c]));
     }
 }
 
@@ -96,7 +101,7 @@ void InputOffset::process (juce::AudioBuffer<float>& input, juce::AudioBuffer<fl
     if (numSamples < 1 || input.getNumChannels() < 2 || output.getNumChannels() < 2)
         return;
 
-    takeTargets();
+    followHostOffsets();
     bypasser.takeRequest();
 
     if (bypasser.isBypassedAtRest())

@@ -8,16 +8,22 @@
 namespace
 {
 constexpr double silenceDb = -100.0;
+
+float instanceGainFor (double instanceDb) noexcept
+{
+    return instanceDb > silenceDb ? (float) std::pow (10.0, instanceDb / 20.0) * OutputGain::makeUpGain
+                                  : 0.0f;
 }
+} // namespace
 
 OutputGain::OutputGain (PluginParameters& instanceParameters, OutputGainEnvironment* env)
-    : instanceSet (instanceParameters), environment (env)
+    : instanceSet (instanceParameters), environment (env),
+      instanceLevel (instanceParameters, ZOL::PluginInstance::OutputGain)
 {
     groupSet = environment != nullptr ? environment->getGroupParameters (1) : nullptr;
 
-    parameterIds.addArray ({ZOL::PluginInstance::OutputGain.id, ZOL::PluginInstance::Mute.id,
-                            ZOL::PluginInstance::Solo.id, ZOL::PluginInstance::Group.id,
-                            ZOL::Global::OutputGain.id});
+    parameterIds.addArray ({ZOL::PluginInstance::Mute.id, ZOL::PluginInstance::Solo.id,
+                            ZOL::PluginInstance::Group.id, ZOL::Global::OutputGain.id});
 
     if (environment != nullptr)
         environment->getSoloBroadcaster().addChangeListener (this);
@@ -48,11 +54,12 @@ void OutputGain::initialize()
 {
     gain.proportional = false;
     gain.rate = (float) juce::roundToInt (rampSeconds * configuration.getSampleRate());
+    instanceLevel.attach();
 }
 
 void OutputGain::releaseResources()
 {
-    takeTarget();
+    followTarget();
     gain.snapToTarget();
 }
 
@@ -69,7 +76,6 @@ void OutputGain::handleParameterChange()
             groupSet->addListener (this);
     }
 
-    const double instanceDb = instanceSet.getValue<double> (ZOL::PluginInstance::OutputGain);
     const double groupDb = groupSet != nullptr ? groupSet->getValue<double> (ZOL::Global::OutputGain) : 0.0;
     const bool mute = instanceSet.getValue<bool> (ZOL::PluginInstance::Mute);
     const bool solo = instanceSet.getValue<bool> (ZOL::PluginInstance::Solo);
@@ -78,14 +84,19 @@ void OutputGain::handleParameterChange()
     const float groupGain = groupDb > silenceDb ? (float) std::pow (10.0, groupDb / 20.0) : 0.0f;
     const float muteFactor = mute ? 0.0f : 1.0f;
     const float soloFactor = (!solo && soloActive) ? 0.0f : 1.0f;
-    const float instanceGain =
-        instanceDb > silenceDb ? (float) std::pow (10.0, instanceDb / 20.0) * makeUpGain : 0.0f;
 
-    target.set (groupGain * instanceGain * muteFactor * soloFactor);
+    groupMuteSoloGain.store (groupGain * muteFactor * soloFactor, std::memory_order_relaxed);
+}
+
+void OutputGain::followTarget() noexcept
+{
+    if (instanceLevel.changed())
+        instanceGain = instanceGainFor (instanceLevel.value());
+    gain.setTarget (groupMuteSoloGain.load (std::memory_order_relaxed) * instanceGain);
 }
 
 void OutputGain::applyGain (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    takeTarget();
+    followTarget();
     BufferOperations::applyGain (buffer, gain, numSamples);
 }

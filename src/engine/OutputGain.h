@@ -1,15 +1,18 @@
 #pragma once
 
-#include "dsp/RampTarget.h"
 #include "dsp/SmoothValue.h"
 #include "engine/OutputGainEnvironment.h"
 #include "framework/AsyncParameterListener.h"
 #include "framework/AudioProcessingComponent.h"
+#include "framework/HostValueWatch.h"
 #include "framework/PluginParameters.h"
+
+#include <atomic>
 
 /** The last gain of an instance's chain: the instance's output level with a +4.5 dB make-up, its
     group's output level, mute and solo, combined into one factor that every change reaches through a
-    200 ms linear ramp. */
+    200 ms linear ramp. The instance's level is the host's and is read on the audio thread; the rest
+    comes from the message thread. */
 class OutputGain : public AudioProcessingComponent,
                    public AsyncParameterListener,
                    private juce::ChangeListener
@@ -29,14 +32,15 @@ public:
     /** The ramp snaps to its target. */
     void releaseResources() override;
 
-    /** Message thread: recomputes the target after a write to one of the watched values, a solo-mode
-        change, and once at construction. */
+    /** Message thread: recomputes the group, mute and solo factor after a write to one of the watched
+        values, a solo-mode change, and once at construction. */
     void handleParameterChange() override;
 
     /** Message thread: the solo mode changed. */
     void soloModeChanged() { handleParameterChange(); }
 
-    /** Audio thread: applies the ramp to every channel of the block. */
+    /** Audio thread: applies the ramp to every channel of the block; a host write of the level made
+        before the call starts the ramp here. */
     void applyGain (juce::AudioBuffer<float>& buffer, int numSamples);
 
     const SmoothValue& getGainRamp() const noexcept { return gain; }
@@ -44,12 +48,14 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { soloModeChanged(); }
-    void takeTarget() noexcept { target.applyTo (gain); }
+    void followTarget() noexcept;
 
     PluginParameters& instanceSet;
     PluginParameters* groupSet = nullptr;
     OutputGainEnvironment* const environment;
     int groupNumber = 1;
     SmoothValue gain{};
-    RampTarget target;
+    HostValueWatch instanceLevel;
+    float instanceGain = 0.0f;
+    std::atomic<float> groupMuteSoloGain{0.0f};
 };

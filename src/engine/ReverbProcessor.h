@@ -34,8 +34,8 @@ public:
      */
     void releaseResources();
 
-    /** Message thread: the early-reflection gain, ramped over 200 ms on every
-     * channel. */
+    /** Audio thread at the start of a block, or with the room simulator silent:
+     * the early-reflection gain, ramped over 200 ms on every channel. */
     void setGain (float newGain);
     float getGain() const noexcept { return gain; }
 

@@ -7,7 +7,9 @@
 #include <cmath>
 
 RoomSimulatorSignalPath::RoomSimulatorSignalPath (PluginParameters& instance, juce::CriticalSection& lock)
-    : instanceParameters (instance), setupLock (lock), mixer (lock)
+    : instanceParameters (instance), setupLock (lock), mixer (lock),
+      directLevel (instance, ZOL::RoomSimulator::DirectSignalLevel),
+      earlyReflectionsLevel (instance, ZOL::RoomSimulator::EarlyReflectionsLevel)
 {
     for (auto* c : std::initializer_list<RoomRenderComponent*>{&router, &mixer, &directSignal})
         renderComponents.add (c);
@@ -15,12 +17,12 @@ RoomSimulatorSignalPath::RoomSimulatorSignalPath (PluginParameters& instance, ju
                     (AudioProcessingComponent*) &directSignal})
         processingComponents.add (c);
 
-    for (auto* p : {&ZOL::RoomSimulator::DirectSignalLevel, &ZOL::RoomSimulator::EarlyReflectionsLevel,
-                    &ZOL::Global::DryWet, &ZOL::PluginInstance::Group})
+    for (auto* p : {&ZOL::Global::DryWet, &ZOL::PluginInstance::Group})
         parameterIds.add (p->id);
 
     instanceParameters.addListener (this);
     handleParameterChange();
+    followGains (true);
 }
 
 RoomSimulatorSignalPath::~RoomSimulatorSignalPath() = default;
@@ -37,12 +39,16 @@ void RoomSimulatorSignalPath::initialize()
     airAbsorption.configuration = configuration;
     airAbsorption.initialize();
     earlyReflections.initialize (configuration);
+    directLevel.attach();
+    earlyReflectionsLevel.attach();
     handleParameterChange();
+    followGains (true);
 }
 
 void RoomSimulatorSignalPath::releaseResources()
 {
     const juce::ScopedLock sl (setupLock);
+    followGains (true);
     processingComponents.releaseAll();
     airAbsorption.releaseResources();
     earlyReflections.releaseResources();
@@ -106,11 +112,23 @@ void RoomSimulatorSignalPath::handleParameterChange()
         InstanceGroup::validGroupNumber (instanceParameters.getValue<int> (ZOL::PluginInstance::Group)));
 
     const auto* groupSet = InstanceGroupLookup::parametersOf (groupNumber);
-    const double dryWet = groupSet != nullptr ? groupSet->getValue<double> (ZOL::Global::DryWet) : 0.0;
+    dryWet.store (groupSet != nullptr ? groupSet->getValue<double> (ZOL::Global::DryWet) : 0.0,
+                  std::memory_order_relaxed);
+    dryWetChanged.store (true, std::memory_order_release);
+}
 
-    calculateGains (instanceParameters.getValue<double> (ZOL::RoomSimulator::DirectSignalLevel),
-                    instanceParameters.getValue<double> (ZOL::RoomSimulator::EarlyReflectionsLevel), dryWet,
-                    directGain, earlyReflectionsGain);
+void RoomSimulatorSignalPath::followGains (bool force) noexcept
+{
+    // Every source is looked at each time, so that each remembers the value now in force.
+    const bool directMoved = directLevel.changed();
+    const bool earlyReflectionsMoved = earlyReflectionsLevel.changed();
+    const bool dryWetMoved = dryWetChanged.load (std::memory_order_relaxed)
+                             && dryWetChanged.exchange (false, std::memory_order_acquire);
+    if (!(force || directMoved || earlyReflectionsMoved || dryWetMoved))
+        return;
+
+    calculateGains (directLevel.value(), earlyReflectionsLevel.value(),
+                    dryWet.load (std::memory_order_relaxed), directGain, earlyReflectionsGain);
 
     if (auto* generator = directSignal.getGenerator())
         generator->setGain (directGain);
@@ -123,6 +141,7 @@ void RoomSimulatorSignalPath::process (juce::AudioBuffer<float>& input, juce::Au
     if (input.getNumChannels() < 2 || output.getNumChannels() < 2)
         return;
 
+    followGains (false);
     mixer.clearMicrophoneBuffers();
     airAbsorption.process (input, numSamples);
     router.routeInput (input, numSamples);

@@ -15,9 +15,17 @@ void SingleChannelDirectSignalGenerator::initialize()
 
 void SingleChannelDirectSignalGenerator::releaseResources()
 {
-    delayTarget.applyTo (delayLine.delay);
-    gainTarget.applyTo (delayLine.gain);
+    takeTargets();
     delayLine.releaseResources();
+}
+
+void SingleChannelDirectSignalGenerator::takeTargets() noexcept
+{
+    delayTarget.applyTo (delayLine.delay);
+    float newBaseGain;
+    if (baseGainTarget.take (newBaseGain))
+        baseGainInForce = newBaseGain;
+    delayLine.gain.setTarget (baseGainInForce * userGain.load (std::memory_order_relaxed));
 }
 
 float SingleChannelDirectSignalGenerator::baseGainFor (const ReflectionRenderSet& set)
@@ -48,24 +56,15 @@ void SingleChannelDirectSignalGenerator::setParameters (const ReflectionRenderSe
                                         : delayFor (set.paths.front().distance, configuration.getSampleRate(),
                                                     directOffset, delayLine.delayLimit);
 
-    const juce::SpinLock::ScopedLockType sl (lock);
     baseGain = gain;
     delayTarget.set ((float) delay);
-    gainTarget.set (baseGain * userGain);
-}
-
-void SingleChannelDirectSignalGenerator::setGain (float gain)
-{
-    const juce::SpinLock::ScopedLockType sl (lock);
-    userGain = gain;
-    gainTarget.set (baseGain * userGain);
+    baseGainTarget.set (baseGain);
 }
 
 void SingleChannelDirectSignalGenerator::processInto (const float* source, float* dest,
                                                       int numSamples) noexcept
 {
-    delayTarget.applyTo (delayLine.delay);
-    gainTarget.applyTo (delayLine.gain);
+    takeTargets();
 
     numSamples = juce::jmin (numSamples, delayed.getNumSamples());
     float* d = delayed.getWritePointer (0);

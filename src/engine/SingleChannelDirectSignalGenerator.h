@@ -4,6 +4,8 @@
 #include "dsp/RampTarget.h"
 #include "framework/AudioProcessingComponent.h"
 
+#include <atomic>
+
 struct ReflectionRenderSet;
 
 /** The direct sound of one source-microphone pair: the pair's room input delayed by its propagation
@@ -31,8 +33,8 @@ public:
     /** Message thread: the pair's delay and gain from its direct path. */
     void setParameters (const ReflectionRenderSet& set, int directOffset);
 
-    /** Message thread: the instance's direct gain. */
-    void setGain (float gain);
+    /** Any thread: the instance's direct gain, in force from the next block. */
+    void setGain (float gain) noexcept { userGain.store (gain, std::memory_order_relaxed); }
 
     /** Audio thread: adds the delayed, weighted source into dest. */
     void processInto (const float* source, float* dest, int numSamples) noexcept;
@@ -49,10 +51,15 @@ public:
     const DelayLine& getDelayLine() const noexcept { return delayLine; }
 
 private:
+    /** Audio thread, or processing suspended: the gain ramps to the product of both gains. */
+    void takeTargets() noexcept;
+
     DelayLine delayLine;
-    juce::SpinLock lock; // the two message-thread writers of the targets
     float baseGain = 0.0f;
-    float userGain = 0.0f;
-    RampTarget delayTarget, gainTarget;
+    // The path's gain from the frames and the instance's gain have writers on different threads; only
+    // the audio thread multiplies them, so neither writer can undo the other's change.
+    RampTarget delayTarget, baseGainTarget;
+    float baseGainInForce = 0.0f;
+    std::atomic<float> userGain{0.0f};
     juce::AudioBuffer<float> delayed{1, 0};
 };

@@ -27,7 +27,7 @@ AutomatableParameter::AutomatableParameter (const Parameter& d, PluginParameters
         juce::ParameterID{hostIdentifier (d.id), hostVersionHint}, d.name,
         juce::AudioProcessorParameterWithIDAttributes().withLabel (d.label)),
       descriptor (d), parameters (&owner), minimum (d.minimum), maximum (d.maximum), skew ((double) d.skew),
-      defaultPlain (clampedDefault (d)), mirror (normalise (defaultPlain))
+      defaultPlain (clampedDefault (d)), mirror (normalise (defaultPlain)), plain (defaultPlain)
 {
 }
 
@@ -66,7 +66,9 @@ void AutomatableParameter::setValue (float newValue)
     if (std::isnan (newValue))
         return;
 
-    mirror.store (juce::jlimit (0.0f, 1.0f, newValue));
+    const auto clamped = juce::jlimit (0.0f, 1.0f, newValue);
+    plain.store (denormalise (clamped));
+    mirror.store (clamped);
 
     auto* set = parameters.load();
     if (set == nullptr)
@@ -95,6 +97,7 @@ bool AutomatableParameter::takePendingHostWrite() noexcept
 
 bool AutomatableParameter::mirrorStoredValue (double plainValue) noexcept
 {
+    plain.store (plainValue);
     const auto n = normalise (plainValue);
     return mirror.exchange (n) != n;
 }

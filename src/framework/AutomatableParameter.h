@@ -25,6 +25,10 @@ public:
     /** Any thread, the render thread included. */
     float getValue() const override;
 
+    /** Any thread, the audio thread included: the plain value of the latest write, whether the host
+        made it (in force before the set has stored it) or the set stored it. */
+    double getPlainValue() const noexcept { return plain.load (std::memory_order_relaxed); }
+
     /** Any thread, the render thread included: a host write, or the editor through
         setValueUnnormalizedNotifyingHost(). */
     void setValue (float newValue) override;
@@ -59,7 +63,7 @@ private:
         told because the normalised value moved. */
     bool mirrorStoredValue (double plainValue) noexcept;
 
-    /** Message thread: true once per batch of host writes made on other threads since the last call. */
+    /** True once per batch of host writes made on other threads since the last call. */
     bool takePendingHostWrite() noexcept;
 
     /** The set is going away before this object (the processor owns it longer). */
@@ -69,7 +73,11 @@ private:
     std::atomic<PluginParameters*> parameters;
     const double minimum, maximum, skew, defaultPlain;
     std::atomic<float> mirror;
+    // The plain value beside the mirror, so that the audio thread reads the exact value the set stored
+    // and denormalises nothing itself.
+    std::atomic<double> plain;
     std::atomic<bool> pendingHostWrite{false};
 
     static_assert (std::atomic<float>::is_always_lock_free, "the render thread reads the mirror");
+    static_assert (std::atomic<double>::is_always_lock_free, "the audio thread reads the plain value");
 };

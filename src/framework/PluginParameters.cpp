@@ -74,7 +74,10 @@ void PluginParameters::storeHostWrite (AutomatableParameter& parameter)
     const auto id = parameter.getDescriptor().id;
     {
         const juce::ScopedWriteLock sl (lock);
-        values.set (id, parameter.denormalise (parameter.getValue()));
+        const auto plain = parameter.denormalise (parameter.getValue());
+        values.set (id, plain);
+        // A host write racing a stored value may have left the plain value behind the mirror.
+        parameter.plain.store (plain);
     }
     changeBroadcaster.notify (id);
 }

@@ -81,8 +81,9 @@ public:
         the block was damaged: the values read before the fault are kept and the read stops there. */
     bool readValuesFromStream (juce::InputStream& stream, ParameterSaver::NotificationHandling handling);
 
-    /** Message thread: stores the host writes made on other threads since the last call, with
-        notification; runs on the set's timer. */
+    /** Any thread but the audio thread: stores the host writes made on other threads since the last
+        call, with notification. Runs on the set's timer, and before a state or preset is written so
+        that it holds every value the host has set. Takes only the set's own locks. */
     void applyPendingHostWrites();
 
     HostController* getHostController() const noexcept { return hostController; }
@@ -109,7 +110,7 @@ private:
     juce::var getVar (int id) const;
     void timerCallback() override;
 
-    /** Message thread: stores the value a host write left in the parameter's mirror. */
+    /** Stores the value a host write left in the parameter's mirror. */
     void storeHostWrite (AutomatableParameter& parameter);
 
     /** Stores a value under the write lock; a host parameter gets the value clamped and its mirror

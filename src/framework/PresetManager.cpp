@@ -103,6 +103,7 @@ juce::Result PresetManager::savePreset (juce::File& file)
             if (isCarriedInPresets (id))
                 presetIdentifiers.add (id);
 
+    parameters.applyPendingHostWrites();
     Preset toSave (currentPreset);
     toSave.data.reset();
     {

@@ -2,6 +2,9 @@
 
 void StateHandler::writeState (juce::OutputStream& stream) const
 {
+    // Hosts ask for the state right after their last write, on whatever thread they like, before the
+    // set's timer has stored it.
+    parameters->applyPendingHostWrites();
     stream.writeInt (magicNumber);
     parameters->writeValuesToStream (stream);
 }

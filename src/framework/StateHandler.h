@@ -10,6 +10,7 @@ public:
 
     explicit StateHandler (PluginParameters& instanceParameters) : parameters (&instanceParameters) {}
 
+    /** Any thread but the audio thread: the host writes not yet stored are stored first. */
     void writeState (juce::OutputStream& stream) const;
 
     /** Reads the instance block when the chunk opens with the magic number (every listener told once

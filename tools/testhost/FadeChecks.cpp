@@ -10,14 +10,6 @@ constexpr int blockSize = 256;
 constexpr int fadeLength = 9600; // 200 ms at 48 kHz
 constexpr float makeUpGain = 1.678804f;
 
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* p : instance.getParameters())
-        if (p->getName (64) == name)
-            return p;
-    return nullptr;
-}
-
 /** One block of a constant 1 on both inputs; returns the block. */
 juce::AudioBuffer<float> processOnes (juce::AudioPluginInstance& instance)
 {
@@ -40,7 +32,7 @@ static void runFadeChecks (Host& host, const juce::PluginDescription& descriptio
         check (false, tag + ": instance loads");
         return;
     }
-    auto* gain = findParameter (*instance, "Output Gain");
+    auto* gain = parameterNamed (*instance, "Output Gain");
     check (gain != nullptr, tag + ": the host sees \"Output Gain\"");
     if (gain == nullptr)
         return;
@@ -55,8 +47,7 @@ static void runFadeChecks (Host& host, const juce::PluginDescription& descriptio
     check (std::abs (before - makeUpGain) < 1.0e-6f,
            tag + ": 0 dB gives +4.5 dB (" + juce::String (before) + ")");
 
-    // The change reaches the chain on the plug-in's message thread within its 100 ms period; the fade
-    // then runs over the blocks that follow, however long they take to arrive.
+    // The change reaches the chain with the next block; the fade then runs over the blocks that follow.
     // A lower setting by its normalised value (not every format converts text back).
     gain->setValueNotifyingHost (gain->getValue() * 0.5f);
     std::vector<float> left;

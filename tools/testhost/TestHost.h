@@ -59,6 +59,9 @@ juce::MemoryBlock getState (juce::AudioPluginInstance& instance);
 /** The host's parameters that are the plug-in's own (hosts may add a bypass of their own). */
 juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance);
 
+/** The host's parameter of that name, or null. */
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name);
+
 /** One group of checks, run once per format on the found plug-in. */
 using CheckFunction = void (*) (Host& host, const juce::PluginDescription& description,
                                 const juce::String& formatName, const Options& options);
