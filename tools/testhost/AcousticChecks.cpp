@@ -48,7 +48,7 @@ struct Expected
     double peak[2]; ///< output level of a unit impulse
 };
 
-Expected expectedArrivals (const Source& s)
+Expected expectedArrivals (const Source& s, double sampleRate = rate)
 {
     double distance[2], gain[2];
     for (int c = 0; c < 2; ++c)
@@ -62,11 +62,11 @@ Expected expectedArrivals (const Source& s)
                   * ((1.0 - s.directivity) + s.directivity * sourceCos) * 4.0 / distance[c];
     }
     // The nearer capsule hears the source without delay; the other one later by the path difference.
-    const int offset = juce::roundToInt (std::min (distance[0], distance[1]) * rate / speedOfSound);
+    const int offset = juce::roundToInt (std::min (distance[0], distance[1]) * sampleRate / speedOfSound);
     Expected e;
     for (int c = 0; c < 2; ++c)
     {
-        e.delay[c] = reportedLatency + juce::roundToInt (distance[c] * rate / speedOfSound) - offset;
+        e.delay[c] = reportedLatency + juce::roundToInt (distance[c] * sampleRate / speedOfSound) - offset;
         e.peak[c] = gain[c] * panSide * makeUpGain;
     }
     return e;
@@ -77,6 +77,14 @@ juce::var sourceValue (const Source& s)
     return singleSource ((float) s.position.x, (float) s.position.y, (float) s.position.z,
                          (float) s.direction.x, (float) s.direction.y, (float) s.direction.z,
                          (float) s.directivity);
+}
+
+/** Direct signal only, positioned, no air absorption: its dry path is a plain 192-sample delay. */
+Block directSignalAlone (const Source& source = defaultSource)
+{
+    return {{fourCC ("RoSS"), roomSimulatorSetup (true, true, false)},
+            {fourCC ("AirA"), airAbsorption (0.0, true)},
+            {fourCC ("SSSe"), sourceValue (source)}};
 }
 
 double decibels (double ratio)
@@ -140,19 +148,21 @@ Peak peakOf (const juce::AudioBuffer<float>& b, int channel)
     return p;
 }
 
-juce::AudioBuffer<float> impulseResponse (juce::AudioPluginInstance& instance, int numSamples)
+juce::AudioBuffer<float> impulseResponse (juce::AudioPluginInstance& instance, int numSamples,
+                                          int blockLength = blockSize)
 {
     juce::AudioBuffer<float> input (2, numSamples);
     input.clear();
     input.setSample (0, 0, 1.0f);
     input.setSample (1, 0, 1.0f);
-    return render (instance, input, 2, blockSize);
+    return render (instance, input, 2, blockLength);
 }
 
-void checkArrivals (juce::AudioPluginInstance& instance, const Source& source, const juce::String& what)
+void checkArrivals (juce::AudioPluginInstance& instance, const Source& source, const juce::String& what,
+                    double sampleRate = rate, int blockLength = blockSize)
 {
-    const auto expected = expectedArrivals (source);
-    const auto out = impulseResponse (instance, 4096);
+    const auto expected = expectedArrivals (source, sampleRate);
+    const auto out = impulseResponse (instance, 4096, blockLength);
     for (int c = 0; c < 2; ++c)
     {
         const auto p = peakOf (out, c);
@@ -171,10 +181,7 @@ void checkDirectArrivals (juce::AudioPluginInstance& instance, const juce::Strin
 {
     // Direct signal only, positioned, no air absorption: its dry path is a plain 192-sample delay. The
     // source is written at its default place: a new instance may have been seated beside an earlier one.
-    check (applyValues (instance, {{fourCC ("RoSS"), roomSimulatorSetup (true, true, false)},
-                                   {fourCC ("AirA"), airAbsorption (0.0, true)},
-                                   {fourCC ("SSSe"), sourceValue (defaultSource)}}),
-           tag + " takes a state with the direct signal alone");
+    check (applyValues (instance, directSignalAlone()), tag + " takes a state with the direct signal alone");
     float before[2];
     if (!settle (instance, before))
     {
@@ -245,6 +252,125 @@ void checkDirectArrivals (juce::AudioPluginInstance& instance, const juce::Strin
     check (settle (instance, after, before), tag + " the moved source settles");
     checkArrivals (instance, moved, tag + " moved source:");
 }
+/** The same project rendered as fast as possible and in real time, each from a fresh instance: the
+    direct arrivals are the same, and so is the energy of the early reflections (whose wall filters walk
+    at random, so the samples themselves may differ). */
+void compareOfflineWithPaced (Host& host, const juce::PluginDescription& description, const Source& source,
+                              const juce::String& tag)
+{
+    constexpr int length = 24000;
+    juce::AudioBuffer<float> responses[2];
+    for (const bool paced : {false, true})
+    {
+        auto instance = host.create (description, rate, blockSize);
+        auto scene = directSignalAlone (source);
+        scene[0].second = roomSimulatorSetup (true, true, true);
+        if (instance == nullptr || !setInputChannels (*instance, 2) || !applyValues (*instance, scene))
+        {
+            check (false, tag + " a project with early reflections loads");
+            return;
+        }
+        const auto state = getState (*instance);
+        instance = host.create (description, rate, blockSize);
+        setInputChannels (*instance, 2);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        instance->prepareToPlay (rate, blockSize);
+
+        auto& out = responses[paced ? 1 : 0];
+        out.setSize (2, length);
+        juce::AudioBuffer<float> block (2, blockSize);
+        const auto blockMs = 1000.0 * blockSize / rate;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        for (int done = 0; done < length; done += blockSize)
+        {
+            block.clear();
+            if (done == 0)
+                for (int ch = 0; ch < 2; ++ch)
+                    block.setSample (ch, 0, 1.0f);
+            instance->processBlock (block, noMidi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, done, block, ch, 0, juce::jmin (blockSize, length - done));
+            if (paced)
+                while (juce::Time::getMillisecondCounterHiRes() < start + (done / blockSize + 1) * blockMs)
+                    juce::Thread::sleep (1);
+        }
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const juce::String side = c == 0 ? " left" : " right";
+        const auto offline = peakOf (responses[0], c), paced = peakOf (responses[1], c);
+        check (offline.index == paced.index && offline.value != 0.0f
+                   && std::abs (decibels (offline.value / paced.value)) < 0.1,
+               tag + " offline and paced renders:" + side + " direct arrival at "
+                   + juce::String (offline.index) + " and " + juce::String (paced.index) + ", levels "
+                   + juce::String (offline.value, 4) + " and " + juce::String (paced.value, 4));
+        const auto energy = [c] (const juce::AudioBuffer<float>& b)
+        {
+            double sum = 0.0;
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                sum += (double) b.getSample (c, i) * b.getSample (c, i);
+            return sum;
+        };
+        const double difference = 10.0 * std::log10 (energy (responses[0]) / energy (responses[1]));
+        check (std::abs (difference) < 1.0, tag + " offline and paced renders:" + side
+                                                + " energies within 1 dB (" + juce::String (difference, 2)
+                                                + " dB apart)");
+    }
+}
+
+/** A host that renders faster than real time may start at once after loading a state, after a restore
+    and after a re-initialisation: the first block must already hold the direct arrival the geometry
+    gives. No block here waits for the wall clock, and no message is dispatched in between. */
+void checkFirstBlocks (Host& host, const juce::PluginDescription& description, const juce::String& tag)
+{
+    // Off centre, so that the far capsule hears it later. Loaded as a host loads a project: created,
+    // given its state, prepared, rendered.
+    const Source offCentre{{2.0, 4.0, 1.5}, {0.0, -1.0, 0.0}, 0.25};
+    juce::MemoryBlock state;
+    {
+        auto donor = host.create (description, rate, blockSize);
+        if (donor == nullptr || !setInputChannels (*donor, 2)
+            || !applyValues (*donor, directSignalAlone (offCentre)))
+        {
+            check (false, tag + " a state with the direct signal alone is made");
+            return;
+        }
+        state = getState (*donor);
+    }
+    auto instance = host.create (description, rate, blockSize);
+    if (instance == nullptr)
+    {
+        check (false, tag + " a second instance loads");
+        return;
+    }
+    setInputChannels (*instance, 2);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    instance->prepareToPlay (rate, blockSize);
+    checkArrivals (*instance, offCentre, tag + " loaded and rendered at once:");
+
+    // Restored while prepared; then re-initialised as for an offline render at another rate and block
+    // size, which a host may or may not announce.
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    checkArrivals (*instance, offCentre, tag + " restored and rendered at once:");
+    for (const bool announced : {true, false})
+    {
+        constexpr double otherRate = 96000.0;
+        constexpr int otherBlock = 512;
+        instance->releaseResources();
+        instance->setNonRealtime (announced);
+        instance->prepareToPlay (otherRate, otherBlock);
+        checkArrivals (*instance, offCentre,
+                       tag + " re-prepared at 96 kHz, blocks of 512, "
+                           + (announced ? "offline" : "not announced") + ":",
+                       otherRate, otherBlock);
+    }
+    instance->releaseResources();
+    instance->setNonRealtime (false);
+    instance.reset();
+    compareOfflineWithPaced (host, description, offCentre, tag);
+}
+
 /** An impulse on both inputs and half a second of what follows: long enough for the whole early
     reflection tail, so one response does not leak into the next. */
 juce::AudioBuffer<float> reflectionResponse (juce::AudioPluginInstance& instance)
@@ -371,6 +497,8 @@ static void runAcousticChecks (Host& host, const juce::PluginDescription& descri
     checkDirectArrivals (*instance, tag);
     checkEarlyReflections (*instance, tag);
     instance->releaseResources();
+    instance.reset();
+    checkFirstBlocks (host, description, tag);
 }
 
 static const CheckRegistration registration (45, "acoustics", runAcousticChecks);
