@@ -88,6 +88,13 @@ void OutputGain::handleParameterChange()
     groupMuteSoloGain.store (groupGain * muteFactor * soloFactor, std::memory_order_relaxed);
 }
 
+void OutputGain::bringUpToDate()
+{
+    if (OutputGainEnvironment::isAlive (environment))
+        environment->bringSoloModeUpToDate();
+    timerCallback();
+}
+
 void OutputGain::followTarget() noexcept
 {
     if (instanceLevel.changed())

@@ -36,6 +36,10 @@ public:
         values, a solo-mode change, and once at construction. */
     void handleParameterChange() override;
 
+    /** Message thread, or a thread holding it: the solo mode and the watched values now, not at the
+        next tick. */
+    void bringUpToDate();
+
     /** Message thread: the solo mode changed. */
     void soloModeChanged() { handleParameterChange(); }
 

@@ -31,6 +31,10 @@ public:
     /** Sends a change message (message thread) after every change of the solo mode. */
     virtual juce::ChangeBroadcaster& getSoloBroadcaster() = 0;
 
+    /** Message thread, or a thread holding it: takes a pending solo change now and tells every listener
+        of the solo mode before returning (after a state restore, a render may start at once). */
+    virtual void bringSoloModeUpToDate() = 0;
+
     /** The parameter set of group 1 to 8; null for any other number. */
     virtual PluginParameters* getGroupParameters (int group) = 0;
 

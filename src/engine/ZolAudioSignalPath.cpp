@@ -43,7 +43,7 @@ void ZolAudioSignalPath::bringUpToDate()
 {
     timerCallback();
     inputOffset.timerCallback();
-    outputGain.timerCallback();
+    outputGain.bringUpToDate();
     roomSimulator.bringUpToDate();
 }
 

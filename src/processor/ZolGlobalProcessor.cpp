@@ -57,3 +57,9 @@ PluginParameters* ZolGlobalProcessor::getGroupParameters (int group)
 {
     return &getGroup (InstanceGroup::validGroupNumber (group))->getParameters();
 }
+
+void ZolGlobalProcessor::bringSoloModeUpToDate()
+{
+    soloManager.timerCallback();
+    soloManager.getBroadcaster().dispatchPendingMessages();
+}

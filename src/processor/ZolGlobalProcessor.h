@@ -26,6 +26,7 @@ public:
 
     bool isSoloActive() const override { return soloManager.isSoloActive(); }
     juce::ChangeBroadcaster& getSoloBroadcaster() override { return soloManager.getBroadcaster(); }
+    void bringSoloModeUpToDate() override;
     /** The group's set; a number outside 1 to 8 means group 1. */
     PluginParameters* getGroupParameters (int group) override;
 

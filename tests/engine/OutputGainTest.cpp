@@ -16,6 +16,7 @@ struct FakeEnvironment : OutputGainEnvironment
     }
     bool isSoloActive() const override { return soloActive; }
     juce::ChangeBroadcaster& getSoloBroadcaster() override { return solo; }
+    void bringSoloModeUpToDate() override {}
     PluginParameters* getGroupParameters (int g) override
     {
         return juce::isPositiveAndBelow (g - 1, 8) ? groups[g - 1] : nullptr;

@@ -20,10 +20,11 @@ struct Instance
 {
     Instance() : processor (ZolAudioProcessor::createInstance()) {}
 
-    RoomSimulator& roomSimulator()
+    ZolAudioSignalPath& chain()
     {
-        return dynamic_cast<ZolAudioSignalPath&> (*processor->getSignalPath().getSignalPath()).getRoomSimulator();
+        return dynamic_cast<ZolAudioSignalPath&> (*processor->getSignalPath().getSignalPath());
     }
+    RoomSimulator& roomSimulator() { return chain().getRoomSimulator(); }
     PluginParameters& parameters() { return processor->getInstanceParameters(); }
     const SoundSourceRenderBuffer* frame() { return roomSimulator().getFrameManager().getCurrentFrame(); }
 
@@ -171,4 +172,20 @@ TEST (RenderFrameTiming, ARestoredRoutingSurvivesAFrameBuiltBeforeTheGroupRender
     EXPECT_EQ (stored.microphoneLevels, routing.microphoneLevels);
     ASSERT_NE (restored.frame(), nullptr);
     EXPECT_EQ (restored.frame()->routing.microphoneLevels, routing.microphoneLevels);
+}
+
+TEST (RenderFrameTiming, ARestoredSoloSilencesTheOtherInstancesFromTheNextBlock)
+{
+    Instance soloed, other;
+    for (auto* i : {&soloed, &other})
+        i->processor->prepareToPlay (48000.0, 256);
+    soloed.parameters().setValue (ZOL::PluginInstance::Solo, true, juce::dontSendNotification);
+    juce::MemoryBlock state;
+    soloed.processor->getStateInformation (state);
+    soloed.parameters().setValue (ZOL::PluginInstance::Solo, false, juce::dontSendNotification);
+
+    soloed.processor->setStateInformation (state.getData(), (int) state.getSize());
+    other.firstBlockPeak (256);
+    EXPECT_EQ (other.chain().getOutputGain().getGainRamp().target, 0.0f);
+    EXPECT_GT (soloed.chain().getOutputGain().getGainRamp().target, 0.0f);
 }
