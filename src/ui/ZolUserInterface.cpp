@@ -75,7 +75,9 @@ ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
 ZolUserInterface::~ZolUserInterface()
 {
     juce::Component::unfocusAllComponents();
-    // Pop-up menus and message boxes close before the parts their callbacks would reach.
+    // Pop-up menus and message boxes close before the parts their callbacks would reach; a menu's
+    // window outlives this call and must not keep our look and feel.
+    juce::PopupMenu::dismissAllActiveMenus();
     while (auto* modal = juce::Component::getCurrentlyModalComponent (0))
         modal->exitModalState (0);
 

@@ -1,0 +1,17 @@
+#include "AssertionCatcher.h"
+#include "TemporaryHome.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    TemporaryHome home;
+    // The test thread is the message thread: timers, messages and the editors run in its dispatch loops.
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::Logger::setCurrentLogger (&AssertionCatcher::get());
+    const int result = RUN_ALL_TESTS();
+    juce::Logger::setCurrentLogger (nullptr);
+    return result;
+}
