@@ -154,5 +154,7 @@ TEST_F (ParameterBindingTest, ARefreshNeverWritesAParameter)
     AsyncParameterListener::handlePendingChangesNow();
     EXPECT_EQ (processor.getInstanceParameters().getValue<juce::String> (ZOL::PluginInstance::Name),
                "cellos");
+#if JUCE_LOG_ASSERTIONS
     EXPECT_EQ (expected.seen(), 1) << "and says so where the fault is";
+#endif
 }
