@@ -78,8 +78,10 @@ ZolUserInterface::~ZolUserInterface()
     // Pop-up menus and message boxes close before the parts their callbacks would reach; a menu's
     // window outlives this call and must not keep our look and feel.
     juce::PopupMenu::dismissAllActiveMenus();
-    while (auto* modal = juce::Component::getCurrentlyModalComponent (0))
-        modal->exitModalState (0);
+    // Bounded: off the message thread a modal state ends only later, by message.
+    for (int n = juce::ModalComponentManager::getInstance()->getNumModalComponents(); --n >= 0;)
+        if (auto* modal = juce::Component::getCurrentlyModalComponent (0))
+            modal->exitModalState (0);
 
     // JUCE asserts when a look and feel dies while anything still refers to it.
     setLookAndFeel (nullptr);
