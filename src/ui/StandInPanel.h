@@ -2,9 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Holds the place of an editor part that is not built yet: the toolbar, the instance list, the group
-    controls column, the instance controls container and the preferences window. It takes the part's
-    name and bounds, so that the window's layout can be laid out, tested and looked at now; each part
+/** Holds the place of an editor panel that is not built yet: the toolbar, the instance list, the group
+    controls column, the instance controls container and the preferences window. It takes the panel's
+    name and bounds, so that the window's layout can be laid out, tested and looked at now; each panel
     replaces its own stand-in when it is built. */
 class StandInPanel : public juce::Component
 {

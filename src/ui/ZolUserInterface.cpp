@@ -75,7 +75,7 @@ ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
 ZolUserInterface::~ZolUserInterface()
 {
     juce::Component::unfocusAllComponents();
-    // Pop-up menus and message boxes close before the parts their callbacks would reach; a menu's
+    // Pop-up menus and message boxes close before the panels their callbacks would reach; a menu's
     // window outlives this call and must not keep our look and feel.
     juce::PopupMenu::dismissAllActiveMenus();
     // Bounded: off the message thread a modal state ends only later, by message.

@@ -11,8 +11,8 @@
 class PluginParameters;
 
 /** The editor every instance opens: whichever instance's editor it is, it shows every instance of the
-    process. It owns the selection and the group manager that tie its parts together, keeps its size in
-    group 1's "UI Size" (read when built, written on every layout), lays out its parts and draws the
+    process. It owns the selection and the group manager that tie its panels together, keeps its size in
+    group 1's "UI Size" (read when built, written on every layout), lays out its panels and draws the
     window's background and the stage's frame. Message thread. */
 class ZolUserInterface : public juce::AudioProcessorEditor
 {
@@ -29,7 +29,7 @@ public:
                           bool isStretchingBottom, bool isStretchingRight) override;
     };
 
-    /** Where every part goes at a window size. */
+    /** Where every panel goes at a window size. */
     struct Layout
     {
         juce::Rectangle<int> toolbar, listColumn, groupControls, instanceControls, stageFrame, stagePanel,

@@ -130,22 +130,22 @@ TEST_F (ZolUserInterfaceTest, OpensAtTheStoredSizeLaysOutItsPartsAndWritesItsBou
     editor.setSize (1000, 700);
     EXPECT_EQ (storedSize(), "0 0 1000 700");
     const auto layout = ZolUserInterface::layoutFor (1000, 700);
-    const std::pair<const char*, Rect> parts[] = {{"ZolToolbar", layout.toolbar},
-                                                  {"ZolListComponent", layout.listColumn},
-                                                  {"ZolGlobalControlsComponent", layout.groupControls},
-                                                  {"ZolInstanceControlsComponent", layout.instanceControls},
-                                                  {"StageComponent", layout.stagePanel},
-                                                  {"ZolPreferences", layout.preferences}};
-    for (const auto& [name, bounds] : parts)
+    const std::pair<const char*, Rect> panels[] = {{"ZolToolbar", layout.toolbar},
+                                                   {"ZolListComponent", layout.listColumn},
+                                                   {"ZolGlobalControlsComponent", layout.groupControls},
+                                                   {"ZolInstanceControlsComponent", layout.instanceControls},
+                                                   {"StageComponent", layout.stagePanel},
+                                                   {"ZolPreferences", layout.preferences}};
+    for (const auto& [name, bounds] : panels)
     {
-        auto* part = child (editor, name);
-        ASSERT_NE (part, nullptr) << name;
-        EXPECT_EQ (part->getBounds(), bounds) << name;
+        auto* panel = child (editor, name);
+        ASSERT_NE (panel, nullptr) << name;
+        EXPECT_EQ (panel->getBounds(), bounds) << name;
     }
     EXPECT_EQ (editor.getStageFrame(), layout.stageFrame);
     EXPECT_FALSE (editor.getPreferencesWindow().isVisible());
     EXPECT_EQ (editor.getChildren().getLast(), &editor.getPreferencesWindow())
-        << "lies above every other part";
+        << "lies above every other panel";
 
     // The resize corner's drag goes through the constrainer.
     editor.getResizeConstrainer().setBoundsForComponent (&editor, {0, 0, 1234, 987}, false, false, true,

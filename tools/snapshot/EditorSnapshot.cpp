@@ -1,5 +1,5 @@
 // Builds instances in chosen groups, plays a tone through them, opens one instance's editor at a chosen
-// size and writes what it shows to a PNG: for looking at the editor's parts while they are built.
+// size and writes what it shows to a PNG: for looking at the editor's panels while they are built.
 //
 //   lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out editor.png [--show-group 3]
 
