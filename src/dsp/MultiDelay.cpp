@@ -170,7 +170,10 @@ using Lanes = float __attribute__ ((vector_size (32)));
 
 #if defined(__x86_64__) && defined(__linux__)
 // Also built for wider registers, chosen when the library loads.
+// Not under ThreadSanitizer: the chooser runs before its runtime is set up and crashes the load.
+#if !defined(__SANITIZE_THREAD__)
 __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#endif
 #endif
 #endif
 void MultiDelay::addTaps (const float* const* reads, const float* gains, int numTaps, float* dest,

@@ -147,7 +147,10 @@ void ZolFFT::inverse (const float* spectrum, float* out) noexcept
 
 #if LUMARIS_PACKED_LANES && defined(__x86_64__) && defined(__linux__)
 // Also built for wider registers, chosen when the library loads.
+// Not under ThreadSanitizer: the chooser runs before its runtime is set up and crashes the load.
+#if !defined(__SANITIZE_THREAD__)
 __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#endif
 #endif
 void ZolFFT::multiplyPacked (const float* a, const float* b, float* product, int n) noexcept
 {

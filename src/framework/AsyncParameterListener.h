@@ -22,6 +22,11 @@ public:
     /** Runs one tick by hand (tests, or an owner that wants the change now). */
     void timerCallback() override;
 
+    /** Message thread: runs the tick of every listener in the process whose flag is raised, as often as
+        handling one change raises others, so that a test sees the effect of its writes at once
+        instead of waiting for the timers. Returns the number of changes handled. */
+    static int handlePendingChangesNow();
+
 private:
     juce::Atomic<int> changed{0};
 };

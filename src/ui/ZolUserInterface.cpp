@@ -1,25 +1,196 @@
 #include "ui/ZolUserInterface.h"
+#include "framework/AudioPluginServer.h"
 #include "framework/AudioProcessorAdapter.h"
+#include "processor/ZolGlobalProcessor.h"
+#include "processor/ZolPluginParameters.h"
+#include "ui/ZolImages.h"
 
-ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
-    : juce::AudioProcessorEditor (processorToEdit)
+namespace
 {
-    if (auto* adapter = dynamic_cast<AudioProcessorAdapter*> (processorToEdit))
-        selection = std::make_unique<PluginInstanceSelection> (adapter->getPluginInstance());
-    setSize (640, 400);
+constexpr int margin = 20, toolbarTop = 56, toolbarHeight = 26, listWidth = 290, groupColumnWidth = 240,
+              instanceControlsHeight = 258, stageInset = 5, cornerSize = 10, preferencesWidth = 600,
+              preferencesHeight = 310;
+
+const juce::Colour windowColour (0xff202226), columnColour (0xff17181b);
+
+PluginInstance& ownInstanceOf (juce::AudioProcessor* processor)
+{
+    return dynamic_cast<AudioProcessorAdapter&> (*processor).getPluginInstance();
 }
 
-ZolUserInterface::~ZolUserInterface() = default;
+PluginParameters* groupOneParameters()
+{
+    auto* global = ZolGlobalProcessor::getInstance();
+    auto* group = global != nullptr ? global->getGroup (1) : nullptr;
+    return group != nullptr ? &group->getParameters() : nullptr;
+}
+
+// Stand-ins for the theme's margin columns and raised edge until the theme is built.
+void paintColumn (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    g.setColour (columnColour);
+    g.fillRect (area);
+}
+
+void paintRaisedEdge (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x19));
+    g.fillRect (area.getX(), area.getY(), area.getWidth(), 1);
+    g.fillRect (area.getX(), area.getY(), 1, area.getHeight());
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+    g.fillRect (area.getX(), area.getBottom() - 1, area.getWidth(), 1);
+    g.fillRect (area.getRight() - 1, area.getY(), 1, area.getHeight());
+}
+} // namespace
+
+void ZolUserInterface::ZolUserInterfaceBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds,
+                                                                       const juce::Rectangle<int>&,
+                                                                       const juce::Rectangle<int>&, bool,
+                                                                       bool, bool, bool)
+{
+    bounds.setSize (juce::jlimit (minimumWidth, maximumWidth, bounds.getWidth() / step * step),
+                    juce::jlimit (minimumHeight, maximumHeight, bounds.getHeight() / step * step));
+}
+
+ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit), selection (ownInstanceOf (processorToEdit)),
+      groupManager (selection), stagePanel (groupManager), resizeCorner (this, &constrainer)
+{
+    sizeParameters = groupOneParameters();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    setName ("ZolUserInterface");
+
+    for (auto* child : std::initializer_list<juce::Component*>{&toolbar, &listColumn, &groupControls,
+                                                               &instanceControls, &stagePanel, &resizeCorner})
+        addAndMakeVisible (child);
+    setLookAndFeel (&lookAndFeel);
+    addChildComponent (preferences);
+
+    const auto size = sizeToRestore (sizeParameters != nullptr
+                                         ? sizeParameters->getValue<juce::String> (ZOL::UserInterface::Size)
+                                         : juce::String());
+    setSize (size.getWidth(), size.getHeight());
+}
+
+ZolUserInterface::~ZolUserInterface()
+{
+    juce::Component::unfocusAllComponents();
+    // Pop-up menus and message boxes close before the panels their callbacks would reach; a menu's
+    // window outlives this call and must not keep our look and feel.
+    juce::PopupMenu::dismissAllActiveMenus();
+    // Bounded: off the message thread a modal state ends only later, by message.
+    for (int n = juce::ModalComponentManager::getInstance()->getNumModalComponents(); --n >= 0;)
+        if (auto* modal = juce::Component::getCurrentlyModalComponent (0))
+            modal->exitModalState (0);
+
+    // JUCE asserts when a look and feel dies while anything still refers to it.
+    setLookAndFeel (nullptr);
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+juce::Rectangle<int> ZolUserInterface::sizeToRestore (const juce::String& storedText)
+{
+    const auto stored = juce::Rectangle<int>::fromString (storedText);
+    const bool noPosition = stored.getX() == -1 && stored.getY() == -1;
+    const bool zeroSize = stored.getWidth() == 0 || stored.getHeight() == 0;
+    const int width = noPosition || !zeroSize ? stored.getWidth() : defaultWidth;
+    const int height = noPosition || !zeroSize ? stored.getHeight() : defaultHeight;
+    return {juce::jmax (width, ZolUserInterfaceBoundsConstrainer::minimumWidth),
+            juce::jmax (height, ZolUserInterfaceBoundsConstrainer::minimumHeight)};
+}
+
+ZolUserInterface::Layout ZolUserInterface::layoutFor (int width, int height)
+{
+    Layout layout;
+    layout.toolbar = {margin, toolbarTop, width - 2 * margin, toolbarHeight};
+    const int columnsTop = toolbarTop + toolbarHeight;
+    layout.listColumn = {margin, columnsTop, listWidth, height - columnsTop};
+    layout.groupControls = {width - margin - groupColumnWidth, columnsTop, groupColumnWidth,
+                            height - columnsTop};
+    const int middleX = layout.listColumn.getRight();
+    const int middleWidth = layout.groupControls.getX() - middleX;
+    layout.instanceControls = {middleX, height - instanceControlsHeight, middleWidth, instanceControlsHeight};
+    layout.stageFrame = {middleX, columnsTop, middleWidth, layout.instanceControls.getY() - columnsTop};
+    layout.stagePanel = {layout.stageFrame.getX() + stageInset, layout.stageFrame.getY() + stageInset,
+                         juce::jmax (0, layout.stageFrame.getWidth() - 2 * stageInset),
+                         juce::jmax (0, layout.stageFrame.getHeight() - 2 * stageInset)};
+    layout.resizeCorner = {width - cornerSize, height - cornerSize, cornerSize, cornerSize};
+    layout.preferences = {width / 2 - preferencesWidth / 2, height / 2 - preferencesHeight / 2,
+                          preferencesWidth, preferencesHeight};
+    return layout;
+}
+
+void ZolUserInterface::resized()
+{
+    const auto layout = layoutFor (getWidth(), getHeight());
+    toolbar.setBounds (layout.toolbar);
+    listColumn.setBounds (layout.listColumn);
+    groupControls.setBounds (layout.groupControls);
+    instanceControls.setBounds (layout.instanceControls);
+    stageFrame = layout.stageFrame;
+    stagePanel.setBounds (layout.stagePanel);
+    resizeCorner.setBounds (layout.resizeCorner);
+
+    if (sizeParameters != nullptr)
+        sizeParameters->setValue (ZOL::UserInterface::Size, getBounds().toString(), juce::sendNotification);
+
+    preferences.setBounds (layout.preferences);
+    repaint();
+}
+
+juce::Path ZolUserInterface::stageOutline() const
+{
+    const auto frame = stageFrame.toFloat();
+    juce::Path outline;
+    outline.addRoundedRectangle (frame.getX() + 0.5f, frame.getY() + 0.5f,
+                                 juce::jmax (0.0f, frame.getWidth() - 1.0f),
+                                 juce::jmax (0.0f, frame.getHeight() - 1.0f), 6.0f);
+    return outline;
+}
 
 void ZolUserInterface::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff20242a));
-    g.setColour (juce::Colour (0xffe0d6b8));
-    g.setFont (28.0f);
-    g.drawFittedText ("Lumaris 2", getLocalBounds().removeFromTop (getHeight() / 2),
-                      juce::Justification::centredBottom, 1);
-    g.setFont (14.0f);
-    g.drawFittedText ("Stage placement for orchestral mixing",
-                      getLocalBounds().withTrimmedTop (getHeight() / 2 + 8), juce::Justification::centredTop,
-                      1);
+    const int width = getWidth(), height = getHeight();
+    g.fillAll (windowColour);
+    if (ZolImages::backgroundImage.isValid())
+        g.drawImageAt (ZolImages::backgroundImage,
+                       (int) ((width - ZolImages::backgroundImage.getWidth()) * 0.5), 0);
+
+    paintColumn (g, {0, 0, margin, height});
+    paintColumn (g, {width - margin, 0, margin, height});
+    paintRaisedEdge (g, stageFrame);
+
+    const auto frame = stageFrame.toFloat();
+    juce::Path inner;
+    inner.addRoundedRectangle (frame.getX() + 1.5f, frame.getY() + 1.5f,
+                               juce::jmax (0.0f, frame.getWidth() - 3.0f),
+                               juce::jmax (0.0f, frame.getHeight() - 3.0f), 4.0f);
+    const auto outer = stageOutline();
+    g.setColour (juce::Colours::black);
+    g.fillPath (outer);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x23));
+    g.strokePath (outer, juce::PathStrokeType (1.0f));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x11));
+    g.strokePath (inner, juce::PathStrokeType (1.0f));
+}
+
+void ZolUserInterface::paintOverChildren (juce::Graphics& g)
+{
+    const auto frame = stageFrame.toFloat();
+    const float x = frame.getX(), y = frame.getY(), w = frame.getWidth();
+    const float centre = x + 0.5f * w;
+    const float bulge = (float) (int) (0.35f * w);
+
+    juce::Path gloss;
+    gloss.startNewSubPath (x, y);
+    gloss.lineTo (x + w, y);
+    gloss.lineTo (x + w, y + 18.0f);
+    gloss.quadraticTo (centre + bulge, y + 14.0f, centre, y + 14.0f);
+    gloss.quadraticTo (centre - bulge, y + 14.0f, x, y + 18.0f);
+    gloss.closeSubPath();
+
+    g.reduceClipRegion (stageOutline());
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0C));
+    g.fillPath (gloss);
 }

@@ -1,25 +1,81 @@
 #pragma once
 
 #include "framework/PluginInstanceSelection.h"
+#include "ui/StandInPanel.h"
+#include "ui/panels/UserInterfaceGroupManager.h"
+#include "ui/stage/StageStandIn.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-#include <memory>
+class PluginParameters;
 
-/** The editor of every instance of the process. Scaffold until the editor is built: a window that names
-    the plug-in, holding the selection the editor's parts will follow. */
+/** The editor every instance opens: whichever instance's editor it is, it shows every instance of the
+    process. It owns the selection and the group manager that tie its panels together, keeps its size in
+    group 1's "UI Size" (read when built, written on every layout), lays out its panels and draws the
+    window's background and the stage's frame. Message thread. */
 class ZolUserInterface : public juce::AudioProcessorEditor
 {
 public:
+    /** Snaps the resize corner's drags to steps of 50 pixels within the sizes the layout is made for. */
+    class ZolUserInterfaceBoundsConstrainer : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        static constexpr int step = 50, minimumWidth = 1000, maximumWidth = 1600, minimumHeight = 700,
+                             maximumHeight = 1000;
+
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                          bool isStretchingBottom, bool isStretchingRight) override;
+    };
+
+    /** Where every panel goes at a window size. */
+    struct Layout
+    {
+        juce::Rectangle<int> toolbar, listColumn, groupControls, instanceControls, stageFrame, stagePanel,
+            resizeCorner, preferences;
+    };
+
+    static constexpr int defaultWidth = 1350, defaultHeight = 800;
+
     /** The processor is always the instance's AudioProcessorAdapter. */
     explicit ZolUserInterface (juce::AudioProcessor* processor);
     ~ZolUserInterface() override;
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
 
-    PluginInstanceSelection* getSelection() const noexcept { return selection.get(); }
+    /** The size to open at for a stored "UI Size" text. Only the size is restored: the hosts' wrappers
+        place the editor themselves. A size below the smallest the resize corner gives is raised to it. */
+    static juce::Rectangle<int> sizeToRestore (const juce::String& storedText);
+
+    static Layout layoutFor (int width, int height);
+
+    PluginInstanceSelection* getSelection() noexcept { return &selection; }
+    UserInterfaceGroupManager& getGroupManager() noexcept { return groupManager; }
+    juce::Rectangle<int> getStageFrame() const noexcept { return stageFrame; }
+    juce::ComponentBoundsConstrainer& getResizeConstrainer() noexcept { return constrainer; }
+    juce::Component& getPreferencesWindow() noexcept { return preferences; }
+    StageStandIn& getStagePanel() noexcept { return stagePanel; }
 
 private:
-    std::unique_ptr<PluginInstanceSelection> selection;
+    juce::Path stageOutline() const;
+
+    // Until the theme exists the editor draws with JUCE's own look, installed as it will install its own.
+    juce::LookAndFeel_V3 lookAndFeel;
+    PluginInstanceSelection selection;
+    UserInterfaceGroupManager groupManager;
+    StandInPanel toolbar{"ZolToolbar"};
+    StandInPanel listColumn{"ZolListComponent"};
+    StandInPanel groupControls{"ZolGlobalControlsComponent"};
+    StandInPanel instanceControls{"ZolInstanceControlsComponent"};
+    StageStandIn stagePanel;
+    juce::Rectangle<int> stageFrame;
+    ZolUserInterfaceBoundsConstrainer constrainer;
+    juce::ResizableCornerComponent resizeCorner;
+    PluginParameters* sizeParameters = nullptr;
+    StandInPanel preferences{"ZolPreferences"};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolUserInterface)
 };

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Opens the LV2 with its editor in jalv.gtk3 (the plug-in's X11 editor inside GTK through suil) on a
+# private JACK dummy server and checks that the window shows something: a screenshot of its area that
+# is not one flat colour. Run it on an X server with a window manager (tests/host/under_xvfb.sh).
+# Usage: jalv_editor_screenshot.sh <folder holding the .lv2 bundle> <plug-in URI> [screenshot path]
+set -euo pipefail
+LV2_DIR="$(cd "$1" && pwd)"; URI="$2"; SHOT="${3:-$(mktemp -d)/jalv-editor.png}"
+for tool in jackd jalv.gtk3 jack_lsp xdotool import convert python3; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run under tests/host/under_xvfb.sh)"; exit 1; }
+
+# One JACK test at a time on this machine (see jalv_render.sh).
+exec 9>"${TMPDIR:-/tmp}/lumaris-jack-test.lock"
+flock -w 300 9 || { echo "FAIL: another JACK test held the lock for 5 minutes"; exit 1; }
+
+WORK="$(mktemp -d)"
+export JACK_DEFAULT_SERVER="lumaris_test"
+if ! pgrep -x jackd >/dev/null; then
+    rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.* /dev/shm/jack_db-* /dev/shm/jack-[0-9]* 2>/dev/null || true
+fi
+export JACK_NO_AUDIO_RESERVATION=1
+PIDS=()
+cleanup() {
+    exec 3>&- 2>/dev/null || true
+    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null || true; wait "${PIDS[i]}" 2>/dev/null || true; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+jackd -r -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+jack_lsp >/dev/null 2>&1 || { echo "FAIL: the JACK dummy server did not start"; cat "$WORK/jackd.log"; exit 1; }
+
+mkfifo "$WORK/jalv.in"
+HOME="$WORK" LV2_PATH="$LV2_DIR" jalv.gtk3 -n lumui "$URI" <"$WORK/jalv.in" >"$WORK/jalv.log" 2>&1 &
+JALV=$!
+PIDS+=($JALV)
+exec 3>"$WORK/jalv.in"
+
+# The window appears, then the editor draws into it; up to a minute, which only a fault takes.
+deviation=0
+for _ in $(seq 1 600); do
+    kill -0 "$JALV" 2>/dev/null || { echo "FAIL: jalv.gtk3 exited"; cat "$WORK/jalv.log"; exit 1; }
+    window=$(xdotool search --onlyvisible --name "Lumaris 2" 2>/dev/null | head -1 || true)
+    if [ -n "$window" ]; then
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        if [ "${WIDTH:-0}" -ge 1000 ] && [ "${HEIGHT:-0}" -ge 700 ]; then
+            import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOT" 2>/dev/null || true
+            deviation=$(convert "$SHOT" -format '%[fx:standard_deviation]' info: 2>/dev/null || echo 0)
+            python3 -c "import sys; sys.exit(0 if float('$deviation') > 0.01 else 1)" && break
+        fi
+    fi
+    sleep 0.1
+done
+[ -n "${window:-}" ] || { echo "FAIL: no jalv window titled \"Lumaris 2\""; cat "$WORK/jalv.log"; exit 1; }
+echo "PASS: jalv.gtk3 shows the editor in a window of ${WIDTH} x ${HEIGHT}"
+python3 -c "import sys; sys.exit(0 if float('$deviation') > 0.01 else 1)" \
+    && echo "PASS: screenshot $SHOT of the editor's area is not blank (deviation $deviation)" \
+    || { echo "FAIL: screenshot $SHOT of the editor's area is blank (deviation $deviation)"; cat "$WORK/jalv.log"; exit 1; }

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs a command on a private X server with a window manager (menus and editor windows need one, as on
+# any desktop), and returns its exit status.
+# Usage: under_xvfb.sh <command> [arguments...]
+set -euo pipefail
+for tool in Xvfb matchbox-window-manager xwininfo xprop; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+WORK="$(mktemp -d)"
+PIDS=()
+cleanup() {
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A free display number: the X lock files tell which are taken; -nolisten tcp keeps it local.
+start_server() {
+    DISPLAY_NUMBER=$((100 + RANDOM % 400))
+    while [ -e "/tmp/.X${DISPLAY_NUMBER}-lock" ]; do DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1)); done
+    export DISPLAY=":$DISPLAY_NUMBER"
+    Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    SERVER_PID=$!
+    # Up to 30 s: only a broken set-up takes that long.
+    for _ in $(seq 1 300); do
+        xwininfo -root >/dev/null 2>&1 && return 0
+        kill -0 "$SERVER_PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+# Two tests may pick the same free number at once; the loser starts again on another.
+for attempt in 1 2 3 4 5; do
+    start_server && break
+    kill "$SERVER_PID" 2>/dev/null || true
+    [ "$attempt" = 5 ] && { echo "FAIL: no X server started"; cat "$WORK/xvfb.log"; exit 1; }
+done
+PIDS+=("$SERVER_PID")
+
+matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 1 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+    || { echo "FAIL: the window manager did not start"; cat "$WORK/wm.log"; exit 1; }
+
+set +e
+"$@"
+status=$?
+set -e
+exit $status

@@ -1,0 +1,161 @@
+// Builds instances in chosen groups, plays a tone through them, opens one instance's editor at a chosen
+// size and writes what it shows to a PNG: for looking at the editor's panels while they are built.
+//
+//   lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out editor.png [--show-group 3]
+
+#include "framework/AsyncParameterListener.h"
+#include "processor/ZolAudioProcessor.h"
+#include "processor/ZolPluginParameters.h"
+#include "ui/ZolUserInterface.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct Options
+{
+    juce::Array<int> groups{1};
+    int editor = 0, showGroup = 0, width = ZolUserInterface::defaultWidth,
+        height = ZolUserInterface::defaultHeight;
+    juce::File out;
+};
+
+bool parse (const juce::StringArray& args, Options& options)
+{
+    for (int i = 0; i + 1 < args.size(); i += 2)
+    {
+        const auto& key = args[i];
+        const auto& value = args[i + 1];
+        if (key == "--groups")
+        {
+            options.groups.clear();
+            for (const auto& token : juce::StringArray::fromTokens (value, ",", ""))
+                options.groups.add (token.getIntValue());
+        }
+        else if (key == "--editor")
+            options.editor = value.getIntValue();
+        else if (key == "--show-group")
+            options.showGroup = value.getIntValue();
+        else if (key == "--size")
+        {
+            options.width = value.upToFirstOccurrenceOf ("x", false, false).getIntValue();
+            options.height = value.fromFirstOccurrenceOf ("x", false, false).getIntValue();
+        }
+        else if (key == "--out")
+            options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else
+            return false;
+    }
+    return options.out != juce::File() && !options.groups.isEmpty() && options.editor >= 0
+           && options.editor < options.groups.size() && options.width > 0 && options.height > 0;
+}
+
+/** A second of a quiet tone, so that whatever follows levels has something to show. */
+void playTone (ZolAudioProcessor& processor)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    processor.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < (int) rate; start += block)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const auto sample =
+                (float) (0.25 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * (start + i) / rate));
+            buffer.setSample (0, i, sample);
+            buffer.setSample (1, i, sample);
+        }
+        processor.processBlock (buffer, midi);
+    }
+}
+
+bool showsSomething (const juce::Image& image)
+{
+    const auto first = image.getPixelAt (0, 0);
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            if (image.getPixelAt (x, y) != first)
+                return true;
+    return false;
+}
+
+int run (const Options& options)
+{
+    std::vector<std::unique_ptr<ZolAudioProcessor>> processors;
+    for (int group : options.groups)
+    {
+        processors.emplace_back (ZolAudioProcessor::createInstance());
+        processors.back()->getInstanceParameters().setValue (ZOL::PluginInstance::Group, group,
+                                                             juce::sendNotification);
+    }
+    AsyncParameterListener::handlePendingChangesNow();
+    for (auto& processor : processors)
+        playTone (*processor);
+
+    int result = 0;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (
+            processors[(size_t) options.editor]->createEditor());
+        auto& ui = dynamic_cast<ZolUserInterface&> (*editor);
+        if (options.showGroup != 0)
+            ui.getGroupManager().selectGroup (options.showGroup);
+        ui.setSize (options.width, options.height);
+        AsyncParameterListener::handlePendingChangesNow();
+
+        const auto image = ui.createComponentSnapshot (ui.getLocalBounds());
+        options.out.deleteFile();
+        juce::FileOutputStream stream (options.out);
+        juce::PNGImageFormat png;
+        if (!stream.openedOk() || !png.writeImageToStream (image, stream))
+        {
+            std::cerr << "cannot write " << options.out.getFullPathName() << "\n";
+            result = 1;
+        }
+        else if (!showsSomething (image))
+        {
+            std::cerr << "the editor drew nothing\n";
+            result = 1;
+        }
+        else
+            std::cout << "wrote " << options.out.getFullPathName() << " (" << image.getWidth() << " x "
+                      << image.getHeight() << ")\n";
+    }
+    processors.clear();
+    return result;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+    Options options;
+    if (!parse (args, options))
+    {
+        std::cerr << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
+                     " [--show-group 3]\n";
+        return 2;
+    }
+
+    // The instances keep their settings under the home folder: never the user's.
+    const juce::TemporaryFile home;
+    home.getFile().createDirectory();
+    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getFile().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        result = run (options);
+    }
+    home.getFile().deleteRecursively();
+    return result;
+}
