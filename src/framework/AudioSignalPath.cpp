@@ -13,7 +13,16 @@ AudioSignalPath::InitializationThread::~InitializationThread()
 
 void AudioSignalPath::InitializationThread::run()
 {
-    path.reinitialise (nullptr);
+    if (!path.reinitialise (nullptr))
+        return;
+
+    // As after a preparation on a host thread: a render may go on at once, faster than real time. The
+    // lock gives up when the path is being destroyed (it waits for this thread holding the message
+    // thread).
+    const juce::MessageManagerLock messageThreadLock (this);
+    if (messageThreadLock.lockWasGained())
+        if (auto* chain = path.getSignalPath())
+            chain->bringUpToDate();
 }
 
 void AudioSignalPath::InitializationThread::setPendingConfiguration (const PlaybackConfiguration& c) noexcept
@@ -36,6 +45,7 @@ AudioSignalPath::AudioSignalPath (HostController& hostController)
 
 AudioSignalPath::~AudioSignalPath()
 {
+    initializationThread.signalThreadShouldExit();
     initializationThread.waitForThreadToExit (-1);
     chain.reset();
 }
@@ -71,7 +81,7 @@ void AudioSignalPath::initialize (const PlaybackConfiguration& newConfiguration)
     reinitialise (&newConfiguration);
 }
 
-void AudioSignalPath::reinitialise (const PlaybackConfiguration* given)
+bool AudioSignalPath::reinitialise (const PlaybackConfiguration* given)
 {
     const juce::ScopedLock sl (pathLock);
 
@@ -79,7 +89,7 @@ void AudioSignalPath::reinitialise (const PlaybackConfiguration* given)
     // nothing, and must not silence the output for nothing.
     if (given == nullptr && configuration.isComplete()
         && !initializationThread.getPendingConfiguration().needsReinitialisationFrom (configuration))
-        return;
+        return false;
 
     setSuspended (true);
 
@@ -101,6 +111,7 @@ void AudioSignalPath::reinitialise (const PlaybackConfiguration* given)
     }
 
     setSuspended (false);
+    return configuration.isComplete();
 }
 
 void AudioSignalPath::initializeInBackground (const PlaybackConfiguration& newConfiguration)

@@ -50,7 +50,8 @@ public:
 
 private:
     void setSuspended (bool shouldBeSuspended);
-    void reinitialise (const PlaybackConfiguration* givenOrNullForPending);
+    /** True when it initialised the chain for a complete configuration. */
+    bool reinitialise (const PlaybackConfiguration* givenOrNullForPending);
 
     HostController& host;
     std::unique_ptr<AudioProcessingComponent> chain;

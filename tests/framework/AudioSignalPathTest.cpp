@@ -60,6 +60,16 @@ bool sameNumbers (const PlaybackConfiguration& c, int rate, int inputs, int outp
 {
     return c == PlaybackConfiguration (rate, inputs, outputs, block);
 }
+/** The background initialisation takes the message thread at its end: serve it until the thread ends,
+    as a host's message loop does. */
+bool waitForInitialisation (AudioProcessorAdapter& adapter)
+{
+    auto& thread = adapter.getSignalPath().getInitializationThread();
+    const auto limit = juce::Time::getMillisecondCounter() + 20000;
+    while (thread.isThreadRunning() && juce::Time::getMillisecondCounter() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    return !thread.isThreadRunning();
+}
 } // namespace
 
 TEST (AudioSignalPath, InitialisesOnlyWhenTheConfigurationIsKnown)
@@ -158,7 +168,7 @@ TEST (AudioProcessorAdapter, OversizedBlockPassesUnprocessedAndReinitialisesInTh
     EXPECT_EQ (buffer.getSample (0, 1000), 1.0f);
     EXPECT_EQ (fixture.probe->processed, 0);
 
-    ASSERT_TRUE (adapter.getSignalPath().getInitializationThread().waitForThreadToExit (5000));
+    ASSERT_TRUE (waitForInitialisation (adapter));
     ASSERT_EQ (fixture.probe->initialised.size(), 2u);
     EXPECT_EQ (fixture.probe->initialised.back().getMaximumBlockSize(), 1024);
 
@@ -176,7 +186,7 @@ TEST (AudioProcessorAdapter, ChannelChangeFollowedByAPrepareEndsWithThePreparedC
     using Set = juce::AudioChannelSet;
     ASSERT_TRUE (adapter.setBusesLayout ({{Set::mono()}, {Set::stereo()}})); // queues a background run
     adapter.prepareToPlay (44100.0, 32);
-    ASSERT_TRUE (adapter.getSignalPath().getInitializationThread().waitForThreadToExit (5000));
+    ASSERT_TRUE (waitForInitialisation (adapter));
 
     EXPECT_TRUE (sameNumbers (adapter.getSignalPath().getConfiguration(), 44100, 1, 2, 4096));
     EXPECT_TRUE (sameNumbers (fixture.probe->initialised.back(), 44100, 1, 2, 4096));
@@ -188,7 +198,7 @@ TEST (AudioProcessorAdapter, BlockBeforeAnyPrepareStartsNoInitialisation)
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
     fixture.adapter->processBlock (buffer, midi);
-    fixture.adapter->getSignalPath().getInitializationThread().waitForThreadToExit (5000);
+    waitForInitialisation (*fixture.adapter);
     EXPECT_TRUE (fixture.probe->initialised.empty());
 }
 

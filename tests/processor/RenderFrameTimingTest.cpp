@@ -189,3 +189,21 @@ TEST (RenderFrameTiming, ARestoredSoloSilencesTheOtherInstancesFromTheNextBlock)
     EXPECT_EQ (other.chain().getOutputGain().getGainRamp().target, 0.0f);
     EXPECT_GT (soloed.chain().getOutputGain().getGainRamp().target, 0.0f);
 }
+
+TEST (RenderFrameTiming, ABlockLongerThanPreparedSoundsOnceTheBackgroundInitialisationEnds)
+{
+    Instance instance;
+    instance.processor->prepareToPlay (48000.0, 256);
+    instance.firstBlockPeak (256);
+
+    // Too long for the chain: passed through dry, the chain re-initialised on its own thread, which
+    // then needs the message thread for the new frame.
+    instance.firstBlockPeak (1024);
+    auto& thread = instance.processor->getSignalPath().getInitializationThread();
+    const auto limit = juce::Time::getMillisecondCounter() + 20000;
+    while (thread.isThreadRunning() && juce::Time::getMillisecondCounter() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    ASSERT_NE (instance.frame(), nullptr);
+    EXPECT_GT (instance.firstBlockPeak (1024), 0.05f);
+}
