@@ -19,7 +19,7 @@ inline void veil (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour col
 }
 
 inline void drawText (juce::Graphics& g, const juce::Button& button, juce::Rectangle<int> area,
-                  juce::Colour colour)
+                      juce::Colour colour)
 {
     constexpr float height = 16.0f;
     g.setColour (colour);

@@ -1,10 +1,7 @@
 #include "ui/ZolLabel.h"
 #include "ui/ZolFont.h"
 
-ZolLabel::ZolLabel (const juce::String& name, const juce::String& text)
-    : juce::Label (name, text)
-{
-}
+ZolLabel::ZolLabel (const juce::String& name, const juce::String& text) : juce::Label (name, text) {}
 
 bool ZolLabel::isSliderTextBox() const
 {
