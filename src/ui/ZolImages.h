@@ -9,6 +9,10 @@ struct ZolImages
         toggleButtonOff, toggleButtonOn, horizontalFaderBackground, horizontalFaderThumb,
         verticalFaderBackground, verticalFaderThumb, knob, knobLight, folder, presetFile, stage;
 
+    /** Decodes the fifteen embedded skins and the typeface (ZolFont::largeFont) unless the background is
+        loaded already. Called by every look and feel as it is built. Message thread. */
+    static void loadIfNeeded();
+
     /** Sets all seventeen to the null image, so that the next editor loads them again. */
     static void releaseAll();
 };

@@ -3,6 +3,7 @@
 #include "framework/AudioProcessorAdapter.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
+#include "ui/ZolDrawMethods.h"
 #include "ui/ZolImages.h"
 
 namespace
@@ -11,7 +12,8 @@ constexpr int margin = 20, toolbarTop = 56, toolbarHeight = 26, listWidth = 290,
               instanceControlsHeight = 258, stageInset = 5, cornerSize = 10, preferencesWidth = 600,
               preferencesHeight = 310;
 
-const juce::Colour windowColour (0xff202226), columnColour (0xff17181b);
+// Shows only where the background skin is missing.
+const juce::Colour windowColour (0xff202226);
 
 PluginInstance& ownInstanceOf (juce::AudioProcessor* processor)
 {
@@ -25,22 +27,6 @@ PluginParameters* groupOneParameters()
     return group != nullptr ? &group->getParameters() : nullptr;
 }
 
-// Stand-ins for the theme's margin columns and raised edge until the theme is built.
-void paintColumn (juce::Graphics& g, juce::Rectangle<int> area)
-{
-    g.setColour (columnColour);
-    g.fillRect (area);
-}
-
-void paintRaisedEdge (juce::Graphics& g, juce::Rectangle<int> area)
-{
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x19));
-    g.fillRect (area.getX(), area.getY(), area.getWidth(), 1);
-    g.fillRect (area.getX(), area.getY(), 1, area.getHeight());
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
-    g.fillRect (area.getX(), area.getBottom() - 1, area.getWidth(), 1);
-    g.fillRect (area.getRight() - 1, area.getY(), 1, area.getHeight());
-}
 } // namespace
 
 void ZolUserInterface::ZolUserInterfaceBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds,
@@ -157,9 +143,9 @@ void ZolUserInterface::paint (juce::Graphics& g)
         g.drawImageAt (ZolImages::backgroundImage,
                        (int) ((width - ZolImages::backgroundImage.getWidth()) * 0.5), 0);
 
-    paintColumn (g, {0, 0, margin, height});
-    paintColumn (g, {width - margin, 0, margin, height});
-    paintRaisedEdge (g, stageFrame);
+    ZolDrawMethods::backgroundColumn (g, {0, 0, margin, height});
+    ZolDrawMethods::backgroundColumn (g, {width - margin, 0, margin, height});
+    ZolDrawMethods::bevelUp (g, stageFrame);
 
     const auto frame = stageFrame.toFloat();
     juce::Path inner;

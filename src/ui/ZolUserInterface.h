@@ -2,6 +2,7 @@
 
 #include "framework/PluginInstanceSelection.h"
 #include "ui/StandInPanel.h"
+#include "ui/ZolLookAndFeel.h"
 #include "ui/panels/UserInterfaceGroupManager.h"
 #include "ui/stage/StageStandIn.h"
 
@@ -62,8 +63,8 @@ public:
 private:
     juce::Path stageOutline() const;
 
-    // Until the theme exists the editor draws with JUCE's own look, installed as it will install its own.
-    juce::LookAndFeel_V3 lookAndFeel;
+    // Built first: the first editor's look and feel loads the theme its panels draw with.
+    ZolLookAndFeel lookAndFeel;
     PluginInstanceSelection selection;
     UserInterfaceGroupManager groupManager;
     StandInPanel toolbar{"ZolToolbar"};

@@ -2,11 +2,19 @@
 // size and writes what it shows to a PNG: for looking at the editor's panels while they are built.
 //
 //   lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out editor.png [--show-group 3]
+//
+// With --sheet it draws every widget of the editor's kit in every state instead (no instances):
+//
+//   lumaris_editor_snapshot --sheet --out widgets.png
 
 #include "framework/AsyncParameterListener.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolPluginParameters.h"
+#include "ui/ZolFont.h"
+#include "ui/ZolImages.h"
 #include "ui/ZolUserInterface.h"
+
+#include "WidgetSheet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,11 +30,17 @@ struct Options
     juce::Array<int> groups{1};
     int editor = 0, showGroup = 0, width = ZolUserInterface::defaultWidth,
         height = ZolUserInterface::defaultHeight;
+    bool sheet = false;
     juce::File out;
 };
 
-bool parse (const juce::StringArray& args, Options& options)
+bool parse (juce::StringArray args, Options& options)
 {
+    if (args.contains ("--sheet"))
+    {
+        options.sheet = true;
+        args.removeString ("--sheet");
+    }
     for (int i = 0; i + 1 < args.size(); i += 2)
     {
         const auto& key = args[i];
@@ -76,6 +90,17 @@ void playTone (ZolAudioProcessor& processor)
     }
 }
 
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (stream.openedOk() && png.writeImageToStream (image, stream))
+        return true;
+    std::cerr << "cannot write " << file.getFullPathName() << "\n";
+    return false;
+}
+
 bool showsSomething (const juce::Image& image)
 {
     const auto first = image.getPixelAt (0, 0);
@@ -84,6 +109,24 @@ bool showsSomething (const juce::Image& image)
             if (image.getPixelAt (x, y) != first)
                 return true;
     return false;
+}
+
+int drawSheet (const Options& options)
+{
+    int result = 1;
+    {
+        WidgetSheet sheet;
+        const auto image = sheet.createComponentSnapshot (sheet.getLocalBounds());
+        if (writePng (image, options.out))
+        {
+            std::cout << "wrote " << options.out.getFullPathName() << "\n";
+            result = 0;
+        }
+    }
+    // No global processor to release the theme here.
+    ZolImages::releaseAll();
+    ZolFont::largeFont = nullptr;
+    return result;
 }
 
 int run (const Options& options)
@@ -110,14 +153,8 @@ int run (const Options& options)
         AsyncParameterListener::handlePendingChangesNow();
 
         const auto image = ui.createComponentSnapshot (ui.getLocalBounds());
-        options.out.deleteFile();
-        juce::FileOutputStream stream (options.out);
-        juce::PNGImageFormat png;
-        if (!stream.openedOk() || !png.writeImageToStream (image, stream))
-        {
-            std::cerr << "cannot write " << options.out.getFullPathName() << "\n";
+        if (!writePng (image, options.out))
             result = 1;
-        }
         else if (!showsSomething (image))
         {
             std::cerr << "the editor drew nothing\n";
@@ -141,7 +178,8 @@ int main (int argc, char** argv)
     if (!parse (args, options))
     {
         std::cerr << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
-                     " [--show-group 3]\n";
+                     " [--show-group 3]\n"
+                     "       lumaris_editor_snapshot --sheet --out widgets.png\n";
         return 2;
     }
 
@@ -154,7 +192,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        result = run (options);
+        result = options.sheet ? drawSheet (options) : run (options);
     }
     home.getFile().deleteRecursively();
     return result;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The mute switch: stays pressed while on, always tinted red, red text when on. Message thread. */
+class ZolMuteButton : public juce::Button
+{
+public:
+    ZolMuteButton();
+    ~ZolMuteButton() override = default;
+
+protected:
+    void paintButton (juce::Graphics& g, bool isMouseOverButton, bool isButtonDown) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolMuteButton)
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The solo switch: stays pressed while on, always tinted amber, gold text when on. Message thread. */
+class ZolSoloButton : public juce::Button
+{
+public:
+    ZolSoloButton();
+    ~ZolSoloButton() override = default;
+
+protected:
+    void paintButton (juce::Graphics& g, bool isMouseOverButton, bool isButtonDown) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolSoloButton)
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/ZolFont.h"
+#include "ui/ZolImages.h"
+#include "ui/ZolLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+/** A look and feel without instances, as the default of the process while a test runs. With no global
+    processor to release the theme, the fixture does. */
+class ThemeFixture : public ::testing::Test
+{
+protected:
+    ThemeFixture() { juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get()); }
+
+    ~ThemeFixture() override
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        lookAndFeel.reset();
+        ZolImages::releaseAll();
+        ZolFont::largeFont = nullptr;
+    }
+
+    /** The component as it draws itself on a transparent image of its size. */
+    static juce::Image render (juce::Component& component)
+    {
+        juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true,
+                           juce::SoftwareImageType());
+        juce::Graphics g (image);
+        component.paintEntireComponent (g, false);
+        return image;
+    }
+
+    std::unique_ptr<ZolLookAndFeel> lookAndFeel = std::make_unique<ZolLookAndFeel>();
+};
