@@ -52,6 +52,14 @@ ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
     setLookAndFeel (&lookAndFeel);
     addChildComponent (preferences);
 
+    // Hosts may resize the window too: the wrappers keep a host's sizes within the constrainer's limits,
+    // the sizes the layout is made for.
+    using Constrainer = ZolUserInterfaceBoundsConstrainer;
+    constrainer.setSizeLimits (Constrainer::minimumWidth, Constrainer::minimumHeight,
+                               Constrainer::maximumWidth, Constrainer::maximumHeight);
+    setResizable (true, false);
+    setConstrainer (&constrainer);
+
     const auto size = sizeToRestore (sizeParameters != nullptr
                                          ? sizeParameters->getValue<juce::String> (ZOL::UserInterface::Size)
                                          : juce::String());

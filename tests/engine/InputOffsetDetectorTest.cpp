@@ -1,3 +1,4 @@
+#include "DispatchMessages.h"
 #include "engine/InputOffset.h"
 #include "engine/InputOffsetDetector.h"
 #include "framework/PluginParameters.h"
@@ -150,7 +151,7 @@ TEST (InputOffsetDetector, DetectionCapturesTwoSecondsWritesBothOffsetsAndTheCor
     EXPECT_EQ (fed, ((captureLength + blockSize - 1) / blockSize + 1) * blockSize);
 
     for (int i = 0; i < 3000 && detector.isBusy(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        dispatchMessagesFor (10);
     ASSERT_FALSE (detector.isBusy());
     EXPECT_FALSE (detector.holdsCapture());
 

@@ -1,3 +1,4 @@
+#include "DispatchMessages.h"
 #include "framework/AsyncParameterListener.h"
 #include "framework/CallbackListener.h"
 #include "framework/PluginParameters.h"
@@ -148,10 +149,10 @@ TEST_F (ParameterSetTest, AsyncListenerCoalescesWritesWithinOnePeriod)
         set.setValue (name, juce::String (i), juce::sendNotification);
     EXPECT_EQ (listener.handled, 0) << "nothing happens on the writer's thread";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+    dispatchMessagesFor (250);
     EXPECT_EQ (listener.handled, 1);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+    dispatchMessagesFor (250);
     EXPECT_EQ (listener.handled, 1) << "a tick without a write calls nothing";
 
     set.setValue (solo, true, juce::sendNotification);

@@ -1,3 +1,4 @@
+#include "DispatchMessages.h"
 #include "framework/AudioPluginServer.h"
 #include "processor/ZolAudioProcessor.h"
 #include "ui/ZolUserInterface.h"
@@ -28,7 +29,7 @@ void runOnHostThreads (std::vector<std::function<void()>> jobs)
             });
 
     while (running.load() > 0)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        dispatchMessagesFor (2);
 
     for (auto& t : threads)
         t.join();

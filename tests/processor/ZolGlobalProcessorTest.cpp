@@ -1,3 +1,4 @@
+#include "DispatchMessages.h"
 #include "framework/AudioPluginServer.h"
 #include "engine/OutputGain.h"
 #include "processor/ZolAudioProcessor.h"
@@ -52,7 +53,7 @@ struct SoloCounter : SoloManager::Listener
 
 void pump (int ms = 250)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    dispatchMessagesFor (ms);
 }
 } // namespace
 

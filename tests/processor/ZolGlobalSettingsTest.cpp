@@ -1,3 +1,4 @@
+#include "DispatchMessages.h"
 #include "processor/ZolGlobalSettings.h"
 #include "TemporaryHome.h"
 
@@ -20,7 +21,7 @@ struct ChangeCounter : juce::ChangeListener
 
 void pump (int ms)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    dispatchMessagesFor (ms);
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "DispatchMessages.h"
 #include "framework/PluginParameters.h"
 #include "processor/ZolGlobalSettings.h"
 #include "processor/ZolPluginParameters.h"
@@ -280,7 +281,7 @@ TEST_F (GroupFixture, ChangesWithinOnePeriodGiveOneRenderAndOneFrame)
     EXPECT_EQ (listener.frames, 1);
 
     settings.setERMorphing (!settings.getERMorphing());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // the change message is asynchronous
+    dispatchMessagesFor (20); // the change message is asynchronous
     runOnePeriod();
     EXPECT_EQ (pipeline->getBuffer().erMorphing, settings.getERMorphing());
     listener.timerCallback();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DispatchMessages.h"
 #include "framework/AsyncParameterListener.h"
 #include "framework/AudioPluginServer.h"
 #include "processor/ZolAudioProcessor.h"
@@ -78,7 +79,7 @@ protected:
         {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            dispatchMessagesFor (1);
         }
         return true;
     }

@@ -154,6 +154,24 @@ TEST_F (ZolUserInterfaceTest, OpensAtTheStoredSizeLaysOutItsPartsAndWritesItsBou
     EXPECT_EQ (storedSize(), "0 0 1200 950");
 }
 
+// Hosts resize through the editor's constrainer: the wrappers read its limits (the VST3's) or constrain
+// through it (the LV2's and the Standalone's).
+TEST_F (ZolUserInterfaceTest, HostsMayResizeWithinTheLayoutsSizes)
+{
+    auto& editor = openEditor (addProcessor());
+    using Constrainer = ZolUserInterface::ZolUserInterfaceBoundsConstrainer;
+    EXPECT_TRUE (editor.isResizable());
+    ASSERT_EQ (editor.getConstrainer(), &editor.getResizeConstrainer());
+    const auto* limits = editor.getConstrainer();
+    EXPECT_EQ (Rect (0, 0, limits->getMinimumWidth(), limits->getMinimumHeight()),
+               Rect (0, 0, Constrainer::minimumWidth, Constrainer::minimumHeight));
+    EXPECT_EQ (Rect (0, 0, limits->getMaximumWidth(), limits->getMaximumHeight()),
+               Rect (0, 0, Constrainer::maximumWidth, Constrainer::maximumHeight));
+
+    editor.setBoundsConstrained ({0, 0, 2000, 400});
+    EXPECT_EQ (editor.getBounds(), Rect (0, 0, Constrainer::maximumWidth, Constrainer::minimumHeight));
+}
+
 TEST_F (ZolUserInterfaceTest, RestoresOnlyTheSizeOfGroupOnesStoredBounds)
 {
     auto& processor = addProcessor();

@@ -192,6 +192,7 @@ struct Registered
     int order;
     std::string name;
     CheckFunction function;
+    bool onlyWhenNamed;
     bool operator<(const Registered& other) const
     {
         return std::tie (order, name) < std::tie (other.order, other.name);
@@ -205,10 +206,10 @@ std::vector<Registered>& registry()
 }
 } // namespace
 
-CheckRegistration::CheckRegistration (int order, const char* name, CheckFunction function)
+CheckRegistration::CheckRegistration (int order, const char* name, CheckFunction function, bool onlyWhenNamed)
 {
     auto& all = registry();
-    all.push_back ({order, name, function});
+    all.push_back ({order, name, function, onlyWhenNamed});
     std::sort (all.begin(), all.end());
 }
 
@@ -227,7 +228,8 @@ int runAll (const Options& options)
             continue;
 
         for (const auto& registered : registry())
-            if (options.checks.isEmpty() || options.checks == juce::String (registered.name))
+            if (options.checks.isEmpty() ? !registered.onlyWhenNamed
+                                         : options.checks == juce::String (registered.name))
                 registered.function (host, *found[0], formatName, options);
     }
 

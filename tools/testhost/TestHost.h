@@ -66,10 +66,11 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instan
 using CheckFunction = void (*) (Host& host, const juce::PluginDescription& description,
                                 const juce::String& formatName, const Options& options);
 
-/** A file of checks registers itself with a static object; groups run in ascending order, then by name. */
+/** A file of checks registers itself with a static object; groups run in ascending order, then by name.
+    A group that needs what a plain run lacks (a display) runs only when --checks names it. */
 struct CheckRegistration
 {
-    CheckRegistration (int order, const char* name, CheckFunction function);
+    CheckRegistration (int order, const char* name, CheckFunction function, bool onlyWhenNamed = false);
 };
 
 int runAll (const Options& options);
