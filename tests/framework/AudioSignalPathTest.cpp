@@ -1,3 +1,4 @@
+#include "DispatchMessages.h"
 #include "engine/TransparentRoomSimulator.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/AudioProcessingComponentList.h"
@@ -67,7 +68,7 @@ bool waitForInitialisation (AudioProcessorAdapter& adapter)
     auto& thread = adapter.getSignalPath().getInitializationThread();
     const auto limit = juce::Time::getMillisecondCounter() + 20000;
     while (thread.isThreadRunning() && juce::Time::getMillisecondCounter() < limit)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        dispatchMessagesFor (1);
     return !thread.isThreadRunning();
 }
 } // namespace

@@ -1,5 +1,6 @@
 // What an instance renders right after it is prepared, restored or moved to another group, with no
 // message-thread tick run in between unless a test runs one by hand, in the order it chooses.
+#include "DispatchMessages.h"
 #include "engine/TransparentRoomSimulator.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/AudioPluginServer.h"
@@ -202,7 +203,7 @@ TEST (RenderFrameTiming, ABlockLongerThanPreparedSoundsOnceTheBackgroundInitiali
     auto& thread = instance.processor->getSignalPath().getInitializationThread();
     const auto limit = juce::Time::getMillisecondCounter() + 20000;
     while (thread.isThreadRunning() && juce::Time::getMillisecondCounter() < limit)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        dispatchMessagesFor (1);
 
     ASSERT_NE (instance.frame(), nullptr);
     EXPECT_GT (instance.firstBlockPeak (1024), 0.05f);
