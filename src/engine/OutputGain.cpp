@@ -1,6 +1,7 @@
 #include "engine/OutputGain.h"
 
 #include "dsp/BufferOperations.h"
+#include "framework/FiniteParameterValue.h"
 #include "processor/ZolPluginParameters.h"
 
 #include <cmath>
@@ -70,7 +71,7 @@ void OutputGain::handleParameterChange()
     }
 
     const double instanceDb = instanceSet.getValue<double> (ZOL::PluginInstance::OutputGain);
-    const double groupDb = groupSet != nullptr ? groupSet->getValue<double> (ZOL::Global::OutputGain) : 0.0;
+    const double groupDb = groupSet != nullptr ? readFiniteInRange (*groupSet, ZOL::Global::OutputGain) : 0.0;
     const bool mute = instanceSet.getValue<bool> (ZOL::PluginInstance::Mute);
     const bool solo = instanceSet.getValue<bool> (ZOL::PluginInstance::Solo);
     const bool soloActive = environment != nullptr && environment->isSoloActive();

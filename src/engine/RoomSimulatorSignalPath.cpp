@@ -2,6 +2,7 @@
 
 #include "engine/InstanceGroupLookup.h"
 #include "engine/SoundSourceRenderBuffer.h"
+#include "framework/FiniteParameterValue.h"
 #include "processor/ZolPluginParameters.h"
 
 #include <cmath>
@@ -106,7 +107,7 @@ void RoomSimulatorSignalPath::handleParameterChange()
         InstanceGroup::validGroupNumber (instanceParameters.getValue<int> (ZOL::PluginInstance::Group)));
 
     const auto* groupSet = InstanceGroupLookup::parametersOf (groupNumber);
-    const double dryWet = groupSet != nullptr ? groupSet->getValue<double> (ZOL::Global::DryWet) : 0.0;
+    const double dryWet = groupSet != nullptr ? readFiniteInRange (*groupSet, ZOL::Global::DryWet) : 0.0;
 
     calculateGains (instanceParameters.getValue<double> (ZOL::RoomSimulator::DirectSignalLevel),
                     instanceParameters.getValue<double> (ZOL::RoomSimulator::EarlyReflectionsLevel), dryWet,
