@@ -1,6 +1,8 @@
 #include "dsp/PanLaw3dbCompensated.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE__) || defined(_M_X64) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -25,8 +27,12 @@ float fastSqrt (float x)
 
 float PanLaw3dbCompensated::calculateValue (float x) const
 {
-    // Also catches NaN: a share that is not positive gives silence on this side.
-    if (!(x > 0.0f))
+    // A share below the smallest normal float gives silence on this side: zero, negative, NaN, and a
+    // denormal, whose reciprocal square root estimate is infinite (the instruction reads a denormal as
+    // zero, as does every comparison on a thread that flushes denormals). Its square root would be
+    // below -380 dB anyway.
+    if (!(x >= std::numeric_limits<float>::min()))
         return 0.0f;
-    return fastSqrt (x) * compensation;
+    // A share above the whole side counts as the whole side; infinity would give 0 x infinity.
+    return fastSqrt (std::min (x, 1.0f)) * compensation;
 }

@@ -3,7 +3,8 @@
 #include "dsp/PanLaw.h"
 
 /** sqrt(x) raised by 3 dB, so that a centred channel reaches each side at almost exactly unity gain.
-    Safe on the audio thread. */
+    A share below the smallest normal float (zero, negative, NaN or denormal) gives 0, one above 1 counts
+    as 1: the result is always finite. Safe on the audio thread. */
 class PanLaw3dbCompensated : public PanLaw
 {
 public:

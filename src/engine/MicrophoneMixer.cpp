@@ -1,11 +1,8 @@
 #include "engine/MicrophoneMixer.h"
 
-#include "dsp/PanLaw.h"
 #include "engine/InstanceGroupLookup.h"
 #include "engine/SoundSourceRenderBuffer.h"
 #include "processor/ZolPluginParameters.h"
-
-#include <cmath>
 
 namespace
 {
@@ -76,13 +73,7 @@ void MicrophoneMixer::releaseResources()
 
 void MicrophoneMixer::calculateGains (const MixerChannelParameters& p, float& left, float& right)
 {
-    const float level = p.gainDb > silenceDb ? (float) std::pow (10.0, 0.05 * (double) p.gainDb) : 0.0f;
-    const float solo = p.anySoloed && !p.solo ? 0.0f : 1.0f;
-    const float mute = p.mute ? 0.0f : 1.0f;
-    const auto& law = MixerChannelParameters::panLaw;
-
-    left = level * law.calculateValue (1.0f - p.pan) * solo * mute;
-    right = level * law.calculateValue (p.pan) * solo * mute;
+    p.calculateGains (left, right);
 }
 
 void MicrophoneMixer::handleParameterChange()

@@ -18,7 +18,7 @@ class MicrophoneMixer : public AudioProcessingComponent,
 {
 public:
     static constexpr double rampSeconds = 0.2;
-    static constexpr double silenceDb = -100.0;
+    static constexpr double silenceDb = MixerChannelParameters::silenceDb;
 
     /** Message thread: starts on group 1 and its mixer value; the instance's group comes with the
         frames. setupLock is held by the parameter handler against a re-initialisation. */
@@ -47,7 +47,8 @@ public:
     /** Audio thread: adds every microphone into output channels 0 and 1 through its gains. */
     void mixInto (juce::AudioBuffer<float>& output, int numSamples) noexcept;
 
-    /** The left and right gains of a microphone with these settings. */
+    /** The left and right gains of a microphone with these settings (see
+        MixerChannelParameters::calculateGains). */
     static void calculateGains (const MixerChannelParameters& p, float& left, float& right);
 
     int getNumMicrophones() const noexcept { return channels.size(); }

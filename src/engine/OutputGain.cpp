@@ -1,6 +1,7 @@
 #include "engine/OutputGain.h"
 
 #include "dsp/BufferOperations.h"
+#include "framework/FiniteParameterValue.h"
 #include "processor/ZolPluginParameters.h"
 
 #include <cmath>
@@ -76,7 +77,7 @@ void OutputGain::handleParameterChange()
             groupSet->addListener (this);
     }
 
-    const double groupDb = groupSet != nullptr ? groupSet->getValue<double> (ZOL::Global::OutputGain) : 0.0;
+    const double groupDb = groupSet != nullptr ? readFiniteInRange (*groupSet, ZOL::Global::OutputGain) : 0.0;
     const bool mute = instanceSet.getValue<bool> (ZOL::PluginInstance::Mute);
     const bool solo = instanceSet.getValue<bool> (ZOL::PluginInstance::Solo);
     const bool soloActive = environment != nullptr && environment->isSoloActive();

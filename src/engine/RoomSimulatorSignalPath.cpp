@@ -2,6 +2,7 @@
 
 #include "engine/InstanceGroupLookup.h"
 #include "engine/SoundSourceRenderBuffer.h"
+#include "framework/FiniteParameterValue.h"
 #include "processor/ZolPluginParameters.h"
 
 #include <cmath>
@@ -112,7 +113,7 @@ void RoomSimulatorSignalPath::handleParameterChange()
         InstanceGroup::validGroupNumber (instanceParameters.getValue<int> (ZOL::PluginInstance::Group)));
 
     const auto* groupSet = InstanceGroupLookup::parametersOf (groupNumber);
-    dryWet.store (groupSet != nullptr ? groupSet->getValue<double> (ZOL::Global::DryWet) : 0.0,
+    dryWet.store (groupSet != nullptr ? readFiniteInRange (*groupSet, ZOL::Global::DryWet) : 0.0,
                   std::memory_order_relaxed);
     dryWetChanged.store (true, std::memory_order_release);
 }

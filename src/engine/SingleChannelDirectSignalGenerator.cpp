@@ -43,10 +43,17 @@ float SingleChannelDirectSignalGenerator::baseGainFor (const ReflectionRenderSet
 
 int SingleChannelDirectSignalGenerator::delayFor (float distance, int sampleRate, int directOffset, int limit)
 {
-    const int d = juce::roundToInt (distance * secondsPerMetre * (float) sampleRate);
+    limit = juce::jmax (0, limit);
+    const float samples = distance * secondsPerMetre * (float) sampleRate;
+    // A source or capsule far off the stage (a damaged project's array) is beyond any limit; rounding
+    // it to an int would overflow.
+    if (!(samples < 1.0e9f))
+        return limit;
+
+    const int d = juce::roundToInt (samples);
     // The offset is rounded from a double and d from a float, so the nearest pair can come out one
     // sample below zero: a negative delay would read a stale sample each block.
-    return juce::jlimit (0, juce::jmax (0, limit), d - directOffset);
+    return juce::jlimit (0, limit, d - directOffset);
 }
 
 void SingleChannelDirectSignalGenerator::setParameters (const ReflectionRenderSet& set, int directOffset)

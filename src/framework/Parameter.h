@@ -10,7 +10,9 @@ constexpr int fourCC (const char (&code)[5]) noexcept
                   | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3]);
 }
 
-/** The process-wide description of one parameter: its identifier, default value, host range and name. */
+/** The process-wide description of one parameter: its identifier, default value, range and name. The
+    range is the host's for an automatable parameter; a plain number with a range (minimum < maximum)
+    is read within it by readFiniteInRange(); other plain values have none (0, 0). */
 struct Parameter
 {
     int id = 0;

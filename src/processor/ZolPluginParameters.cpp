@@ -52,6 +52,13 @@ Parameter plain (int id, const juce::var& defaultValue, const char* name)
     return {id, defaultValue, 0.0, 0.0, name, {}, false, 1.0f};
 }
 
+/** A plain number with a range: not published to the host, and read by the engine through
+    readFiniteInRange(). */
+Parameter ranged (int id, double defaultValue, double minimum, double maximum, const char* name)
+{
+    return {id, defaultValue, minimum, maximum, name, {}, false, 1.0f};
+}
+
 Parameter host (int id, const char* name, double minimum, double maximum, const char* label, float skew)
 {
     return {id, 0.0, minimum, maximum, name, label, true, skew};
@@ -94,8 +101,9 @@ void setupDefaultParameters()
     MicrophoneMixer::Parameters = plain (fourCC ("MMPa"), voidValue, "Microphone Mixer Parameters");
     Room::RoomID = plain (fourCC ("RoID"), 0, "Room ID");
     Room::SeatingPlan = plain (fourCC ("Seat"), 0, "Seating Plan");
-    Global::OutputGain = plain (fourCC ("GOLv"), 0.0, "Global Output Gain");
-    Global::DryWet = plain (fourCC ("DrWe"), 0.0, "Global Dry Wet");
+    // The group's output level has the range of the instance's own (dB); dry/wet is in percent.
+    Global::OutputGain = ranged (fourCC ("GOLv"), 0.0, -100.0, 12.0, "Global Output Gain");
+    Global::DryWet = ranged (fourCC ("DrWe"), 0.0, -100.0, 100.0, "Global Dry Wet");
     UserInterface::Size =
         plain (fourCC ("UiSz"), juce::Rectangle<int> (-1, -1, 1350, 800).toString(), "UI Size");
     UserInterface::Zoom = plain (fourCC ("UiZo"), 20, "UI Zoom Pixel Per M");

@@ -8,7 +8,9 @@
 
     Stored blocks come from projects and presets, so they are outside input: a field that the block
     no longer holds reads as zero, a count is never trusted beyond what the rest of the block can hold,
-    and a float that is not finite reads as the caller's fallback so that no NaN reaches the engine. */
+    a float that is not finite reads as the caller's fallback so that no NaN reaches the engine, and a
+    subnormal float reads as zero: no value the program stores is subnormal, and one that a damaged
+    block holds would reach the engine as a denormal (whose reciprocal square root is infinite). */
 class ByteBlockReader
 {
 public:
@@ -45,18 +47,19 @@ public:
         return f;
     }
 
+    /** A float stored as its 32-bit pattern: not finite reads as the fallback, subnormal as 0. */
     float readFloat (float fallbackIfNotFinite) noexcept
     {
-        const auto f = readRawFloat();
-        return std::isfinite (f) ? f : fallbackIfNotFinite;
+        return finiteOrFallback (readRawFloat(), fallbackIfNotFinite);
     }
 
+    /** A double stored as its 64-bit pattern: not finite reads as the fallback, subnormal as 0. */
     double readDouble (double fallbackIfNotFinite) noexcept
     {
         const auto bits = (juce::uint64) readUnsigned (8);
         double d;
         std::memcpy (&d, &bits, sizeof (d));
-        return std::isfinite (d) ? d : fallbackIfNotFinite;
+        return finiteOrFallback (d, fallbackIfNotFinite);
     }
 
     /** A count of records of recordSize bytes, bounded by the records the rest of the block holds.
@@ -72,6 +75,21 @@ public:
     }
 
 private:
+    template <typename Float>
+    static Float finiteOrFallback (Float value, Float fallbackIfNotFinite) noexcept
+    {
+        switch (std::fpclassify (value))
+        {
+        case FP_NAN:
+        case FP_INFINITE:
+            return fallbackIfNotFinite;
+        case FP_SUBNORMAL:
+            return Float (0);
+        default:
+            return value;
+        }
+    }
+
     juce::uint64 readUnsigned (int numBytes) noexcept
     {
         if (getNumBytesRemaining() < (size_t) numBytes)
@@ -97,6 +115,14 @@ inline float readSceneCoordinate (ByteBlockReader& in, float fallbackIfNotFinite
 {
     constexpr float maxMagnitude = 1.0e4f;
     return juce::jlimit (-maxMagnitude, maxMagnitude, in.readFloat (fallbackIfNotFinite));
+}
+
+/** A stored directivity, the figure-eight share of a first-order pattern: not finite reads as the
+    fallback, and it is kept within [0, 1], omnidirectional to figure-eight. A share outside that range
+    is no pattern at all; it multiplies both ends of every sound path by up to the coordinate bound. */
+inline float readSceneDirectivity (ByteBlockReader& in, float fallbackIfNotFinite) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, in.readFloat (fallbackIfNotFinite));
 }
 
 /** A stored point or direction: three components, each read as readSceneCoordinate reads it. */

@@ -59,7 +59,7 @@ void MicrophoneArray::loadFromVar (const juce::var& value)
         Microphone m;
         m.offset = readSceneTriple (in, Point3d{});
         m.direction = readSceneTriple (in, Vector3d{});
-        m.directivity = readSceneCoordinate (in, 0.0f);
+        m.directivity = readSceneDirectivity (in, 0.0f);
         m.channelTag = in.readInt32();
         microphones.add (m);
     }

@@ -31,8 +31,9 @@ public:
 
     /** An empty value, or one that is not a byte block, gives the default array; a block with other
         opening bytes leaves the array as it was; a short block reads the missing fields as zero. The
-        capsule count is bounded by the bytes left, and floats that are not finite read as the default
-        array's value (position, direction) or zero (capsule fields). */
+        capsule count is bounded by the bytes left, floats that are not finite read as the default
+        array's value (position, direction) or zero (capsule fields), subnormal ones as zero, and a
+        directivity is kept within [0, 1]. */
     void loadFromVar (const juce::var& value);
 
     bool operator== (const MicrophoneArray& o) const

@@ -3,6 +3,8 @@
 #include "dsp/PanLaw3dbCompensated.h"
 #include "scene/ByteBlockReader.h"
 
+#include <cmath>
+
 const MixerChannelParameters MixerChannelParameters::Default{};
 
 namespace
@@ -27,6 +29,16 @@ juce::var MixerChannelParameters::toVar() const
     out.writeByte (solo ? 1 : 0);
     out.writeByte (mute ? 1 : 0);
     return juce::var (out.getMemoryBlock());
+}
+
+void MixerChannelParameters::calculateGains (float& left, float& right) const
+{
+    const float level = gainDb > silenceDb ? (float) std::pow (10.0, 0.05 * (double) gainDb) : 0.0f;
+    const float soloFactor = anySoloed && !solo ? 0.0f : 1.0f;
+    const float muteFactor = mute ? 0.0f : 1.0f;
+
+    left = level * panLaw.calculateValue (1.0f - pan) * soloFactor * muteFactor;
+    right = level * panLaw.calculateValue (pan) * soloFactor * muteFactor;
 }
 
 MixerChannelParameters MixerChannelParameters::fromVar (const juce::var& value)

@@ -11,6 +11,8 @@ struct MixerChannelParameters
     static constexpr size_t blockSize = 10;
     /** The highest gain a stored channel reads as. */
     static constexpr float maxGainDb = 100.0f;
+    /** A gain at or below this is silence. */
+    static constexpr double silenceDb = -100.0;
 
     float gainDb = 0.0f;
     /** 0 full left, 0.5 centre, 1 full right. */
@@ -32,9 +34,13 @@ struct MixerChannelParameters
 
     /** Reads one stored channel; a value that is empty or not a byte block gives the default channel.
         A block that ends early reads the missing fields as zero; a gain or pan that is not finite
-        reads as the default's, a pan is kept within [0, 1] and a gain at or below maxGainDb. anySoloed is
-       left for the mixer to refresh. */
+        reads as the default's and a subnormal one as zero, a pan is kept within [0, 1] and a gain at
+        or below maxGainDb. anySoloed is left for the mixer to refresh. */
     static MixerChannelParameters fromVar (const juce::var& value);
+
+    /** The channel's gains towards the left and right output: its level through the pan law, zero when
+        muted or when another channel is soloed. Finite for every channel fromVar() gives. */
+    void calculateGains (float& left, float& right) const;
 
     bool operator== (const MixerChannelParameters& o) const
     {

@@ -53,7 +53,7 @@ void SoundSourceArray::loadFromVar (const juce::var& value)
         SoundSource s;
         s.offset = readSceneTriple (in, Point3d{});
         s.direction = readSceneTriple (in, Vector3d{});
-        s.directivity = readSceneCoordinate (in, 0.0f);
+        s.directivity = readSceneDirectivity (in, 0.0f);
         sources.add (s);
     }
 }

@@ -35,7 +35,8 @@ public:
     /** An empty value, a value that is not a byte block or a block with another opening number gives
         the single default source with the flag off (position and direction stay). A short block reads
         the missing fields as zero; the source count is bounded by the bytes left; floats that are not
-        finite read as the new-array value (position, direction) or zero (source fields). */
+        finite read as the new-array value (position, direction) or zero (source fields), subnormal
+        ones as zero, and a directivity is kept within [0, 1]. */
     void loadFromVar (const juce::var& value);
 
     bool operator== (const SoundSourceArray& o) const

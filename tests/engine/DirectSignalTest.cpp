@@ -56,6 +56,7 @@ TEST (DirectSignal, DelaysCountFromTheNearestPairAndNeverGoNegative)
         {5.0f + 3.43f, 48000, juce::roundToInt (5.0 / 343.0 * 48000.0), 480},
         {10.0f, 96000, juce::roundToInt (10.0 / 343.0 * 96000.0) + 1, 0}, // a rounding mismatch of one sample
         {60.0f, 48000, 0, limit},
+        {4.0e8f, 192000, 1000, limit}, // far beyond an int's range of samples
     };
     for (const auto& c : cases)
     {

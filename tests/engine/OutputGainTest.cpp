@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 /** Stands in for the process-wide processor: a solo flag and eight group sets. */
@@ -126,6 +128,42 @@ TEST_F (OutputGainTest, CombinesInstanceLevelMakeUpGroupLevelMuteAndSolo)
         env.setSoloActive (c.soloMode);
         instance.gain->timerCallback();
         EXPECT_NEAR (instance.settledGain(), c.expected, 1e-6 * c.expected + 1e-12);
+    }
+}
+
+TEST_F (OutputGainTest, DamagedGroupLevelIsReadFiniteWithinItsRange)
+{
+    // Before the group's level was read within its range, 1000 dB (or any level above about 770 dB,
+    // or +Inf) made the gain infinite and every sample Inf or NaN.
+    struct Case
+    {
+        juce::var stored;
+        double expectedDb; // below -100: silence
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {1000.0, 12.0},
+        {1.0e300, 12.0},
+        {juce::var ("1000"), 12.0},
+        {infinity, 0.0},
+        {-infinity, 0.0},
+        {std::numeric_limits<double>::quiet_NaN(), 0.0},
+        {juce::var ("1e999"), 0.0},
+        {-1000.0, -200.0},
+        {12.0, 12.0},
+        {-6.0, -6.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored.toString());
+        FakeEnvironment env;
+        Instance instance (env);
+        env.groups[0]->setValue (ZOL::Global::OutputGain, c.stored, juce::sendNotification);
+        instance.gain->timerCallback();
+        const float settled = instance.settledGain();
+        ASSERT_TRUE (std::isfinite (settled));
+        const double expected = c.expectedDb < -100.0 ? 0.0 : dbToGain (c.expectedDb + 4.5);
+        EXPECT_NEAR (settled, expected, 1e-6 * expected);
     }
 }
 

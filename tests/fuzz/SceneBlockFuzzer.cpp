@@ -1,5 +1,18 @@
 // libFuzzer target: the scene's stored blocks (microphone array, sound sources, mixer, room-simulator
 // set-up and routing) from arbitrary bytes. The first byte picks the reader, the rest is the block.
+//
+// Each block is then also rendered through the engine components that consume it and that build
+// without the plug-in framework: the mixer's channels through their gain law onto noise, the routing
+// through the room simulator's input router, and every source and capsule pair of a fuzzed array (with
+// the default array on the other side) through the direct-signal generator, its direct path computed as
+// SoundSourceManager::buildFrame computes it. Every sample must be finite. The whole instance, with
+// whole fuzzed chunks, is rendered by the unit test DamagedStateRender (tests/processor).
+#include "dsp/SmoothValue.h"
+#include "engine/ReflectionRenderSet.h"
+#include "engine/RoomSimulatorInputRouter.h"
+#include "engine/SingleChannelDirectSignalGenerator.h"
+#include "engine/SoundSourceRenderBuffer.h"
+#include "scene/ArrayRotation.h"
 #include "scene/MicrophoneArray.h"
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/RoomSimulatorRouting.h"
@@ -26,6 +39,13 @@ bool finite (const Vector3d& v)
     return std::isfinite (v.x) && std::isfinite (v.y) && std::isfinite (v.z);
 }
 
+/** Finite, and zero rather than subnormal: what every float read from a block must be. */
+bool normalOrZero (float f)
+{
+    const int kind = std::fpclassify (f);
+    return kind == FP_NORMAL || kind == FP_ZERO;
+}
+
 /** Whatever a reader accepted writes back to a block that reads again to the same value. */
 template <typename Value>
 void requireStableRoundTrip (const Value& value)
@@ -33,6 +53,150 @@ void requireStableRoundTrip (const Value& value)
     Value again;
     again.loadFromVar (value.toVar());
     require (again.toVar() == value.toVar());
+}
+
+// ---- Rendering --------------------------------------------------------------------------------------
+
+constexpr int renderRate = 48000;
+constexpr int renderBlock = 64;
+/** Pairs, channels and routings rendered per input: enough to reach every kind of value. */
+constexpr int maxRendered = 8;
+/** The largest gain the instance puts on the direct signal (+12 dB). */
+constexpr float loudestDirectGain = 3.981072f;
+const StageDimensions stage{20.0, 23.0, 10.0, 8.5};
+
+const PlaybackConfiguration& renderConfiguration()
+{
+    static const PlaybackConfiguration configuration (renderRate, 2, 2, renderBlock);
+    return configuration;
+}
+
+/** Two channels of noise between -1 and 1, the same for every input. */
+const juce::AudioBuffer<float>& noise()
+{
+    static const juce::AudioBuffer<float> buffer = []
+    {
+        juce::AudioBuffer<float> b (2, renderBlock);
+        juce::Random random (1234);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < renderBlock; ++i)
+                b.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+        return b;
+    }();
+    return buffer;
+}
+
+void requireFinite (const float* samples, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        require (std::isfinite (samples[i]));
+}
+
+/** Each channel of the mixer as MicrophoneMixer mixes a microphone: its gains from the gain law, ramped
+    in from silence over the block, onto the noise. */
+void renderMixer (const MicrophoneMixerParameters& mixer)
+{
+    float out[2][renderBlock] = {};
+    for (int c = 0; c < juce::jmin (maxRendered, mixer.channels.size()); ++c)
+    {
+        float gains[2];
+        mixer.channels.getReference (c).calculateGains (gains[0], gains[1]);
+        for (int side = 0; side < 2; ++side)
+        {
+            require (std::isfinite (gains[side]));
+            SmoothValue ramp{};
+            ramp.rate = (float) renderBlock;
+            ramp.setTarget (gains[side]);
+            const float* in = noise().getReadPointer (0);
+            for (int i = 0; i < renderBlock; ++i)
+                out[side][i] += in[i] * ramp.nextValue();
+        }
+    }
+    requireFinite (out[0], renderBlock);
+    requireFinite (out[1], renderBlock);
+}
+
+/** A source or capsule placed on the stage: its array's reference point kept on the stage, the
+    element's offset and direction turned with the array. */
+struct Placed
+{
+    Point3d position;
+    Vector3d direction;
+};
+
+template <typename Array, typename Element>
+Placed place (const Array& array, const Element& element)
+{
+    const ArrayRotation rotation (array.direction);
+    return {rotation.toStage (array.getPosition (stage), element.offset),
+            rotation.rotate (element.direction)};
+}
+
+/** The direct sound of one source and capsule through the engine's generator at its loudest gain. */
+void renderDirectSignal (const SoundSource& source, Placed s, const Microphone& capsule, const Placed& m)
+{
+    // As SoundSourceManager::buildFrame makes the direct path: the source's direction normalised, the
+    // capsule's as turned.
+    if (const float l = std::sqrt (s.direction.dot (s.direction)); l > 0.0f)
+        s.direction = s.direction * (1.0f / l);
+    const Vector3d v = m.position - s.position;
+    const float distance = std::sqrt (v.dot (v));
+    const Vector3d u = distance > 0.0f ? v * (1.0f / distance) : Vector3d{};
+
+    ReflectionRenderSet set;
+    set.source = source;
+    set.microphone = capsule;
+    ReflectionPath path;
+    path.distance = distance;
+    path.sourceCos = s.direction.dot (u);
+    path.micCos = -m.direction.dot (u);
+    set.paths.push_back (path);
+
+    SingleChannelDirectSignalGenerator generator;
+    generator.configuration = renderConfiguration();
+    generator.initialize();
+    generator.setGain (loudestDirectGain);
+    generator.setParameters (set, 0);
+    generator.releaseResources();
+
+    float out[renderBlock] = {};
+    generator.processInto (noise().getReadPointer (0), out, renderBlock);
+    require (std::isfinite (generator.getBaseGain()));
+    requireFinite (out, renderBlock);
+}
+
+void renderArrays (const MicrophoneArray& microphones, const SoundSourceArray& sources)
+{
+    int rendered = 0;
+    for (const auto& source : sources.sources)
+        for (const auto& capsule : microphones.microphones)
+        {
+            if (rendered++ == maxRendered)
+                return;
+            renderDirectSignal (source, place (sources, source), capsule, place (microphones, capsule));
+        }
+}
+
+/** The routing's room inputs from the noise, through the room simulator's input router. */
+void renderRouting (const RoomSimulatorRouting& routing)
+{
+    SoundSourceRenderBuffer frame;
+    frame.routing = routing;
+    RoomSimulatorInputRouter router;
+    router.configuration = renderConfiguration();
+    router.initialize();
+    router.initializeRenderSetup (frame);
+    router.routeInput (noise(), renderBlock);
+    for (int i = 0; i < juce::jmin (maxRendered, router.getNumRoutings()); ++i)
+        if (const float* in = router.getRoomInput (i))
+            requireFinite (in, renderBlock);
+}
+
+SoundSourceArray defaultSources()
+{
+    SoundSourceArray s;
+    s.makeSingleSoundSource (SoundSourceArray::defaultDirectivity);
+    return s;
 }
 } // namespace
 
@@ -53,9 +217,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         require ((size_t) a.microphones.size() <= (n < 36 ? 2 : (n - 36) / 32 + 1));
         require (finite (a.position) && finite (a.direction));
         for (const auto& m : a.microphones)
-            require (finite (m.offset) && finite (m.direction) && std::isfinite (m.directivity.value));
+            require (finite (m.offset) && finite (m.direction) && m.directivity.value >= 0.0f
+                     && m.directivity.value <= 1.0f && normalOrZero (m.directivity.value));
         require (finite (a.getPosition ({50.0, 50.0, 10.0, 20.0})));
         requireStableRoundTrip (a);
+        renderArrays (a, defaultSources());
         break;
     }
     case 1:
@@ -65,8 +231,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         require ((size_t) s.sources.size() <= (n < 33 ? 1 : (n - 33) / 28 + 1));
         require (finite (s.position) && finite (s.direction));
         for (const auto& src : s.sources)
-            require (finite (src.offset) && finite (src.direction) && std::isfinite (src.directivity.value));
+            require (finite (src.offset) && finite (src.direction) && src.directivity.value >= 0.0f
+                     && src.directivity.value <= 1.0f && normalOrZero (src.directivity.value));
         requireStableRoundTrip (s);
+        renderArrays (MicrophoneArray::createDefault(), s);
         break;
     }
     case 2:
@@ -79,15 +247,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         m.loadFromVar (juce::var (channels));
         require (m.channels.size() == channels.size());
         for (const auto& c : m.channels)
-            require (std::isfinite (c.gainDb) && c.gainDb <= MixerChannelParameters::maxGainDb
-                     && c.pan >= 0.0f && c.pan <= 1.0f && c.anySoloed == m.anySoloed);
+            require (normalOrZero (c.gainDb) && c.gainDb <= MixerChannelParameters::maxGainDb
+                     && normalOrZero (c.pan) && c.pan >= 0.0f && c.pan <= 1.0f && c.anySoloed == m.anySoloed);
+        renderMixer (m);
         break;
     }
     case 3:
     {
         RoomSimulatorSetup s;
         s.loadFromVar (block);
-        require (std::isfinite (s.reverbSetupValue));
+        require (std::isfinite (s.reverbSetupValue) && std::fpclassify (s.reverbSetupValue) != FP_SUBNORMAL);
         break;
     }
     default:
@@ -96,8 +265,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         r.loadFromVar (block);
         require ((size_t) (r.microphoneLevels.size() + r.sourceLevels.size()) <= n / 8 + 2);
         require (r.activeRoutings.size() <= r.microphoneLevels.size() * r.sourceLevels.size());
+        for (const auto& l : r.microphoneLevels)
+            require (normalOrZero (l.left) && normalOrZero (l.right));
+        for (const auto& l : r.sourceLevels)
+            require (normalOrZero (l.left) && normalOrZero (l.right));
         for (const auto& a : r.activeRoutings)
             require (std::isfinite (a.left) && std::isfinite (a.right));
+        renderRouting (r);
         break;
     }
     }

@@ -1,10 +1,16 @@
+#include "dsp/PanLaw.h"
 #include "framework/PluginParameters.h"
 #include "processor/ZolPluginParameters.h"
+#include "scene/MicrophoneArray.h"
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/RoomSimulatorRouting.h"
 #include "scene/RoomSimulatorSetup.h"
+#include "scene/SoundSourceArray.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -24,6 +30,13 @@ juce::var mixerChannel (float gainDb, float pan, int solo, int mute)
     out.writeByte ((char) solo);
     out.writeByte ((char) mute);
     return juce::var (out.getMemoryBlock());
+}
+
+float floatFromBits (juce::uint32 bits)
+{
+    float f;
+    std::memcpy (&f, &bits, sizeof (f));
+    return f;
 }
 
 juce::var arrayOf (std::initializer_list<juce::var> elements)
@@ -56,6 +69,19 @@ TEST (MicrophoneMixerParameters, ReadsChannelsAndSpreadsTheSoloState)
         {"NaN gain and pan read as default",
          arrayOf ({mixerChannel (std::nanf (""), std::nanf (""), 0, 0)}),
          {def}},
+        {"infinite gain and pan read as default",
+         arrayOf ({mixerChannel (std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), 0, 0)}),
+         {def}},
+        // A few flipped bits make a pan or gain subnormal: read as zero, so that no denormal reaches the
+        // pan law. The pan is hard left then, as the value nearly was.
+        {"subnormal gain and pan read as zero",
+         arrayOf ({mixerChannel (floatFromBits (0x00000123), floatFromBits (0x007fffff), 0, 0),
+                   mixerChannel (floatFromBits (0x80000001), floatFromBits (0x00000001), 0, 0)}),
+         {{0.0f, 0.0f, false, false, false}, {0.0f, 0.0f, false, false, false}}},
+        {"gain above 100 dB and pan beyond the sides are bounded",
+         arrayOf ({mixerChannel (1000.0f, 7.0f, 0, 0), mixerChannel (-1.0e30f, -7.0f, 0, 0)}),
+         {{100.0f, 1.0f, false, false, false}, {-1.0e30f, 0.0f, false, false, false}}},
     };
     for (const auto& c : cases)
     {
@@ -121,6 +147,7 @@ TEST (RoomSimulatorSetup, ReadsDefaultsShortBlocksAndRoundTrips)
         {"two bytes", block ({1, 0}), {true, false, false, 0.0}},
         {"double cut short", block ({0, 1, 1, 0, 0, 0, 0, 0, 0, 0xf0}), {false, true, true, 0.0}},
         {"NaN double", block ({1, 1, 1, 0, 0, 0, 0, 0, 0, 0xf8, 0x7f}), {true, true, true, 0.0}},
+        {"subnormal double", block ({1, 1, 1, 0x23, 0x01, 0, 0, 0, 0, 0, 0x80}), {true, true, true, 0.0}},
         {"full block", block ({0, 2, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f}), {false, true, false, 1.0}},
     };
     for (const auto& c : cases)
@@ -195,4 +222,69 @@ TEST (RoomSimulatorRouting, BlockRoundTripKeepsInputCountAndBoundsCounts)
     ASSERT_EQ (bounded.microphoneLevels.size(), 1);
     EXPECT_EQ (bounded.microphoneLevels[0], (RoutingLevels{1.0f, 0.0f}));
     EXPECT_EQ (bounded.sourceLevels.size(), 0);
+}
+
+TEST (MixerChannelParameters, GainsOfEveryStoredChannelAreFinite)
+{
+    // Each of these played Inf or NaN, or would have: the pan law took the denormal pan.
+    const juce::uint32 pans[] = {0x00000001, 0x00000123, 0x007fffff, 0x80000123,
+                                 0x7f800000, 0x7fc00000, 0x7f7fffff};
+    const juce::uint32 gains[] = {0x00000000, 0x00000123, 0x7f800000, 0xff800000,
+                                  0x7fc00000, 0x7f7fffff, 0xff7fffff};
+    for (auto pan : pans)
+        for (auto gain : gains)
+        {
+            const auto c = MixerChannelParameters::fromVar (
+                mixerChannel (floatFromBits (gain), floatFromBits (pan), 0, 0));
+            float left = -1.0f, right = -1.0f;
+            c.calculateGains (left, right);
+            EXPECT_TRUE (std::isfinite (left) && std::isfinite (right)) << std::hex << gain << " " << pan;
+            EXPECT_TRUE (std::fpclassify (c.pan) != FP_SUBNORMAL
+                         && std::fpclassify (c.gainDb) != FP_SUBNORMAL);
+        }
+
+    // Valid channels keep their gains: hard left at 0 dB is the raised full side on the left only.
+    float left = 0.0f, right = 0.0f;
+    MixerChannelParameters{0.0f, 0.0f, false, false, false}.calculateGains (left, right);
+    EXPECT_EQ (left, MixerChannelParameters::panLaw.calculateValue (1.0f));
+    EXPECT_EQ (right, 0.0f);
+}
+
+TEST (SceneArrays, DirectivitiesReadWithinOmnidirectionalToFigureEightAndSubnormalsAsZero)
+{
+    // Stored directivity -> read directivity; a share outside [0, 1] multiplied both ends of every path.
+    const std::pair<float, float> cases[] = {
+        {0.0f, 0.0f},
+        {0.25f, 0.25f},
+        {0.5f, 0.5f},
+        {1.0f, 1.0f},
+        {1.5f, 1.0f},
+        {1.0e4f, 1.0f},
+        {-0.5f, 0.0f},
+        {-3.0e38f, 0.0f},
+        {floatFromBits (0x00000123), 0.0f},
+        {std::numeric_limits<float>::infinity(), 0.0f},
+    };
+    for (const auto& [stored, expected] : cases)
+    {
+        SCOPED_TRACE (stored);
+        auto mics = MicrophoneArray::createDefault();
+        mics.microphones.getReference (0).directivity = stored;
+        mics.microphones.getReference (0).offset = {floatFromBits (0x00000123), 0.0f, 0.0f};
+        MicrophoneArray readMics;
+        readMics.loadFromVar (mics.toVar());
+        ASSERT_EQ (readMics.microphones.size(), 2);
+        EXPECT_EQ (readMics.microphones[0].directivity.value, expected);
+        EXPECT_EQ (readMics.microphones[0].offset.x, 0.0f);
+        EXPECT_EQ (readMics.microphones[1], mics.microphones[1]) << "the valid capsule is read as stored";
+
+        SoundSourceArray sources;
+        sources.makeSingleSoundSource (stored);
+        sources.position.x = floatFromBits (0x80000001);
+        SoundSourceArray readSources;
+        readSources.loadFromVar (sources.toVar());
+        ASSERT_EQ (readSources.sources.size(), 1);
+        EXPECT_EQ (readSources.sources[0].directivity.value, expected);
+        EXPECT_EQ (readSources.position.x, 0.0f);
+    }
 }

@@ -1,0 +1,591 @@
+// Damaged projects must never play Inf or NaN. States with damaged stored values are restored into a
+// real instance (ZolAudioProcessor, with its server, groups and whole chain), which then renders noise
+// while the message thread's periodic work (parameter ticks, the group's scene render, the frame build
+// and hand-over) is run by hand between render calls; every output sample must be finite.
+//
+// The inputs: the damaged chunks kept in tests/fuzz/state-corpus (the two of the issue: a group output
+// level of 1000 dB and a subnormal mixer pan), a table of damaged values that each played Inf or NaN
+// before their reads were made safe, a table of the other damaged values the audit bounded, and a few
+// hundred seeded random mutations of a valid, rich state chunk.
+#include "engine/AirAbsorptionParameters.h"
+#include "engine/ZolAudioSignalPath.h"
+#include "framework/ParameterBlockReader.h"
+#include "processor/ZolAudioProcessor.h"
+#include "processor/ZolGlobalProcessor.h"
+#include "processor/ZolPluginParameters.h"
+#include "scene/MicrophoneArray.h"
+#include "scene/MicrophoneMixerParameters.h"
+#include "scene/RoomSimulatorRouting.h"
+#include "scene/RoomSimulatorSetup.h"
+#include "scene/SoundSourceArray.h"
+#include "scene/techniques/DeccaTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+namespace
+{
+using Entries = juce::Array<ParameterBlockReader::Entry>;
+
+/** A plug-in chunk taken apart: the magic number, the instance block and the group block. */
+struct Chunk
+{
+    juce::int32 magic = 0;
+    Entries instance, group;
+
+    static bool split (const juce::MemoryBlock& bytes, Chunk& chunk)
+    {
+        juce::MemoryInputStream in (bytes, false);
+        if (in.getNumBytesRemaining() < 4)
+            return false;
+        chunk.magic = in.readInt();
+        return ParameterBlockReader::readBlock (in, chunk.instance)
+               && ParameterBlockReader::readBlock (in, chunk.group);
+    }
+
+    juce::MemoryBlock join() const
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (magic);
+        for (const auto* block : {&instance, &group})
+        {
+            out.writeInt (block->size());
+            for (const auto& e : *block)
+            {
+                out.writeInt (e.id);
+                e.value.writeToStream (out);
+            }
+        }
+        return out.getMemoryBlock();
+    }
+
+    static void set (Entries& block, int id, const juce::var& value)
+    {
+        for (auto& e : block)
+            if (e.id == id)
+            {
+                e.value = value;
+                return;
+            }
+        block.add ({id, value});
+    }
+
+    static juce::var get (const Entries& block, int id)
+    {
+        for (const auto& e : block)
+            if (e.id == id)
+                return e.value;
+        return {};
+    }
+};
+
+struct Health
+{
+    juce::int64 nonFinite = 0;
+    float peak = 0.0f;
+
+    void scan (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const float x = buffer.getSample (ch, i);
+                if (!std::isfinite (x))
+                    ++nonFinite;
+                else
+                    peak = juce::jmax (peak, std::abs (x));
+            }
+    }
+};
+
+/** One real instance, prepared at 48 kHz with blocks of 256. The test thread is the message thread;
+    its timers do not run, so each period of the message thread's work is run by hand. */
+class RenderedInstance
+{
+public:
+    static constexpr int rate = 48000, blockSize = 256;
+
+    RenderedInstance() : processor (ZolAudioProcessor::createInstance())
+    {
+        processor->prepareToPlay (rate, blockSize);
+    }
+
+    ~RenderedInstance() { processor->releaseResources(); }
+
+    juce::MemoryBlock getChunk()
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        return state;
+    }
+
+    void restore (const juce::MemoryBlock& chunk)
+    {
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+
+    /** Renders noise (-1 to 1) over `periods` periods of message-thread work with `blocksPerPeriod`
+        blocks after each. A frame that changes the path's structure is installed in the third period
+        at the latest (silence is forced after two), and a damaged gain shows in the block after it
+        reaches its stage. */
+    Health render (int periods = 5, int blocksPerPeriod = 4)
+    {
+        Health health;
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int p = 0; p < periods; ++p)
+        {
+            runMessageThreadPeriod();
+            for (int b = 0; b < blocksPerPeriod; ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        block.setSample (ch, i, 2.0f * noise.nextFloat() - 1.0f);
+                const juce::ScopedLock sl (processor->getCallbackLock());
+                if (!processor->isSuspended())
+                    processor->processBlock (block, midi);
+                health.scan (block);
+            }
+        }
+        return health;
+    }
+
+    PluginParameters& instanceSet() { return processor->getInstanceParameters(); }
+    PluginParameters& groupSet() { return *ZolGlobalProcessor::getInstance()->getGroupParameters (group()); }
+
+private:
+    int group()
+    {
+        return InstanceGroup::validGroupNumber (instanceSet().getValue<int> (ZOL::PluginInstance::Group));
+    }
+
+    /** What the message thread does in one period, in the order the values flow: the group's
+        parameter ticks and scene render, then the chain's parameter ticks, frame build and hand-over. */
+    void runMessageThreadPeriod()
+    {
+        auto& pipeline = ZolGlobalProcessor::getInstance()->getGroup (group())->getRenderPipeline();
+        pipeline.getRoomManager().timerCallback();
+        pipeline.getMicrophoneManager().timerCallback();
+        pipeline.renderNextFrame();
+
+        auto& chain = dynamic_cast<ZolAudioSignalPath&> (*processor->getSignalPath().getSignalPath());
+        chain.AsyncParameterListener::timerCallback();
+        chain.getInputOffset().timerCallback();
+        chain.getOutputGain().timerCallback();
+
+        auto& simulator = chain.getRoomSimulator();
+        simulator.getSoundSourceManager().AsyncParameterListener::timerCallback();
+        simulator.getSignalPath().AsyncParameterListener::timerCallback();
+        simulator.getSignalPath().getMixer().AsyncParameterListener::timerCallback();
+        simulator.getSoundSourceManager().RoomSetupRenderListener::timerCallback();
+        simulator.getFrameManager().timerCallback();
+    }
+
+    std::unique_ptr<ZolAudioProcessor> processor;
+    juce::Random noise{20241212};
+};
+
+float floatFromBits (juce::uint32 bits)
+{
+    float f;
+    std::memcpy (&f, &bits, sizeof (f));
+    return f;
+}
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+/** The instance's stored sound sources: two sources a metre left and right of the reference point. */
+juce::var twoSources (float directivity = 0.25f, Vector3d arrayDirection = {0.0f, 1.0f, 0.0f},
+                      float offset = 1.0f)
+{
+    SoundSourceArray s;
+    s.position = {0.0f, 4.0f, 1.5f};
+    s.direction = arrayDirection;
+    for (float x : {-offset, offset})
+        s.sources.add ({{x, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, Directivity (directivity)});
+    return s.toVar();
+}
+
+/** A Decca tree whose capsules all get the directivity and (unless 0) the direction scale. */
+juce::var decca (float directivity = 0.0f, float directionScale = 0.0f)
+{
+    auto a = MicrophoneArray::createDefault();
+    DeccaTree::instance.setup (a);
+    for (auto& m : a.microphones)
+    {
+        m.directivity = directivity;
+        if (directionScale != 0.0f)
+            m.direction = {directionScale, directionScale, directionScale};
+    }
+    if (directionScale != 0.0f)
+        a.direction = {directionScale, directionScale, 0.0f};
+    return a.toVar();
+}
+
+/** The Decca tree's mixer (three channels) with one channel's pan or gain replaced. */
+juce::var deccaMixer (int channel, float pan, float gainDb = 0.0f)
+{
+    MicrophoneMixerParameters m;
+    m.setNumChannels (3);
+    m.channels.getReference (0).pan = 0.0f;
+    m.channels.getReference (2).pan = 1.0f;
+    m.channels.getReference (1).gainDb = -6.0f;
+    m.channels.getReference (channel).pan = pan;
+    m.channels.getReference (channel).gainDb = gainDb;
+    return m.toVar();
+}
+
+juce::var routing (float microphoneLevel, float sourceLevel)
+{
+    RoomSimulatorRouting r;
+    for (const RoutingLevels l :
+         {RoutingLevels{1.0f, 0.0f}, RoutingLevels{0.5f, 0.5f}, RoutingLevels{0.0f, 1.0f}})
+        r.microphoneLevels.add ({l.left * microphoneLevel, l.right * microphoneLevel});
+    r.sourceLevels.add ({sourceLevel, 0.0f});
+    r.sourceLevels.add ({0.0f, sourceLevel});
+    return r.toVar();
+}
+
+juce::var airAbsorption (double amount)
+{
+    AirAbsorptionParameters p;
+    p.amount = amount;
+    return p.toVar();
+}
+
+/** A valid state of some depth: two sources, a Decca tree in the church with its early reflections and
+    air absorption, and levels away from their defaults; the routing and mixer as the instance itself
+    stores them after a few periods. */
+juce::MemoryBlock richValidChunk (RenderedInstance& instance)
+{
+    using namespace ZOL;
+    auto& i = instance.instanceSet();
+    auto& g = instance.groupSet();
+    i.setValue (SoundSource::Setup, twoSources(), juce::sendNotification);
+    i.setValue (RoomSimulator::Setup, RoomSimulatorSetup().toVar(), juce::sendNotification);
+    i.setValue (RoomSimulator::AirAbsorption, airAbsorption (30.0), juce::sendNotification);
+    i.setValue (RoomSimulator::DirectSignalLevel, -3.0, juce::sendNotification);
+    i.setValue (PluginInstance::OutputGain, -6.0, juce::sendNotification);
+    i.setValue (InputOffset::GainOffsetLR, 2.0, juce::sendNotification);
+    i.setValue (InputOffset::DelayOffsetLR, 1.0, juce::sendNotification);
+    g.setValue (Room::RoomID, fourCC ("Chur"), juce::sendNotification);
+    g.setValue (Microphone::Setup, decca(), juce::sendNotification);
+    g.setValue (Global::OutputGain, -3.0, juce::sendNotification);
+    g.setValue (Global::DryWet, 20.0, juce::sendNotification);
+    instance.render (6);
+    return instance.getChunk();
+}
+
+struct Damage
+{
+    const char* what;
+    bool inGroup;
+    int id;
+    juce::var value;
+    /** Whether the damaged state still plays something (false for one that routes nothing). */
+    bool sounds = true;
+};
+
+/** Restores the valid chunk with one damage applied into a new instance of its own (so that no damage
+    outlives its row), and renders it. */
+void expectEachPlaysFinite (const std::vector<Damage>& damages)
+{
+    Chunk valid;
+    {
+        RenderedInstance instance;
+        ASSERT_TRUE (Chunk::split (richValidChunk (instance), valid));
+        ASSERT_GT (instance.render().peak, 0.0f) << "the valid state sounds";
+    }
+
+    for (const auto& d : damages)
+    {
+        Chunk damaged = valid;
+        Chunk::set (d.inGroup ? damaged.group : damaged.instance, d.id, d.value);
+        RenderedInstance instance;
+        instance.restore (damaged.join());
+        const auto health = instance.render();
+        EXPECT_EQ (health.nonFinite, 0) << d.what;
+        EXPECT_EQ (health.peak > 0.0f, d.sounds) << d.what << ": sounds";
+    }
+}
+
+juce::File stateCorpus()
+{
+    return juce::File (LUMARIS_STATE_CORPUS_DIR);
+}
+
+// ---- Random mutations ---------------------------------------------------------------------------------
+
+const juce::uint32 specialFloats[] = {0x7fc00000, 0x7f800000, 0xff800000, 0x00000001, 0x00000123, 0x007fffff,
+                                      0x80000123, 0x7f7fffff, 0xff7fffff, 0x461c4000, 0xc61c4000, 0x447a0000,
+                                      0x42c80000, 0x0d800000, 0x3f800000, 0x00000000};
+const double specialDoubles[] = {notANumber, infinity, -infinity, 1.0e300, -1.0e300, 1000.0, -1000.0,
+                                 4.9e-324,   1.0e-310, 1.0e20,    100.0,   -100.0,   0.0};
+
+void writeBytes (juce::MemoryBlock& block, size_t offset, const void* bytes, size_t n)
+{
+    if (offset + n <= block.getSize())
+        block.copyFrom (bytes, (int) offset, n);
+}
+
+/** A few edits of a stored byte block: special floats or doubles at any offset, flipped bits, a
+    count-sized integer, a cut or some bytes added. */
+juce::MemoryBlock mutateBytes (juce::MemoryBlock block, juce::Random& r)
+{
+    const int edits = 1 + r.nextInt (4);
+    for (int e = 0; e < edits; ++e)
+    {
+        const auto size = block.getSize();
+        const auto at = size > 0 ? (size_t) r.nextInt ((int) size) : 0;
+        switch (r.nextInt (7))
+        {
+        case 0:
+        case 1:
+        {
+            // Most fields are floats at offsets of four.
+            const auto bits = r.nextInt (5) == 0 ? (juce::uint32) r.nextInt()
+                                                 : specialFloats[r.nextInt ((int) std::size (specialFloats))];
+            writeBytes (block, r.nextBool() ? at & ~(size_t) 3 : at, &bits, 4);
+            break;
+        }
+        case 2:
+        {
+            const double d = specialDoubles[r.nextInt ((int) std::size (specialDoubles))];
+            writeBytes (block, at, &d, 8);
+            break;
+        }
+        case 3:
+            if (size > 0)
+                static_cast<juce::uint8*> (block.getData())[at] ^= (juce::uint8) (1 << r.nextInt (8));
+            break;
+        case 4:
+        {
+            const juce::int32 counts[] = {0x7fffffff, -1, 0, 1, 2, 3, 17, 1000};
+            const auto n = counts[r.nextInt ((int) std::size (counts))];
+            writeBytes (block, at & ~(size_t) 3, &n, 4);
+            break;
+        }
+        case 5:
+            block.setSize ((size_t) r.nextInt ((int) size + 1));
+            break;
+        default:
+        {
+            const int extra = 1 + r.nextInt (64);
+            for (int k = 0; k < extra; ++k)
+            {
+                const auto byte = (juce::uint8) r.nextInt (256);
+                block.append (&byte, 1);
+            }
+            break;
+        }
+        }
+    }
+    return block;
+}
+
+/** Some other value in place of a stored one: numbers out of range or not finite, in other types. */
+juce::var replacementValue (juce::Random& r)
+{
+    switch (r.nextInt (5))
+    {
+    case 0:
+    case 1:
+        return specialDoubles[r.nextInt ((int) std::size (specialDoubles))];
+    case 2:
+    {
+        const int ints[] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), -1, 0, 9, 1000};
+        return ints[r.nextInt ((int) std::size (ints))];
+    }
+    case 3:
+    {
+        const char* texts[] = {"1e999", "-1e999", "nan", "1000", "", "rAiM"};
+        return texts[r.nextInt ((int) std::size (texts))];
+    }
+    default:
+        return juce::var (mutateBytes (juce::MemoryBlock (16, true), r));
+    }
+}
+
+juce::var mutateValue (const juce::var& value, juce::Random& r)
+{
+    if (auto* bytes = value.getBinaryData(); bytes != nullptr && r.nextInt (6) != 0)
+        return juce::var (mutateBytes (*bytes, r));
+
+    if (auto* elements = value.getArray(); elements != nullptr && !elements->isEmpty() && r.nextInt (6) != 0)
+    {
+        juce::Array<juce::var> copy (*elements);
+        if (r.nextInt (8) == 0)
+            copy.add (copy.getLast());
+        const int i = r.nextInt (copy.size());
+        copy.set (i, mutateValue (copy[i], r));
+        return juce::var (copy);
+    }
+
+    return replacementValue (r);
+}
+
+/** One to three values of the chunk mutated, or (one time in five) bits flipped anywhere in it. */
+juce::MemoryBlock mutateChunk (const Chunk& valid, const juce::MemoryBlock& validBytes, juce::Random& r)
+{
+    if (r.nextInt (5) == 0)
+    {
+        auto bytes = validBytes;
+        const int flips = 1 + r.nextInt (8);
+        for (int f = 0; f < flips; ++f)
+        {
+            const int at = 4 + r.nextInt ((int) bytes.getSize() - 4);
+            static_cast<juce::uint8*> (bytes.getData())[at] ^= (juce::uint8) (1 << r.nextInt (8));
+        }
+        return bytes;
+    }
+
+    Chunk damaged = valid;
+    const int count = 1 + r.nextInt (3);
+    for (int k = 0; k < count; ++k)
+    {
+        auto& block = r.nextBool() ? damaged.instance : damaged.group;
+        auto& entry = block.getReference (r.nextInt (block.size()));
+        entry.value = mutateValue (entry.value, r);
+    }
+    return damaged.join();
+}
+} // namespace
+
+TEST (DamagedStateRender, KeptRegressionChunksPlayFinite)
+{
+    const auto files = stateCorpus().findChildFiles (juce::File::findFiles, false);
+    ASSERT_GE (files.size(), 2) << stateCorpus().getFullPathName();
+
+    RenderedInstance instance;
+    ASSERT_GT (instance.render().peak, 0.0f) << "the new instance sounds";
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock chunk;
+        ASSERT_TRUE (file.loadFileAsData (chunk));
+        instance.restore (chunk);
+        const auto health = instance.render (8);
+        EXPECT_EQ (health.nonFinite, 0) << file.getFileName();
+        EXPECT_GT (health.peak, 0.0f) << file.getFileName() << " plays";
+    }
+}
+
+TEST (DamagedStateRender, ValuesThatPlayedInfOrNaNPlayFinite)
+{
+    using namespace ZOL;
+    ZOL::setupDefaultParameters();
+    const auto golv = Global::OutputGain.id, mmpa = MicrophoneMixer::Parameters.id;
+    expectEachPlaysFinite ({
+        {"group output level of 1000 dB", true, golv, 1000.0},
+        {"group output level of 1e300 dB", true, golv, 1.0e300},
+        {"group output level of +Inf dB", true, golv, infinity},
+        {"group output level stored as the text 1000", true, golv, "1000"},
+        {"group output level stored as the text 1e999", true, golv, "1e999"},
+        {"mixer pan a subnormal float (0x00000123)", true, mmpa, deccaMixer (0, floatFromBits (0x00000123))},
+        {"mixer pan the smallest subnormal float", true, mmpa, deccaMixer (0, floatFromBits (0x00000001))},
+        {"mixer pan the largest subnormal float", true, mmpa, deccaMixer (1, floatFromBits (0x007fffff))},
+        {"a subnormal pan on the last channel", true, mmpa, deccaMixer (2, floatFromBits (0x00000123))},
+    });
+}
+
+TEST (DamagedStateRender, OtherDamagedValuesPlayFinite)
+{
+    using namespace ZOL;
+    ZOL::setupDefaultParameters();
+    const auto golv = Global::OutputGain.id, drwe = Global::DryWet.id, mmpa = MicrophoneMixer::Parameters.id;
+    const auto mise = Microphone::Setup.id, ssse = SoundSource::Setup.id, rsro = RoomSimulator::Routing.id;
+    const auto aira = RoomSimulator::AirAbsorption.id;
+    expectEachPlaysFinite ({
+        {"group output level of -Inf dB", true, golv, -infinity},
+        {"group output level of NaN dB", true, golv, notANumber},
+        {"group output level of -1e300 dB", true, golv, -1.0e300},
+        {"dry/wet of +Inf", true, drwe, infinity},
+        {"dry/wet of NaN", true, drwe, notANumber},
+        {"dry/wet of -1e300", true, drwe, -1.0e300},
+        {"mixer gain of the largest float", true, mmpa, deccaMixer (0, 0.0f, floatFromBits (0x7f7fffff))},
+        {"mixer gain +Inf", true, mmpa, deccaMixer (1, 0.5f, floatFromBits (0x7f800000))},
+        {"mixer gain subnormal", true, mmpa, deccaMixer (1, 0.5f, floatFromBits (0x00000123))},
+        {"mixer pan of the largest float", true, mmpa, deccaMixer (0, floatFromBits (0x7f7fffff))},
+        {"mixer pan a negative subnormal", true, mmpa, deccaMixer (0, floatFromBits (0x80000123))},
+        {"capsule directivities of 1e4, directions scaled by 1e4", true, mise, decca (1.0e4f, 1.0e4f)},
+        {"capsule directivities of -1e4", true, mise, decca (-1.0e4f, -1.0e4f)},
+        {"capsule directivities subnormal", true, mise, decca (floatFromBits (0x00000123))},
+        {"source directivities of 1e4", false, ssse, twoSources (1.0e4f)},
+        {"source directivities of -1e4", false, ssse, twoSources (-1.0e4f)},
+        // The two sources 2e8 m either side of the reference point: far beyond an int's range of samples.
+        {"sources 2e8 m apart", false, ssse, twoSources (0.25f, {1.0e4f, 1.0e4f, 0.0f}, 1.0e4f)},
+        {"routing levels of 1000", false, rsro, routing (1000.0f, 1000.0f)},
+        {"routing levels of the largest float", false, rsro, routing (floatFromBits (0x7f7fffff), 1.0f)},
+        {"routing levels subnormal (read as 0: nothing routed)", false, rsro,
+         routing (floatFromBits (0x00000123), 1.0f), false},
+        {"air absorption of NaN percent", false, aira, airAbsorption (notANumber)},
+        {"air absorption of -1e308 percent", false, aira, airAbsorption (-1.0e308)},
+        {"air absorption subnormal", false, aira, airAbsorption (4.9e-324)},
+        {"output gain of 1000 dB", false, PluginInstance::OutputGain.id, 1000.0},
+        {"direct level of +Inf dB", false, RoomSimulator::DirectSignalLevel.id, infinity},
+        {"early reflections level of NaN dB", false, RoomSimulator::EarlyReflectionsLevel.id, notANumber},
+        {"input gain offset of 1e300 dB", false, InputOffset::GainOffsetLR.id, 1.0e300},
+        {"input delay offset of -Inf ms", false, InputOffset::DelayOffsetLR.id, -infinity},
+        {"group number of 1e300", false, PluginInstance::Group.id, 1.0e300},
+    });
+}
+
+TEST (DamagedStateRender, RandomMutationsOfAValidChunkPlayFinite)
+{
+    RenderedInstance instance;
+    const auto validBytes = richValidChunk (instance);
+    Chunk valid;
+    ASSERT_TRUE (Chunk::split (validBytes, valid));
+    ASSERT_GT (instance.render().peak, 0.0f) << "the valid state sounds";
+
+    juce::Random random (0x0dd5eed);
+    constexpr int mutations = 400;
+    int failures = 0;
+    for (int m = 0; m < mutations && failures < 3; ++m)
+    {
+        const auto chunk = mutateChunk (valid, validBytes, random);
+        instance.restore (chunk);
+        const auto health = instance.render (5, 4);
+        if (health.nonFinite != 0)
+        {
+            ++failures;
+            ADD_FAILURE() << "mutation " << m << " played " << health.nonFinite
+                          << " non-finite samples; its chunk in base 64: " << chunk.toBase64Encoding();
+        }
+    }
+}
+
+// Writes the two regression chunks of the issue into tests/fuzz/state-corpus: a new instance's state
+// with its group's output level at 1000 dB, and one with the first mixer channel's pan a subnormal
+// float. Run by hand (--gtest_also_run_disabled_tests) only when the chunk layout changes.
+TEST (DamagedStateRender, DISABLED_WriteRegressionChunks)
+{
+    RenderedInstance instance;
+    instance.render (6);
+    Chunk chunk;
+    ASSERT_TRUE (Chunk::split (instance.getChunk(), chunk));
+
+    Chunk loud = chunk;
+    Chunk::set (loud.group, ZOL::Global::OutputGain.id, 1000.0);
+    ASSERT_TRUE (stateCorpus()
+                     .getChildFile ("nonfinite-group-output-gain-1000db")
+                     .replaceWithData (loud.join().getData(), loud.join().getSize()));
+
+    MicrophoneMixerParameters mixer;
+    mixer.loadFromVar (Chunk::get (chunk.group, ZOL::MicrophoneMixer::Parameters.id));
+    ASSERT_EQ (mixer.channels.size(), 2);
+    // The stored block as bytes: the pan's bit pattern 0x00000123, which the reader now flushes.
+    auto channel = *mixer.channels[0].toVar().getBinaryData();
+    const juce::uint32 subnormalPan = 0x00000123;
+    channel.copyFrom (&subnormalPan, 4, 4);
+    juce::Array<juce::var> channels{juce::var (channel), mixer.channels[1].toVar()};
+    Chunk panned = chunk;
+    Chunk::set (panned.group, ZOL::MicrophoneMixer::Parameters.id, juce::var (channels));
+    ASSERT_TRUE (stateCorpus()
+                     .getChildFile ("nonfinite-mixer-pan-subnormal")
+                     .replaceWithData (panned.join().getData(), panned.join().getSize()));
+}
