@@ -17,13 +17,7 @@ RenderFrameManager::~RenderFrameManager()
 void RenderFrameManager::timerCallback()
 {
     const juce::ScopedLock sl (setupLock);
-
-    // A newer frame replaces one still waiting for silence; the comparison is always made against the
-    // installed frame.
-    if (auto taken = frameSource.takePendingFrame())
-        next = std::move (taken);
-
-    if (next == nullptr)
+    if (!takeNewestFrame())
         return;
 
     if (listener.needsBypassFor (next.get(), current.get()))
@@ -37,40 +31,40 @@ void RenderFrameManager::timerCallback()
             ++tickCount;
             return;
         }
-        listener.initializeRenderSetup (*next);
-    }
-    else
-    {
-        handOverUnchangedStructure();
+        installStructuralChange (true);
         return;
     }
 
-    current = std::move (next);
-    tickCount = 0;
-    listener.setBypassed (false);
+    handOverUnchangedStructure();
 }
 
 void RenderFrameManager::handOverNow()
 {
     const juce::ScopedLock sl (setupLock);
-
-    if (auto taken = frameSource.takePendingFrame())
-        next = std::move (taken);
-
-    if (next == nullptr)
+    if (!takeNewestFrame())
         return;
 
     if (listener.needsBypassFor (next.get(), current.get()))
-    {
-        const bool wasHeard = listener.silenceNow();
-        listener.initializeRenderSetup (*next);
-        current = std::move (next);
-        tickCount = 0;
-        listener.resumeNow (wasHeard);
-        return;
-    }
+        installStructuralChange (listener.silenceNow());
+    else
+        handOverUnchangedStructure();
+}
 
-    handOverUnchangedStructure();
+bool RenderFrameManager::takeNewestFrame()
+{
+    // A newer frame replaces one still waiting for silence; the comparison is always made against the
+    // installed frame.
+    if (auto taken = frameSource.takePendingFrame())
+        next = std::move (taken);
+    return next != nullptr;
+}
+
+void RenderFrameManager::installStructuralChange (bool fadeIn)
+{
+    listener.initializeRenderSetup (*next);
+    current = std::move (next);
+    tickCount = 0;
+    listener.resumeNow (fadeIn);
 }
 
 void RenderFrameManager::handOverUnchangedStructure()

@@ -38,6 +38,12 @@ public:
     int getTickCount() const noexcept { return tickCount; }
 
 private:
+    /** Takes a pending frame in place of one still waiting; true when one waits. */
+    bool takeNewestFrame();
+
+    /** With the stage silent: rebuilds it for the waiting frame, installs it and brings the stage back. */
+    void installStructuralChange (bool fadeIn);
+
     /** A frame equal to the installed one is dropped instead of handed over. */
     void handOverUnchangedStructure();
 
