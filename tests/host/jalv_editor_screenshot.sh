@@ -10,28 +10,7 @@ for tool in jackd jalv.gtk3 jack_lsp xdotool import convert python3; do
 done
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run under tests/host/under_xvfb.sh)"; exit 1; }
 
-# One JACK test at a time on this machine (see jalv_render.sh).
-exec 9>"${TMPDIR:-/tmp}/lumaris-jack-test.lock"
-flock -w 300 9 || { echo "FAIL: another JACK test held the lock for 5 minutes"; exit 1; }
-
-WORK="$(mktemp -d)"
-export JACK_DEFAULT_SERVER="lumaris_test"
-if ! pgrep -x jackd >/dev/null; then
-    rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.* /dev/shm/jack_db-* /dev/shm/jack-[0-9]* 2>/dev/null || true
-fi
-export JACK_NO_AUDIO_RESERVATION=1
-PIDS=()
-cleanup() {
-    exec 3>&- 2>/dev/null || true
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null || true; wait "${PIDS[i]}" 2>/dev/null || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-jackd -r -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || { echo "FAIL: the JACK dummy server did not start"; cat "$WORK/jackd.log"; exit 1; }
+source "$(dirname "$0")/jack_dummy.sh"
 
 mkfifo "$WORK/jalv.in"
 HOME="$WORK" LV2_PATH="$LV2_DIR" jalv.gtk3 -n lumui "$URI" <"$WORK/jalv.in" >"$WORK/jalv.log" 2>&1 &

@@ -9,39 +9,7 @@ for tool in jackd jalv jack-play jack-record jack_connect jack_lsp sox python3; 
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 
-# One JACK test at a time on this machine: parallel test runs would otherwise exhaust JACK's servers.
-exec 9>"${TMPDIR:-/tmp}/lumaris-jack-test.lock"
-flock -w 300 9 || { echo "FAIL: another JACK test held the lock for 5 minutes"; exit 1; }
-
-WORK="$(mktemp -d)"
-# A fixed server name: JACK keeps a small registry of server names in shared memory, and a new name
-# per run would fill it. When no JACK server runs at all, stale entries of killed ones are removed.
-export JACK_DEFAULT_SERVER="lumaris_test"
-if ! pgrep -x jackd >/dev/null; then
-    rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.* /dev/shm/jack_db-* /dev/shm/jack-[0-9]* 2>/dev/null || true
-fi
-export JACK_NO_AUDIO_RESERVATION=1
-PIDS=()
-cleanup() {
-    exec 3>&- 2>/dev/null || true
-    # Clients first, the server last, so that it can release its shared memory.
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null || true; wait "${PIDS[i]}" 2>/dev/null || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-wait_for_port() {
-    for _ in $(seq 1 100); do
-        jack_lsp 2>/dev/null | grep -q "$1" && return 0
-        sleep 0.1
-    done
-    echo "FAIL: port $1 did not appear"; exit 1
-}
-
-jackd -r -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || { echo "FAIL: the JACK dummy server did not start"; cat "$WORK/jackd.log"; exit 1; }
+source "$(dirname "$0")/jack_dummy.sh"
 
 LOAD=("$URI")
 if [ -n "$STATE_WRITER" ]; then
