@@ -7,6 +7,7 @@
 // level of 1000 dB and a subnormal mixer pan), a table of damaged values that each played Inf or NaN
 // before their reads were made safe, a table of the other damaged values the audit bounded, and a few
 // hundred seeded random mutations of a valid, rich state chunk.
+#include "framework/FourCC.h"
 #include "engine/AirAbsorptionParameters.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/ParameterBlockReader.h"
