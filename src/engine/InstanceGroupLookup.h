@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/ZolGlobalProcessor.h"
+#include "processor/ZolPluginParameters.h"
 
 /** The engine's way to a group: looked up at each use instead of kept, since the groups go with the
     global processor when the last instance leaves, before that instance's stages are destroyed. A
@@ -10,7 +11,7 @@ namespace InstanceGroupLookup
 inline InstanceGroup* find (int group)
 {
     auto* global = ZolGlobalProcessor::getInstance();
-    return global != nullptr ? global->getGroup (InstanceGroup::validGroupNumber (group)) : nullptr;
+    return global != nullptr ? global->getGroup (ZOL::PluginInstance::validGroupNumber (group)) : nullptr;
 }
 
 inline PluginParameters* parametersOf (int group)

@@ -121,7 +121,7 @@ void MicrophoneMixer::initializeRenderSetup (const SoundSourceRenderBuffer& fram
 {
     const juce::ScopedLock sl (setupLock);
 
-    const int group = InstanceGroup::validGroupNumber (frame.group);
+    const int group = ZOL::PluginInstance::validGroupNumber (frame.group);
     const bool groupChanged = group != groupNumber;
     setGroup (group);
 

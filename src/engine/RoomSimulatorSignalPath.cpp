@@ -109,8 +109,8 @@ void RoomSimulatorSignalPath::handleParameterChange()
 {
     const juce::ScopedLock sl (setupLock);
 
-    setGroup (
-        InstanceGroup::validGroupNumber (instanceParameters.getValue<int> (ZOL::PluginInstance::Group)));
+    setGroup (ZOL::PluginInstance::validGroupNumber (
+        instanceParameters.getValue<int> (ZOL::PluginInstance::Group)));
 
     const auto* groupSet = InstanceGroupLookup::parametersOf (groupNumber);
     dryWet.store (groupSet != nullptr ? readFiniteInRange (*groupSet, ZOL::Global::DryWet) : 0.0,

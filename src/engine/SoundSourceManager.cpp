@@ -58,7 +58,8 @@ void SoundSourceManager::attachToGroup (int group)
 
 void SoundSourceManager::handleParameterChange()
 {
-    const int group = InstanceGroup::validGroupNumber (parameters.getValue<int> (ZOL::PluginInstance::Group));
+    const int group =
+        ZOL::PluginInstance::validGroupNumber (parameters.getValue<int> (ZOL::PluginInstance::Group));
     if (group != groupNumber)
         attachToGroup (group);
 
@@ -145,7 +146,8 @@ void SoundSourceManager::handleNewRenderFrame()
 
     // The group is read once, and the scene comes from that group's pipeline: a group change whose
     // parameter tick has not run yet must not build from the group left behind.
-    const int group = InstanceGroup::validGroupNumber (parameters.getValue<int> (ZOL::PluginInstance::Group));
+    const int group =
+        ZOL::PluginInstance::validGroupNumber (parameters.getValue<int> (ZOL::PluginInstance::Group));
     if (group != groupNumber)
         attachToGroup (group);
 

@@ -161,7 +161,8 @@ public:
 private:
     int group()
     {
-        return InstanceGroup::validGroupNumber (instanceSet().getValue<int> (ZOL::PluginInstance::Group));
+        return ZOL::PluginInstance::validGroupNumber (
+            instanceSet().getValue<int> (ZOL::PluginInstance::Group));
     }
 
     /** What the message thread does in one period, in the order the values flow: the group's

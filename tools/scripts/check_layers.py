@@ -54,8 +54,6 @@ EXCEPTIONS = {
         "the seating plans fill the stage's value type",
     ("framework/AudioProcessorAdapter.cpp", "ui/ZolUserInterface.h"):
         "the framework builds the editor itself",
-    ("framework/ServerBasedAudioProcessor.cpp", "processor/InstanceGroup.h"):
-        "the framework reads the group-number rule from the group",
 }
 
 # Quoted includes, and bracketed ones that name a file under src/ (others are the system's).
