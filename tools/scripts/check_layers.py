@@ -50,8 +50,6 @@ EXCEPTIONS = {
     # Not forced; on their way out.
     ("engine/InstanceGroupLookup.h", "processor/ZolGlobalProcessor.h"):
         "the engine finds the groups through the global processor",
-    ("rooms/ZolSeatingPlans.cpp", "ui/stage/SeatingPlan.h"):
-        "the seating plans fill the stage's value type",
     ("framework/AudioProcessorAdapter.cpp", "ui/ZolUserInterface.h"):
         "the framework builds the editor itself",
 }
