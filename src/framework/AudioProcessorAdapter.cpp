@@ -1,6 +1,5 @@
 #include "framework/AudioProcessorAdapter.h"
 #include "framework/ScopedMessageThreadLock.h"
-#include "ui/ZolUserInterface.h"
 
 AudioProcessorAdapter::AudioProcessorAdapter()
     : juce::AudioProcessor (BusesProperties()
@@ -35,7 +34,7 @@ double AudioProcessorAdapter::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* AudioProcessorAdapter::createEditor()
 {
-    return new ZolUserInterface (this);
+    return createPluginEditor (*this);
 }
 
 juce::String AudioProcessorAdapter::getChannelName (int index)

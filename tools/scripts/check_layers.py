@@ -50,8 +50,6 @@ EXCEPTIONS = {
     # Not forced; on their way out.
     ("engine/InstanceGroupLookup.h", "processor/ZolGlobalProcessor.h"):
         "the engine finds the groups through the global processor",
-    ("framework/AudioProcessorAdapter.cpp", "ui/ZolUserInterface.h"):
-        "the framework builds the editor itself",
 }
 
 # Quoted includes, and bracketed ones that name a file under src/ (others are the system's).
