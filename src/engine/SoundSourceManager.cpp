@@ -1,9 +1,9 @@
 #include "engine/SoundSourceManager.h"
 
-#include "engine/InstanceGroupLookup.h"
 #include "processor/ZolPluginParameters.h"
 #include "rooms/ZolRoom.h"
 #include "scene/ArrayRotation.h"
+#include "scene/RoomRenderPipeline.h"
 #include "scene/RoomSetupRenderBuffer.h"
 #include "scene/VirtualMicrophone.h"
 #include "scene/VirtualRoomTree.h"
@@ -27,8 +27,8 @@ float lengthOf (const Vector3d& v)
 
 } // namespace
 
-SoundSourceManager::SoundSourceManager (PluginParameters& instanceParameters)
-    : parameters (instanceParameters)
+SoundSourceManager::SoundSourceManager (PluginParameters& instanceParameters, GroupEnvironment* groups)
+    : parameters (instanceParameters), environment (groups)
 {
     soundSources.loadFromVar (parameters.getValue<juce::var> (ZOL::SoundSource::Setup));
 
@@ -52,7 +52,7 @@ SoundSourceManager::~SoundSourceManager()
 void SoundSourceManager::attachToGroup (int group)
 {
     groupNumber = group;
-    if (auto* groupPipeline = InstanceGroupLookup::renderPipelineOf (group))
+    if (auto* groupPipeline = GroupEnvironment::renderPipelineOf (environment, group))
         groupPipeline->addListener (this); // leaves the previous group's pipeline
 }
 
@@ -69,7 +69,7 @@ void SoundSourceManager::handleParameterChange()
 bool SoundSourceManager::buildFrameNow (bool always)
 {
     AsyncParameterListener::timerCallback();
-    if (auto* pipeline = InstanceGroupLookup::renderPipelineOf (groupNumber))
+    if (auto* pipeline = GroupEnvironment::renderPipelineOf (environment, groupNumber))
         pipeline->bringUpToDate();
 
     // An unchanged frame is not built again: handing one over restarts the glides for nothing.
@@ -151,7 +151,7 @@ void SoundSourceManager::handleNewRenderFrame()
     if (group != groupNumber)
         attachToGroup (group);
 
-    if (auto* pipeline = InstanceGroupLookup::renderPipelineOf (group);
+    if (auto* pipeline = GroupEnvironment::renderPipelineOf (environment, group);
         pipeline != nullptr && isMessageThread())
     {
         pipeline->bringUpToDate();

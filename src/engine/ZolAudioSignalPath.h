@@ -22,8 +22,8 @@ class ZolAudioSignalPath : public AudioProcessingComponent, public AsyncParamete
 {
 public:
     /** Host thread, while the instance is created. Without an environment (no process-wide processor
-        yet) the output gain knows no solo and no group level. */
-    explicit ZolAudioSignalPath (PluginParameters& instanceSet, OutputGainEnvironment* environment = nullptr);
+        yet) the chain knows no groups: no solo, no group level and no scene. */
+    ZolAudioSignalPath (PluginParameters& instanceSet, GroupEnvironment* environment);
     ~ZolAudioSignalPath() override;
 
     /** Processing suspended: hands the configuration to every stage, then initialises them. */

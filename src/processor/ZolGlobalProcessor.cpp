@@ -56,7 +56,15 @@ void ZolGlobalProcessor::reloadGlobalState (juce::InputStream& stream, int group
 
 PluginParameters* ZolGlobalProcessor::getGroupParameters (int group)
 {
-    return &getGroup (ZOL::PluginInstance::validGroupNumber (group))->getParameters();
+    // Null while the groups are being taken down.
+    auto* g = getGroup (ZOL::PluginInstance::validGroupNumber (group));
+    return g != nullptr ? &g->getParameters() : nullptr;
+}
+
+RoomRenderPipeline* ZolGlobalProcessor::getRenderPipeline (int group)
+{
+    auto* g = getGroup (ZOL::PluginInstance::validGroupNumber (group));
+    return g != nullptr ? &g->getRenderPipeline() : nullptr;
 }
 
 void ZolGlobalProcessor::bringSoloModeUpToDate()

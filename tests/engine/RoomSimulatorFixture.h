@@ -30,7 +30,7 @@ struct RoomSimulatorFixture : ::testing::Test
 
     std::unique_ptr<RoomSimulator> makeSimulator (int rate = sampleRate, int block = blockSize)
     {
-        auto s = std::make_unique<RoomSimulator> (instance);
+        auto s = std::make_unique<RoomSimulator> (instance, ZolGlobalProcessor::getInstance());
         s->getFrameManager().stopTimer();
         s->configuration = PlaybackConfiguration (rate, 2, 2, block);
         s->initialize();

@@ -2,6 +2,7 @@
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/LevelListener.h"
 #include "processor/ZolAudioProcessor.h"
+#include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ struct Chain
               &ZOL::PluginInstance::OutputGain, &ZOL::PluginInstance::Group, &ZOL::InputOffset::Prelisten})
             parameters.registerParameter (*d);
         makeRoomSimulatorTransparent (parameters);
-        path = std::make_unique<ZolAudioSignalPath> (parameters);
+        path = std::make_unique<ZolAudioSignalPath> (parameters, ZolGlobalProcessor::getInstance());
         path->configuration = PlaybackConfiguration (48000, inputs, 2, blockSize);
         path->initialize();
         installRoomSimulatorFrame (path->getRoomSimulator());

@@ -47,9 +47,6 @@ EXCEPTIONS = {
         "a room's reflection rule sets up the reverb channel it is given",
     ("scene/MicrophoneManager.cpp", "processor/ZolGlobalSettings.h"):
         "the microphones follow the user's morphing setting, which the global processor owns",
-    # Not forced; on their way out.
-    ("engine/InstanceGroupLookup.h", "processor/ZolGlobalProcessor.h"):
-        "the engine finds the groups through the global processor",
 }
 
 # Quoted includes, and bracketed ones that name a file under src/ (others are the system's).
