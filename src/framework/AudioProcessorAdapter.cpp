@@ -16,7 +16,7 @@ AudioProcessorAdapter::~AudioProcessorAdapter() = default;
 
 const juce::String AudioProcessorAdapter::getName() const
 {
-    return "Lumaris 2";
+    return JucePlugin_Name;
 }
 
 bool AudioProcessorAdapter::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -11,6 +11,9 @@ public:
     static constexpr const char* versionKey = "PluginVersion";
     static constexpr const char* morphingKey = "ER-Morphing";
     static constexpr int saveDelayMs = 3000;
+    /** The folder of the maker's settings and shared data. */
+    static constexpr const char* makerFolderName = "quillon-audio";
+    static constexpr const char* settingsName = "Lumaris2";
 
     /** Host thread, while the global processor is built. */
     ZolGlobalSettings();
