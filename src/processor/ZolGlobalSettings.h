@@ -7,7 +7,7 @@
 class ZolGlobalSettings : public juce::ChangeBroadcaster
 {
 public:
-    static constexpr const char* pluginVersion = "2.0.1";
+    static constexpr const char* pluginVersion = JucePlugin_VersionString;
     static constexpr const char* versionKey = "PluginVersion";
     static constexpr const char* morphingKey = "ER-Morphing";
     static constexpr int saveDelayMs = 3000;
