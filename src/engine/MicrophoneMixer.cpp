@@ -1,6 +1,5 @@
 #include "engine/MicrophoneMixer.h"
 
-#include "engine/InstanceGroupLookup.h"
 #include "engine/SoundSourceRenderBuffer.h"
 #include "processor/ZolPluginParameters.h"
 
@@ -26,7 +25,8 @@ void addRamped (float* dest, const float* src, SmoothValue& ramp, int numSamples
 }
 } // namespace
 
-MicrophoneMixer::MicrophoneMixer (juce::CriticalSection& lock) : setupLock (lock)
+MicrophoneMixer::MicrophoneMixer (juce::CriticalSection& lock, GroupEnvironment* groups)
+    : setupLock (lock), environment (groups)
 {
     parameterIds.add (ZOL::MicrophoneMixer::Parameters.id);
     setGroup (1);
@@ -41,7 +41,7 @@ int MicrophoneMixer::rampLength() const
 
 void MicrophoneMixer::setGroup (int group)
 {
-    InstanceGroupLookup::followGroup (*this, groupNumber, group);
+    GroupEnvironment::followGroup (environment, *this, groupNumber, group);
 }
 
 void MicrophoneMixer::initialize()
@@ -80,7 +80,7 @@ void MicrophoneMixer::handleParameterChange()
 {
     const juce::ScopedLock sl (setupLock);
 
-    if (auto* set = InstanceGroupLookup::parametersOf (groupNumber))
+    if (auto* set = GroupEnvironment::parametersOf (environment, groupNumber))
         mixerParameters.readFromPluginParameters (*set);
     else
         mixerParameters = {};
@@ -121,7 +121,7 @@ void MicrophoneMixer::initializeRenderSetup (const SoundSourceRenderBuffer& fram
 {
     const juce::ScopedLock sl (setupLock);
 
-    const int group = InstanceGroup::validGroupNumber (frame.group);
+    const int group = ZOL::PluginInstance::validGroupNumber (frame.group);
     const bool groupChanged = group != groupNumber;
     setGroup (group);
 

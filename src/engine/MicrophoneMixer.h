@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/GroupEnvironment.h"
 #include "engine/MixerChannel.h"
 #include "engine/RoomRenderComponent.h"
 #include "framework/AsyncParameterListener.h"
@@ -22,7 +23,7 @@ public:
 
     /** Message thread: starts on group 1 and its mixer value; the instance's group comes with the
         frames. setupLock is held by the parameter handler against a re-initialisation. */
-    explicit MicrophoneMixer (juce::CriticalSection& setupLock);
+    MicrophoneMixer (juce::CriticalSection& setupLock, GroupEnvironment* environment);
     ~MicrophoneMixer() override;
 
     /** Processing suspended: ramp lengths for the rate and microphone buffers of one configured block. */
@@ -62,6 +63,7 @@ private:
     int rampLength() const;
 
     juce::CriticalSection& setupLock;
+    GroupEnvironment* const environment;
     int groupNumber = 0;
     juce::OwnedArray<MixerChannel> channels;
     MicrophoneMixerParameters mixerParameters;

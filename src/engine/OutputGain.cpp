@@ -17,7 +17,7 @@ float instanceGainFor (double instanceDb) noexcept
 }
 } // namespace
 
-OutputGain::OutputGain (PluginParameters& instanceParameters, OutputGainEnvironment* env)
+OutputGain::OutputGain (PluginParameters& instanceParameters, GroupEnvironment* env)
     : instanceSet (instanceParameters), environment (env),
       instanceLevel (instanceParameters, ZOL::PluginInstance::OutputGain)
 {
@@ -47,7 +47,7 @@ OutputGain::OutputGain (PluginParameters& instanceParameters, OutputGainEnvironm
 OutputGain::~OutputGain()
 {
     // The parameter sets are left by the listener's own destructor.
-    if (OutputGainEnvironment::isAlive (environment))
+    if (GroupEnvironment::isAlive (environment))
         environment->getSoloBroadcaster().removeChangeListener (this);
 }
 
@@ -91,7 +91,7 @@ void OutputGain::handleParameterChange()
 
 void OutputGain::bringUpToDate()
 {
-    if (OutputGainEnvironment::isAlive (environment))
+    if (GroupEnvironment::isAlive (environment))
         environment->bringSoloModeUpToDate();
     timerCallback();
 }

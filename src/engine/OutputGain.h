@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/SmoothValue.h"
-#include "engine/OutputGainEnvironment.h"
+#include "engine/GroupEnvironment.h"
 #include "framework/AsyncParameterListener.h"
 #include "framework/AudioProcessingComponent.h"
 #include "framework/HostValueWatch.h"
@@ -23,7 +23,7 @@ public:
 
     /** Host thread, while the chain is built. Without an environment (no process-wide processor yet),
         solo is never active and there is no group level: it reads as 0 dB. */
-    OutputGain (PluginParameters& instanceSet, OutputGainEnvironment* environment);
+    OutputGain (PluginParameters& instanceSet, GroupEnvironment* environment);
     ~OutputGain() override;
 
     /** Processing suspended: the ramp length for the configuration's rate. */
@@ -56,7 +56,7 @@ private:
 
     PluginParameters& instanceSet;
     PluginParameters* groupSet = nullptr;
-    OutputGainEnvironment* const environment;
+    GroupEnvironment* const environment;
     int groupNumber = 1;
     SmoothValue gain{};
     HostValueWatch instanceLevel;

@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-RoomSimulator::RoomSimulator (PluginParameters& instanceParameters)
-    : soundSourceManager (instanceParameters), signalPath (instanceParameters, setupLock),
+RoomSimulator::RoomSimulator (PluginParameters& instanceParameters, GroupEnvironment* environment)
+    : soundSourceManager (instanceParameters, environment),
+      signalPath (instanceParameters, setupLock, environment),
       frameManager (soundSourceManager, *this, setupLock)
 {
     components.add (&bypasser);

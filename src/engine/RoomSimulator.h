@@ -21,7 +21,8 @@
 class RoomSimulator : public AudioProcessingComponent, public RenderListener
 {
 public:
-    explicit RoomSimulator (PluginParameters& instanceParameters);
+    /** The groups come from environment (see GroupEnvironment); null means none. */
+    RoomSimulator (PluginParameters& instanceParameters, GroupEnvironment* environment);
     ~RoomSimulator() override;
 
     /** Processing suspended: configures the bypasser and the path, drops what belonged to the previous

@@ -1,14 +1,14 @@
 #include "engine/RoomSimulatorSignalPath.h"
 
-#include "engine/InstanceGroupLookup.h"
 #include "engine/SoundSourceRenderBuffer.h"
 #include "framework/FiniteParameterValue.h"
 #include "processor/ZolPluginParameters.h"
 
 #include <cmath>
 
-RoomSimulatorSignalPath::RoomSimulatorSignalPath (PluginParameters& instance, juce::CriticalSection& lock)
-    : instanceParameters (instance), setupLock (lock), mixer (lock),
+RoomSimulatorSignalPath::RoomSimulatorSignalPath (PluginParameters& instance, juce::CriticalSection& lock,
+                                                  GroupEnvironment* groups)
+    : instanceParameters (instance), environment (groups), setupLock (lock), mixer (lock, groups),
       directLevel (instance, ZOL::RoomSimulator::DirectSignalLevel),
       earlyReflectionsLevel (instance, ZOL::RoomSimulator::EarlyReflectionsLevel)
 {
@@ -30,7 +30,7 @@ RoomSimulatorSignalPath::~RoomSimulatorSignalPath() = default;
 
 void RoomSimulatorSignalPath::setGroup (int group)
 {
-    InstanceGroupLookup::followGroup (*this, groupNumber, group);
+    GroupEnvironment::followGroup (environment, *this, groupNumber, group);
 }
 
 void RoomSimulatorSignalPath::initialize()
@@ -109,10 +109,10 @@ void RoomSimulatorSignalPath::handleParameterChange()
 {
     const juce::ScopedLock sl (setupLock);
 
-    setGroup (
-        InstanceGroup::validGroupNumber (instanceParameters.getValue<int> (ZOL::PluginInstance::Group)));
+    setGroup (ZOL::PluginInstance::validGroupNumber (
+        instanceParameters.getValue<int> (ZOL::PluginInstance::Group)));
 
-    const auto* groupSet = InstanceGroupLookup::parametersOf (groupNumber);
+    const auto* groupSet = GroupEnvironment::parametersOf (environment, groupNumber);
     dryWet.store (groupSet != nullptr ? readFiniteInRange (*groupSet, ZOL::Global::DryWet) : 0.0,
                   std::memory_order_relaxed);
     dryWetChanged.store (true, std::memory_order_release);

@@ -29,7 +29,8 @@ public:
 
     /** Message thread, as a member of the room simulator. setupLock serialises the parameter handlers
         with a re-initialisation. */
-    RoomSimulatorSignalPath (PluginParameters& instanceParameters, juce::CriticalSection& setupLock);
+    RoomSimulatorSignalPath (PluginParameters& instanceParameters, juce::CriticalSection& setupLock,
+                             GroupEnvironment* environment);
     ~RoomSimulatorSignalPath() override;
 
     /** Processing suspended: every component for the configuration. */
@@ -76,6 +77,7 @@ private:
     void followGains (bool force) noexcept;
 
     PluginParameters& instanceParameters;
+    GroupEnvironment* const environment;
     juce::CriticalSection& setupLock;
     int groupNumber = 0;
     juce::Array<RoomRenderComponent*> renderComponents;

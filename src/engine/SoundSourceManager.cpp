@@ -1,9 +1,9 @@
 #include "engine/SoundSourceManager.h"
 
-#include "engine/InstanceGroupLookup.h"
 #include "processor/ZolPluginParameters.h"
 #include "rooms/ZolRoom.h"
 #include "scene/ArrayRotation.h"
+#include "scene/RoomRenderPipeline.h"
 #include "scene/RoomSetupRenderBuffer.h"
 #include "scene/VirtualMicrophone.h"
 #include "scene/VirtualRoomTree.h"
@@ -27,8 +27,8 @@ float lengthOf (const Vector3d& v)
 
 } // namespace
 
-SoundSourceManager::SoundSourceManager (PluginParameters& instanceParameters)
-    : parameters (instanceParameters)
+SoundSourceManager::SoundSourceManager (PluginParameters& instanceParameters, GroupEnvironment* groups)
+    : parameters (instanceParameters), environment (groups)
 {
     soundSources.loadFromVar (parameters.getValue<juce::var> (ZOL::SoundSource::Setup));
 
@@ -52,13 +52,14 @@ SoundSourceManager::~SoundSourceManager()
 void SoundSourceManager::attachToGroup (int group)
 {
     groupNumber = group;
-    if (auto* groupPipeline = InstanceGroupLookup::renderPipelineOf (group))
+    if (auto* groupPipeline = GroupEnvironment::renderPipelineOf (environment, group))
         groupPipeline->addListener (this); // leaves the previous group's pipeline
 }
 
 void SoundSourceManager::handleParameterChange()
 {
-    const int group = InstanceGroup::validGroupNumber (parameters.getValue<int> (ZOL::PluginInstance::Group));
+    const int group =
+        ZOL::PluginInstance::validGroupNumber (parameters.getValue<int> (ZOL::PluginInstance::Group));
     if (group != groupNumber)
         attachToGroup (group);
 
@@ -68,7 +69,7 @@ void SoundSourceManager::handleParameterChange()
 bool SoundSourceManager::buildFrameNow (bool always)
 {
     AsyncParameterListener::timerCallback();
-    if (auto* pipeline = InstanceGroupLookup::renderPipelineOf (groupNumber))
+    if (auto* pipeline = GroupEnvironment::renderPipelineOf (environment, groupNumber))
         pipeline->bringUpToDate();
 
     // An unchanged frame is not built again: handing one over restarts the glides for nothing.
@@ -145,11 +146,12 @@ void SoundSourceManager::handleNewRenderFrame()
 
     // The group is read once, and the scene comes from that group's pipeline: a group change whose
     // parameter tick has not run yet must not build from the group left behind.
-    const int group = InstanceGroup::validGroupNumber (parameters.getValue<int> (ZOL::PluginInstance::Group));
+    const int group =
+        ZOL::PluginInstance::validGroupNumber (parameters.getValue<int> (ZOL::PluginInstance::Group));
     if (group != groupNumber)
         attachToGroup (group);
 
-    if (auto* pipeline = InstanceGroupLookup::renderPipelineOf (group);
+    if (auto* pipeline = GroupEnvironment::renderPipelineOf (environment, group);
         pipeline != nullptr && isMessageThread())
     {
         pipeline->bringUpToDate();

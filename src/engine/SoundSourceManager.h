@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/GroupEnvironment.h"
 #include "engine/SoundSourceRenderBuffer.h"
 #include "framework/AsyncParameterListener.h"
 #include "framework/PlaybackConfiguration.h"
@@ -10,7 +11,6 @@
 
 #include <memory>
 
-class InstanceGroup;
 class VirtualRoomTree;
 struct VirtualMicrophone;
 
@@ -24,7 +24,7 @@ class SoundSourceManager : public RoomSetupRenderListener, public AsyncParameter
 public:
     /** Message thread, as a member of the room simulator: attaches to group 1's pipeline; a parameter
         tick or the next frame build moves it to the instance's group. */
-    explicit SoundSourceManager (PluginParameters& instanceParameters);
+    SoundSourceManager (PluginParameters& instanceParameters, GroupEnvironment* environment);
     ~SoundSourceManager() override;
 
     /** Message thread: follows a group change, then asks for a new frame. */
@@ -70,6 +70,7 @@ private:
     void attachToGroup (int group);
 
     PluginParameters& parameters;
+    GroupEnvironment* const environment;
     SoundSourceArray soundSources;
     PlaybackConfiguration configuration;
     RoomSimulatorRouting routing;

@@ -2,9 +2,9 @@
 
 #include "processor/ZolPluginParameters.h"
 
-ZolAudioSignalPath::ZolAudioSignalPath (PluginParameters& parameters, OutputGainEnvironment* environment)
+ZolAudioSignalPath::ZolAudioSignalPath (PluginParameters& parameters, GroupEnvironment* environment)
     : instanceSet (parameters), inputOffset (parameters), inputOffsetDetector (parameters),
-      roomSimulator (parameters), outputGain (parameters, environment),
+      roomSimulator (parameters, environment), outputGain (parameters, environment),
       outputLevel (ZOL::Metering::OutputLevel)
 {
     for (auto* stage :

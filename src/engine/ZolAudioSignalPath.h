@@ -21,9 +21,15 @@
 class ZolAudioSignalPath : public AudioProcessingComponent, public AsyncParameterListener
 {
 public:
+    /** The chain's delay: only the air absorption delays (filtered or dry), every other stage is
+        immediate. */
+    static constexpr int latency = ZolAirAbsorption::latency;
+    static_assert (Bypasser::systemLatency == latency,
+                   "the instance bypass must delay its dry signal as the chain does");
+
     /** Host thread, while the instance is created. Without an environment (no process-wide processor
-        yet) the output gain knows no solo and no group level. */
-    explicit ZolAudioSignalPath (PluginParameters& instanceSet, OutputGainEnvironment* environment = nullptr);
+        yet) the chain knows no groups: no solo, no group level and no scene. */
+    ZolAudioSignalPath (PluginParameters& instanceSet, GroupEnvironment* environment);
     ~ZolAudioSignalPath() override;
 
     /** Processing suspended: hands the configuration to every stage, then initialises them. */

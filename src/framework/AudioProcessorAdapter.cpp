@@ -1,6 +1,5 @@
 #include "framework/AudioProcessorAdapter.h"
 #include "framework/ScopedMessageThreadLock.h"
-#include "ui/ZolUserInterface.h"
 
 AudioProcessorAdapter::AudioProcessorAdapter()
     : juce::AudioProcessor (BusesProperties()
@@ -17,7 +16,7 @@ AudioProcessorAdapter::~AudioProcessorAdapter() = default;
 
 const juce::String AudioProcessorAdapter::getName() const
 {
-    return "Lumaris 2";
+    return JucePlugin_Name;
 }
 
 bool AudioProcessorAdapter::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -35,7 +34,7 @@ double AudioProcessorAdapter::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* AudioProcessorAdapter::createEditor()
 {
-    return new ZolUserInterface (this);
+    return createPluginEditor (*this);
 }
 
 juce::String AudioProcessorAdapter::getChannelName (int index)

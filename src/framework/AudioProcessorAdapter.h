@@ -79,3 +79,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorAdapter)
 };
+
+/** Builds the program's editor for a processor; defined by the editor, not the framework. Message thread,
+    from AudioProcessorAdapter::createEditor. */
+juce::AudioProcessorEditor* createPluginEditor (AudioProcessorAdapter& processor);

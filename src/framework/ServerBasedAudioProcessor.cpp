@@ -1,7 +1,6 @@
 #include "framework/ServerBasedAudioProcessor.h"
 #include "framework/AudioPluginServer.h"
 #include "framework/ScopedMessageThreadLock.h"
-#include "processor/InstanceGroup.h"
 #include "processor/ZolPluginParameters.h"
 
 ServerBasedAudioProcessor::~ServerBasedAudioProcessor()
@@ -29,8 +28,8 @@ void ServerBasedAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     juce::MemoryOutputStream stream (destData, false);
     getStateHandler().writeState (stream);
 
-    const int group =
-        InstanceGroup::validGroupNumber (getInstanceParameters().getValue<int> (ZOL::PluginInstance::Group));
+    const int group = ZOL::PluginInstance::validGroupNumber (
+        getInstanceParameters().getValue<int> (ZOL::PluginInstance::Group));
     if (globalProcessor != nullptr)
         globalProcessor->saveGlobalState (stream, group);
 }
@@ -53,7 +52,7 @@ void ServerBasedAudioProcessor::setStateInformation (const void* data, int sizeI
     // read as group 1 and stored corrected, and the group block is still consumed.
     auto& instanceParameters = getInstanceParameters();
     const int stored = instanceParameters.getValue<int> (ZOL::PluginInstance::Group);
-    const int group = InstanceGroup::validGroupNumber (stored);
+    const int group = ZOL::PluginInstance::validGroupNumber (stored);
     if (group != stored)
         instanceParameters.setValue (ZOL::PluginInstance::Group, group, juce::sendNotification);
 

@@ -12,17 +12,12 @@ class ZolGlobalSettings;
 class InstanceGroup
 {
 public:
-    static constexpr int numGroups = 8;
-
     /** Host thread, while the global processor is built. */
     explicit InstanceGroup (ZolGlobalSettings& settings);
     ~InstanceGroup();
 
     PluginParameters& getParameters() noexcept { return parameters; }
     RoomRenderPipeline& getRenderPipeline() noexcept { return *pipeline; }
-
-    /** A group number as stored in an instance: anything outside 1 to 8 counts as group 1. */
-    static int validGroupNumber (int group) noexcept { return group >= 1 && group <= numGroups ? group : 1; }
 
 private:
     PluginParameters parameters{nullptr, PluginParameters::defaultSlots};

@@ -4,6 +4,9 @@
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/ScopedMessageThreadLock.h"
 
+// The README, the real hosts' tests and the test host state the reported latency.
+static_assert (ZolAudioSignalPath::latency == 192, "the reported latency changed: update what states it");
+
 juce::CriticalSection ZolAudioProcessor::initializationLock;
 
 ZolAudioProcessor::ZolAudioProcessor()
@@ -35,7 +38,7 @@ ZolAudioProcessor::ZolAudioProcessor()
     p.addAutomatableParameters (*this);
     connectToServer();
     getSignalPath().setSignalPath (new ZolAudioSignalPath (p, ZolGlobalProcessor::getInstance()));
-    getHostController().setLatencyInSamples (latencySamples);
+    getHostController().setLatencyInSamples (ZolAudioSignalPath::latency);
 }
 
 ZolAudioProcessor::~ZolAudioProcessor() = default;

@@ -7,8 +7,6 @@
 class ZolAudioProcessor : public ServerBasedAudioProcessor
 {
 public:
-    static constexpr int latencySamples = 192;
-
     ZolAudioProcessor();
     ~ZolAudioProcessor() override;
 

@@ -1,5 +1,6 @@
 #include "processor/ZolGlobalProcessor.h"
 #include "framework/AudioPluginServer.h"
+#include "processor/ZolPluginParameters.h"
 #include "ui/ZolFont.h"
 #include "ui/ZolImages.h"
 
@@ -10,7 +11,7 @@ std::unique_ptr<GlobalPluginProcessor> createGlobalPluginProcessor (PluginInstan
 
 ZolGlobalProcessor::ZolGlobalProcessor (PluginInstanceDatabase& database) : soloManager (database)
 {
-    for (int g = 1; g <= InstanceGroup::numGroups; ++g)
+    for (int g = 1; g <= ZOL::PluginInstance::numGroups; ++g)
         groups.add (new InstanceGroup (settings));
 
     uninitializedInstanceManager =
@@ -43,19 +44,27 @@ InstanceGroup* ZolGlobalProcessor::getGroup (int group) const noexcept
 
 void ZolGlobalProcessor::saveGlobalState (juce::OutputStream& stream, int group)
 {
-    getGroup (InstanceGroup::validGroupNumber (group))->getParameters().writeValuesToStream (stream);
+    getGroup (ZOL::PluginInstance::validGroupNumber (group))->getParameters().writeValuesToStream (stream);
 }
 
 void ZolGlobalProcessor::reloadGlobalState (juce::InputStream& stream, int group)
 {
-    getGroup (InstanceGroup::validGroupNumber (group))
+    getGroup (ZOL::PluginInstance::validGroupNumber (group))
         ->getParameters()
         .readValuesFromStream (stream, ParameterSaver::notifyAll);
 }
 
 PluginParameters* ZolGlobalProcessor::getGroupParameters (int group)
 {
-    return &getGroup (InstanceGroup::validGroupNumber (group))->getParameters();
+    // Null while the groups are being taken down.
+    auto* g = getGroup (ZOL::PluginInstance::validGroupNumber (group));
+    return g != nullptr ? &g->getParameters() : nullptr;
+}
+
+RoomRenderPipeline* ZolGlobalProcessor::getRenderPipeline (int group)
+{
+    auto* g = getGroup (ZOL::PluginInstance::validGroupNumber (group));
+    return g != nullptr ? &g->getRenderPipeline() : nullptr;
 }
 
 void ZolGlobalProcessor::bringSoloModeUpToDate()

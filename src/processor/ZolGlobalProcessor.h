@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/GroupEnvironment.h"
 #include "framework/GlobalPluginProcessor.h"
-#include "engine/OutputGainEnvironment.h"
 #include "framework/PluginInstanceDatabase.h"
 #include "processor/InstanceGroup.h"
 #include "processor/SoloManager.h"
@@ -10,7 +10,7 @@
 
 /** The process-wide half of the plug-in: the settings, the solo manager, the eight instance groups and
     the placement of new instances. Built with the server by the first instance, deleted with it. */
-class ZolGlobalProcessor : public GlobalPluginProcessor, public OutputGainEnvironment
+class ZolGlobalProcessor : public GlobalPluginProcessor, public GroupEnvironment
 {
 public:
     /** Host thread, server lock held. */
@@ -29,6 +29,8 @@ public:
     void bringSoloModeUpToDate() override;
     /** The group's set; a number outside 1 to 8 means group 1. */
     PluginParameters* getGroupParameters (int group) override;
+    /** The group's scene renderer; a number outside 1 to 8 means group 1. */
+    RoomRenderPipeline* getRenderPipeline (int group) override;
 
     ZolGlobalSettings& getSettings() noexcept { return settings; }
     SoloManager& getSoloManager() noexcept { return soloManager; }

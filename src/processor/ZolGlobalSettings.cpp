@@ -3,9 +3,9 @@
 juce::PropertiesFile::Options ZolGlobalSettings::getOptions()
 {
     juce::PropertiesFile::Options options;
-    options.applicationName = "Lumaris2";
+    options.applicationName = settingsName;
     options.filenameSuffix = "settings";
-    options.folderName = "quillon-audio";
+    options.folderName = makerFolderName;
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
@@ -20,8 +20,8 @@ juce::File ZolGlobalSettings::getSettingsFile()
 #if JUCE_LINUX || JUCE_BSD
     // JUCE would put the folder straight into the home directory; keep it with the other settings.
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("quillon-audio")
-        .getChildFile ("Lumaris2.settings");
+        .getChildFile (makerFolderName)
+        .getChildFile (juce::String (settingsName) + "." + getOptions().filenameSuffix);
 #else
     return getOptions().getDefaultFile();
 #endif
@@ -31,10 +31,10 @@ juce::File ZolGlobalSettings::getSharedDataDirectory()
 {
 #if JUCE_LINUX || JUCE_BSD
     // The common documents folder is /opt here, which users cannot write to.
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("quillon-audio");
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (makerFolderName);
 #else
     return juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory)
-        .getChildFile ("quillon-audio");
+        .getChildFile (makerFolderName);
 #endif
 }
 

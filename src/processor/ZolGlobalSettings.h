@@ -7,10 +7,13 @@
 class ZolGlobalSettings : public juce::ChangeBroadcaster
 {
 public:
-    static constexpr const char* pluginVersion = "2.0.1";
+    static constexpr const char* pluginVersion = JucePlugin_VersionString;
     static constexpr const char* versionKey = "PluginVersion";
     static constexpr const char* morphingKey = "ER-Morphing";
     static constexpr int saveDelayMs = 3000;
+    /** The folder of the maker's settings and shared data. */
+    static constexpr const char* makerFolderName = "quillon-audio";
+    static constexpr const char* settingsName = "Lumaris2";
 
     /** Host thread, while the global processor is built. */
     ZolGlobalSettings();

@@ -1,5 +1,7 @@
 #include "processor/ZolPluginParameters.h"
 
+#include "framework/FourCC.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace ZOL

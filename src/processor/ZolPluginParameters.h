@@ -11,7 +11,16 @@ namespace PluginInstance
 {
 extern Parameter Name, Renamed, Colour, ChangedColour, Bypass, Solo, Mute, OutputGain, Preset, PositionIndex,
     Group;
+
+/** The instance groups a Group value names: 1 to numGroups. */
+constexpr int numGroups = 8;
+
+/** A group number as stored in an instance: anything outside 1 to 8 counts as group 1. */
+constexpr int validGroupNumber (int group) noexcept
+{
+    return group >= 1 && group <= numGroups ? group : 1;
 }
+} // namespace PluginInstance
 namespace InputOffset
 {
 extern Parameter GainOffsetLR, DelayOffsetLR, Bypass, Prelisten;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/FourCC.h"
 #include "rooms/EarlyReflectionRule.h"
 #include "rooms/ZolRoom.h"
 

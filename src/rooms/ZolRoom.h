@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Parameter.h"
+#include "framework/FourCC.h"
 #include "rooms/SeatingPlanPreset.h"
 #include "rooms/ZolRoomImage.h"
 #include "scene/RoomGeometry.h"

@@ -1,6 +1,6 @@
 #include "rooms/ZolSeatingPlans.h"
 
-#include "ui/stage/SeatingPlan.h"
+#include "rooms/SeatingPlan.h"
 
 namespace ZolSeatingPlans
 {

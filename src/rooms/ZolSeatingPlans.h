@@ -5,25 +5,68 @@
 /** The seven seating plans, ids 0 to 6. Each is a stateless singleton; message thread only. */
 namespace ZolSeatingPlans
 {
-#define ZOL_DECLARE_SEATING_PLAN(ClassName)                                                                  \
-    class ClassName : public SeatingPlanPreset                                                               \
-    {                                                                                                        \
-    public:                                                                                                  \
-        static ClassName instance;                                                                           \
-        int getID() const override;                                                                          \
-        juce::String getName() override;                                                                     \
-        void setup (SeatingPlan& plan) override;                                                             \
-    };
+class None : public SeatingPlanPreset
+{
+public:
+    static None instance;
+    int getID() const override;
+    juce::String getName() override;
+    void setup (SeatingPlan& plan) override;
+};
 
-ZOL_DECLARE_SEATING_PLAN (None)
-ZOL_DECLARE_SEATING_PLAN (LargeOrchestra)
-ZOL_DECLARE_SEATING_PLAN (MediumOrchestra)
-ZOL_DECLARE_SEATING_PLAN (SmallOrchestra)
-ZOL_DECLARE_SEATING_PLAN (OrchestraChoir)
-ZOL_DECLARE_SEATING_PLAN (Choir)
-ZOL_DECLARE_SEATING_PLAN (BigBand)
+class LargeOrchestra : public SeatingPlanPreset
+{
+public:
+    static LargeOrchestra instance;
+    int getID() const override;
+    juce::String getName() override;
+    void setup (SeatingPlan& plan) override;
+};
 
-#undef ZOL_DECLARE_SEATING_PLAN
+class MediumOrchestra : public SeatingPlanPreset
+{
+public:
+    static MediumOrchestra instance;
+    int getID() const override;
+    juce::String getName() override;
+    void setup (SeatingPlan& plan) override;
+};
+
+class SmallOrchestra : public SeatingPlanPreset
+{
+public:
+    static SmallOrchestra instance;
+    int getID() const override;
+    juce::String getName() override;
+    void setup (SeatingPlan& plan) override;
+};
+
+class OrchestraChoir : public SeatingPlanPreset
+{
+public:
+    static OrchestraChoir instance;
+    int getID() const override;
+    juce::String getName() override;
+    void setup (SeatingPlan& plan) override;
+};
+
+class Choir : public SeatingPlanPreset
+{
+public:
+    static Choir instance;
+    int getID() const override;
+    juce::String getName() override;
+    void setup (SeatingPlan& plan) override;
+};
+
+class BigBand : public SeatingPlanPreset
+{
+public:
+    static BigBand instance;
+    int getID() const override;
+    juce::String getName() override;
+    void setup (SeatingPlan& plan) override;
+};
 
 /** The plan of a stored plan id: 1 to 6 give those plans, anything else "None". */
 SeatingPlanPreset& getPlanForID (int storedPlanId);

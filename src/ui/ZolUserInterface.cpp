@@ -29,6 +29,11 @@ PluginParameters* groupOneParameters()
 
 } // namespace
 
+juce::AudioProcessorEditor* createPluginEditor (AudioProcessorAdapter& processor)
+{
+    return new ZolUserInterface (&processor);
+}
+
 void ZolUserInterface::ZolUserInterfaceBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds,
                                                                        const juce::Rectangle<int>&,
                                                                        const juce::Rectangle<int>&, bool,

@@ -30,7 +30,7 @@ struct HostParameterChain
             set.registerParameter (*d);
 
         inputOffset = std::make_unique<InputOffset> (set);
-        signalPath = std::make_unique<RoomSimulatorSignalPath> (set, setupLock);
+        signalPath = std::make_unique<RoomSimulatorSignalPath> (set, setupLock, nullptr);
         outputGain = std::make_unique<OutputGain> (set, nullptr);
         for (auto* stage :
              {(AudioProcessingComponent*) inputOffset.get(), (AudioProcessingComponent*) signalPath.get(),

@@ -1,3 +1,4 @@
+#include "framework/FourCC.h"
 #include "DispatchMessages.h"
 #include "engine/InputOffset.h"
 #include "engine/InputOffsetDetector.h"

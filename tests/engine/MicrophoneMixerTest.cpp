@@ -72,7 +72,7 @@ TEST (MicrophoneMixerGains, PanLawLevelSoloAndMute)
 TEST_F (RoomSimulatorFixture, MixerFollowsTheGroupsSettingsWithRampsAndTheFramesMicrophoneCount)
 {
     juce::CriticalSection setupLock;
-    MicrophoneMixer mixer (setupLock);
+    MicrophoneMixer mixer (setupLock, &environment);
     mixer.configuration = PlaybackConfiguration (sampleRate, 2, 2, blockSize);
     mixer.initialize();
 

@@ -8,7 +8,7 @@
 namespace
 {
 /** Stands in for the process-wide processor: a solo flag and eight group sets. */
-struct FakeEnvironment : OutputGainEnvironment
+struct FakeEnvironment : GroupEnvironment
 {
     FakeEnvironment()
     {

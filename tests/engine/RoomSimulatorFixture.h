@@ -1,8 +1,7 @@
 #pragma once
 
+#include "FakeGroupEnvironment.h"
 #include "engine/RoomSimulator.h"
-#include "processor/ZolAudioProcessor.h"
-#include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
 #include "scene/SoundSourceArray.h"
 
@@ -10,8 +9,8 @@
 
 #include <memory>
 
-/** A running server (through one processor) for its eight groups, plus an instance parameter set of our
-    own that a room simulator under test is built on. No timer runs: every tick is driven by hand. */
+/** Eight groups in a fake environment, plus an instance parameter set of our own that a room simulator
+    under test is built on. No timer runs: every tick is driven by hand. */
 struct RoomSimulatorFixture : ::testing::Test
 {
     static constexpr int sampleRate = 48000;
@@ -19,6 +18,7 @@ struct RoomSimulatorFixture : ::testing::Test
 
     RoomSimulatorFixture()
     {
+        running = this;
         for (auto* d : {&ZOL::PluginInstance::Group, &ZOL::RoomSimulator::Setup, &ZOL::RoomSimulator::Routing,
                         &ZOL::RoomSimulator::DirectSignalLevel, &ZOL::RoomSimulator::AirAbsorption,
                         &ZOL::RoomSimulator::EarlyReflectionsLevel, &ZOL::RoomSimulator::RemoveTransients,
@@ -26,11 +26,13 @@ struct RoomSimulatorFixture : ::testing::Test
             instance.registerParameter (*d);
     }
 
-    static InstanceGroup& group (int g) { return *ZolGlobalProcessor::getInstance()->getGroup (g); }
+    ~RoomSimulatorFixture() override { running = nullptr; }
+
+    static InstanceGroup& group (int g) { return running->environment.group (g); }
 
     std::unique_ptr<RoomSimulator> makeSimulator (int rate = sampleRate, int block = blockSize)
     {
-        auto s = std::make_unique<RoomSimulator> (instance);
+        auto s = std::make_unique<RoomSimulator> (instance, &environment);
         s->getFrameManager().stopTimer();
         s->configuration = PlaybackConfiguration (rate, 2, 2, block);
         s->initialize();
@@ -80,6 +82,7 @@ struct RoomSimulatorFixture : ::testing::Test
         return b;
     }
 
-    std::unique_ptr<ZolAudioProcessor> processor{ZolAudioProcessor::createInstance()};
+    FakeGroupEnvironment environment;
     PluginParameters instance{nullptr, PluginParameters::defaultSlots};
+    static inline RoomSimulatorFixture* running = nullptr;
 };

@@ -201,7 +201,7 @@ TEST_F (RoomSimulatorFixture, FramesCarryTheSceneAndARoutingThatFitsIt)
 
 TEST_F (RoomSimulatorFixture, NothingIsBuiltBeforePlaybackIsConfigured)
 {
-    RoomSimulator sim (instance);
+    RoomSimulator sim (instance, &environment);
     sim.getFrameManager().stopTimer();
     sim.getSoundSourceManager().newFrame.store (1);
     sim.getSoundSourceManager().RoomSetupRenderListener::timerCallback();

@@ -7,7 +7,7 @@
 
 /** For tests of the stages around the room simulator: settings under which it is the input delayed
     by exactly 192 samples (the direct signal unpositioned at 0 dB, no early reflections, air
-    absorption off). Needs a running server for the group's scene. */
+    absorption off). Needs the group's scene (a group environment). */
 inline void makeRoomSimulatorTransparent (PluginParameters& instanceSet)
 {
     for (auto* d :

@@ -1,7 +1,7 @@
+#include "FakeGroupEnvironment.h"
 #include "TransparentRoomSimulator.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/LevelListener.h"
-#include "processor/ZolAudioProcessor.h"
 #include "processor/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ struct Chain
               &ZOL::PluginInstance::OutputGain, &ZOL::PluginInstance::Group, &ZOL::InputOffset::Prelisten})
             parameters.registerParameter (*d);
         makeRoomSimulatorTransparent (parameters);
-        path = std::make_unique<ZolAudioSignalPath> (parameters);
+        path = std::make_unique<ZolAudioSignalPath> (parameters, &groups);
         path->configuration = PlaybackConfiguration (48000, inputs, 2, blockSize);
         path->initialize();
         installRoomSimulatorFrame (path->getRoomSimulator());
@@ -54,8 +54,8 @@ struct Chain
         return output;
     }
 
-    // A server for the groups' scenes, which the room simulator needs to place anything.
-    std::unique_ptr<ZolAudioProcessor> server{ZolAudioProcessor::createInstance()};
+    // The groups' scenes, which the room simulator needs to place anything.
+    FakeGroupEnvironment groups;
     PluginParameters parameters{nullptr, PluginParameters::defaultSlots};
     std::unique_ptr<ZolAudioSignalPath> path;
 };

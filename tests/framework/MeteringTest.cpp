@@ -1,3 +1,4 @@
+#include "framework/FourCC.h"
 #include "framework/LevelListener.h"
 #include "framework/MeteringManager.h"
 #include "framework/PluginParameters.h"

@@ -1,3 +1,4 @@
+#include "framework/FourCC.h"
 #include "framework/CallbackListener.h"
 #include "framework/PluginParameters.h"
 #include "processor/ZolPluginParameters.h"

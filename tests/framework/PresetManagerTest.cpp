@@ -1,3 +1,4 @@
+#include "framework/FourCC.h"
 #include "engine/AirAbsorptionParameters.h"
 #include "framework/AutomatableParameter.h"
 #include "framework/PresetFileHelpers.h"

@@ -1,3 +1,4 @@
+#include "framework/FourCC.h"
 #include "framework/Parameter.h"
 #include "framework/Preset.h"
 #include "framework/PresetFileHelpers.h"

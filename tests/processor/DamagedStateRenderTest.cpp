@@ -7,6 +7,7 @@
 // level of 1000 dB and a subnormal mixer pan), a table of damaged values that each played Inf or NaN
 // before their reads were made safe, a table of the other damaged values the audit bounded, and a few
 // hundred seeded random mutations of a valid, rich state chunk.
+#include "framework/FourCC.h"
 #include "engine/AirAbsorptionParameters.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/ParameterBlockReader.h"
@@ -160,7 +161,8 @@ public:
 private:
     int group()
     {
-        return InstanceGroup::validGroupNumber (instanceSet().getValue<int> (ZOL::PluginInstance::Group));
+        return ZOL::PluginInstance::validGroupNumber (
+            instanceSet().getValue<int> (ZOL::PluginInstance::Group));
     }
 
     /** What the message thread does in one period, in the order the values flow: the group's

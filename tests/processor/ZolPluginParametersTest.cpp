@@ -1,3 +1,4 @@
+#include "framework/FourCC.h"
 #include "processor/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "rooms/ZolSeatingPlans.h"
-#include "ui/stage/SeatingPlan.h"
+#include "rooms/SeatingPlan.h"
 
 #include <gtest/gtest.h>
 

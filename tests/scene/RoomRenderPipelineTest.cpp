@@ -1,3 +1,4 @@
+#include "framework/FourCC.h"
 #include "DispatchMessages.h"
 #include "framework/PluginParameters.h"
 #include "processor/ZolGlobalSettings.h"

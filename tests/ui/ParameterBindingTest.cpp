@@ -1,3 +1,4 @@
+#include "framework/FourCC.h"
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
 #include "ui/ParameterBinding.h"

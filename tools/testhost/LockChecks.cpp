@@ -188,7 +188,7 @@ static void runLockChecks (Host& host, const juce::PluginDescription& descriptio
     auto scene = BenchScene::worst();
     setScene (*instance, scene);
 
-    LockWatch::watchLibrary ("Lumaris 2.so");
+    LockWatch::watchLibrary (LUMARIS_PLUGIN_LIBRARY);
     auto renderer = std::make_unique<PacedRenderThread> (*instance);
 
     // The message thread serves the plug-in's timers (they build the frames) between its changes.

@@ -132,7 +132,7 @@ static void runRealTimeChecks (Host& host, const juce::PluginDescription& descri
 
     // JUCE's own VST3 wrapper gathers its channel pointers into a fresh vector every block; only what
     // the plug-in's library does is held against it.
-    AllocationCounter::watchLibrary ("Lumaris 2.so");
+    AllocationCounter::watchLibrary (LUMARIS_PLUGIN_LIBRARY);
     const auto hostCallsBefore = AllocationCounter::getUncountedCount();
 
     auto instance = host.create (description, 48000.0, blockSize);

@@ -112,7 +112,8 @@ void UserInterfaceGroupManager::updateInstancesInSelectedGroup()
 
 int UserInterfaceGroupManager::getNumInstancesInGroup (int group) const noexcept
 {
-    return group >= 1 && group <= InstanceGroup::numGroups ? instancesPerGroup[(size_t) (group - 1)] : 0;
+    return group >= 1 && group <= ZOL::PluginInstance::numGroups ? instancesPerGroup[(size_t) (group - 1)]
+                                                                 : 0;
 }
 
 void UserInterfaceGroupManager::handleParameterChange()
@@ -168,7 +169,7 @@ void UserInterfaceGroupManager::pluginWasDeleted (PluginInstance& instance)
 
 int UserInterfaceGroupManager::getGroupID (PluginInstance& instance)
 {
-    return InstanceGroup::validGroupNumber (
+    return ZOL::PluginInstance::validGroupNumber (
         instance.getParameters().getValue<int> (ZOL::PluginInstance::Group));
 }
 

@@ -3,7 +3,7 @@
 #include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstanceDatabase.h"
 #include "framework/PluginInstanceSelection.h"
-#include "processor/InstanceGroup.h"
+#include "processor/ZolPluginParameters.h"
 
 #include <juce_events/juce_events.h>
 
@@ -121,7 +121,7 @@ private:
     PluginInstance* selectedInstance = nullptr;
     int lastSelectedInstanceGroup = 1;
     juce::OwnedArray<GroupListener> groupListeners;
-    std::array<int, InstanceGroup::numGroups> instancesPerGroup{};
+    std::array<int, ZOL::PluginInstance::numGroups> instancesPerGroup{};
     juce::ListenerList<SelectedGroupListener> selectedGroupListeners;
     juce::ListenerList<InstancesInSelectedGroupListener> instancesListeners;
     juce::ListenerList<ActiveGroupsListener> activeGroupsListeners;

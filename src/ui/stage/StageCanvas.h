@@ -1,8 +1,8 @@
 #pragma once
 
+#include "rooms/SeatingPlan.h"
 #include "rooms/ZolRoomImage.h"
 #include "scene/StageDimensions.h"
-#include "ui/stage/SeatingPlan.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

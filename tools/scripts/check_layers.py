@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Fails when a source under src/ includes against the layer order (see the README's "Layers").
+
+A file may include from its own layer or from a lower one. The parameter table is a leaf anyone may
+include; it includes only the framework itself. Generated headers (BinaryData.h) sit below everything.
+The exceptions the design forces are listed below by file and header; an exception that no longer
+occurs fails too, so that the list stays the truth.
+
+Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tools/)
+"""
+
+import os
+import re
+import sys
+
+# From the top; folders on one line share a layer.
+LAYERS = [
+    ["plugin"],
+    ["ui"],
+    ["processor"],
+    ["engine"],
+    ["rooms", "scene"],
+    ["dsp"],
+    ["framework"],
+]
+
+LEAF = "processor/ZolPluginParameters.h"
+GENERATED = {"BinaryData.h"}
+
+# (including file, included header): why the design needs the upward edge.
+EXCEPTIONS = {
+    ("processor/ZolGlobalProcessor.cpp", "ui/ZolFont.h"):
+        "the last instance's global processor releases the editor's shared typeface",
+    ("processor/ZolGlobalProcessor.cpp", "ui/ZolImages.h"):
+        "the last instance's global processor releases the editor's shared skins",
+    ("rooms/ZolRenderedRoomImage.cpp", "ui/stage/StageCanvas.h"):
+        "a room image paints itself on the stage canvas",
+    ("rooms/ZolRoom.cpp", "engine/ReverbProcessorChannel.h"):
+        "a room sets up the reverb channel it is given",
+    ("rooms/ZolRoom.cpp", "engine/ReflectionParameters.h"):
+        "a room computes the engine's reflection taps",
+    ("rooms/EarlyReflectionRule.h", "engine/ReflectionParameters.h"):
+        "a room's reflection rule computes the engine's reflection taps",
+    ("rooms/EarlyReflectionRule.cpp", "engine/ReflectionRenderSet.h"):
+        "a room's reflection rule reads the engine's set of reflections to render",
+    ("rooms/EarlyReflectionRule.cpp", "engine/ReverbProcessorChannel.h"):
+        "a room's reflection rule sets up the reverb channel it is given",
+    ("scene/MicrophoneManager.cpp", "processor/ZolGlobalSettings.h"):
+        "the microphones follow the user's morphing setting, which the global processor owns",
+}
+
+# Quoted includes, and bracketed ones that name a file under src/ (others are the system's).
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+
+
+def layer_of(path):
+    top = path.split("/")[0]
+    for index, folders in enumerate(LAYERS):
+        if top in folders:
+            return index
+    return None
+
+
+def sources(src):
+    for folder, _, names in os.walk(src):
+        for name in sorted(names):
+            if name.endswith((".h", ".cpp")):
+                full = os.path.join(folder, name)
+                yield os.path.relpath(full, src).replace(os.sep, "/"), full
+
+
+def resolve(src, including, header):
+    """The header as a path under src/: includes are written from src/, or beside the including file."""
+    for candidate in (header, os.path.join(os.path.dirname(including), header)):
+        candidate = os.path.normpath(candidate).replace(os.sep, "/")
+        if os.path.isfile(os.path.join(src, candidate)):
+            return candidate
+    return None
+
+
+def check(src, exceptions=EXCEPTIONS):
+    """Returns the list of problems, one line each."""
+    problems = []
+    used = set()
+    for rel, full in sources(src):
+        own = layer_of(rel)
+        if own is None:
+            continue
+        with open(full, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                quoted, header = match.group(1) == '"', match.group(2)
+                if header in GENERATED:
+                    continue
+                target = resolve(src, rel, header)
+                where = "%s:%d includes %s" % (rel, number, header)
+                if target is None:
+                    if quoted:
+                        problems.append(where + ": not found under src/")
+                    continue
+                if (rel, target) in exceptions:
+                    used.add((rel, target))
+                    continue
+                if target == LEAF and rel != LEAF:
+                    continue
+                if rel == LEAF:
+                    if layer_of(target) != layer_of("framework/"):
+                        problems.append(where + ": the parameter table includes only the framework")
+                    continue
+                theirs = layer_of(target)
+                if theirs is not None and theirs < own:
+                    problems.append("%s: %s is above %s" % (where, target.split("/")[0], rel.split("/")[0]))
+    for stale in sorted(set(exceptions) - used):
+        problems.append("exception no longer needed, remove it from %s: %s includes %s"
+                        % (os.path.basename(__file__), stale[0], stale[1]))
+    return problems
+
+
+def main(argv):
+    src = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src")
+    problems = check(os.path.abspath(src))
+    for p in problems:
+        print(p)
+    if problems:
+        print("%d include(s) against the layer order (README, \"Layers\")" % len(problems))
+        return 1
+    print("every include follows the layer order (%d named exceptions)" % len(EXCEPTIONS))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

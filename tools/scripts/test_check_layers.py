@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""The layer check on small trees: it must fail on an include against the order, and only then."""
+
+import contextlib
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layers  # noqa: E402
+
+LEAF = check_layers.LEAF
+
+# name, files (path under src: text), exceptions, expected problem fragments (empty: passes)
+CASES = [
+    ("engine includes the editor", {"engine/A.h": '#include "ui/B.h"', "ui/B.h": ""}, {}, ["ui is above engine"]),
+    ("framework includes the processor",
+     {"framework/A.cpp": '#include "processor/B.h"', "processor/B.h": ""}, {}, ["processor is above framework"]),
+    ("dsp includes a room", {"dsp/A.cpp": '#include "rooms/B.h"', "rooms/B.h": ""}, {}, ["rooms is above dsp"]),
+    ("bracketed include of our own header",
+     {"scene/A.h": "#include <engine/B.h>", "engine/B.h": ""}, {}, ["engine is above scene"]),
+    ("include beside the file, upward",
+     {"rooms/A.cpp": '#include "../ui/B.h"', "ui/B.h": ""}, {}, ["ui is above rooms"]),
+    ("the leaf includes the engine", {LEAF: '#include "engine/B.h"', "engine/B.h": ""}, {},
+     ["the parameter table includes only the framework"]),
+    ("a quoted include that does not exist", {"dsp/A.h": '#include "dsp/Gone.h"'}, {}, ["not found"]),
+    ("an exception that no longer occurs", {"dsp/A.h": ""}, {("dsp/A.h", "ui/B.h"): "gone"},
+     ["exception no longer needed"]),
+    ("downward includes", {"ui/A.h": '#include "engine/B.h"\n#include "dsp/C.h"', "engine/B.h": '#include "dsp/C.h"',
+                           "dsp/C.h": '#include "framework/D.h"', "framework/D.h": ""}, {}, []),
+    ("rooms and scene share a layer",
+     {"rooms/A.h": '#include "scene/B.h"', "scene/B.h": '#include "rooms/C.h"', "rooms/C.h": ""}, {}, []),
+    ("anyone includes the leaf", {"framework/A.cpp": '#include "%s"' % LEAF, "dsp/B.h": '#include "%s"' % LEAF,
+                                  LEAF: '#include "framework/P.h"', "framework/P.h": ""}, {}, []),
+    ("a named exception", {"rooms/A.cpp": '#include "ui/B.h"', "ui/B.h": ""}, {("rooms/A.cpp", "ui/B.h"): "why"},
+     []),
+    ("generated and system headers", {"dsp/A.cpp": '#include "BinaryData.h"\n#include <vector>'}, {}, []),
+]
+
+
+class LayerCheck(unittest.TestCase):
+    def test_cases(self):
+        for name, files, exceptions, expected in CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as src:
+                for path, text in files.items():
+                    os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
+                    with open(os.path.join(src, path), "w") as f:
+                        f.write(text + "\n")
+                problems = check_layers.check(src, exceptions)
+                self.assertEqual(len(problems), len(expected), problems)
+                for fragment, problem in zip(expected, problems):
+                    self.assertIn(fragment, problem)
+
+    def test_exit_code_and_report(self):
+        with tempfile.TemporaryDirectory() as src:
+            os.makedirs(os.path.join(src, "engine"))
+            os.makedirs(os.path.join(src, "ui"))
+            with open(os.path.join(src, "engine", "A.h"), "w") as f:
+                f.write('#include "ui/B.h"\n')
+            open(os.path.join(src, "ui", "B.h"), "w").close()
+            # The named exceptions do not occur in this tree, so the run fails twice over.
+            with contextlib.redirect_stdout(io.StringIO()) as out:
+                self.assertEqual(check_layers.main(["check_layers.py", src]), 1)
+            self.assertIn("engine/A.h:1 includes ui/B.h", out.getvalue())
+
+
+if __name__ == "__main__":
+    unittest.main()
