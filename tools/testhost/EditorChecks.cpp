@@ -160,11 +160,12 @@ void checkEditorsWhileInstancesComeAndGo (Host& host, const juce::PluginDescript
     std::thread churn (
         [&]
         {
-            // Start only once the message thread is opening editors, so both overlap.
-            while (cyclesSeen.load() == 0)
-                std::this_thread::yield();
             for (int round = 0; round < churnRounds; ++round)
             {
+                // Each round starts only once the message thread has opened one more editor, so both
+                // overlap however fast either side runs.
+                while (cyclesSeen.load() <= round)
+                    std::this_thread::yield();
                 Instances made;
                 for (int i = 0; i < churnPerRound; ++i)
                     if (auto instance = host.create (description, 48000.0, blockSize))
