@@ -292,3 +292,18 @@ TEST_F (StageComponentTest, ClosingStoresZoomAndViewAndReopeningKeepsTheZoomAndC
     EXPECT_EQ (panel.getViewPosition(), centred);
     EXPECT_NE (panel.getViewPosition(), juce::Point<int> (33, 44));
 }
+
+TEST_F (StageComponentTest, TheSelectedInstancesItemLiesAboveTheMicrophonesAndTheOthersBelow)
+{
+    auto& own = addProcessor();
+    auto& other = addProcessor();
+    auto& canvas = openEditor (own).getStagePanel().getCanvas();
+
+    juce::Array<PluginInstance*> stacking; // bottom first; null for the microphone item
+    for (auto* child : canvas.getChildren())
+        if (auto* item = dynamic_cast<StageItem*> (child))
+            stacking.add (item->getInstance());
+    EXPECT_EQ (stacking, juce::Array<PluginInstance*> ({&instanceOf (other), nullptr, &instanceOf (own)}));
+    EXPECT_EQ (canvas.getShownInstances(),
+               juce::Array<PluginInstance*> ({&instanceOf (own), &instanceOf (other)}));
+}
