@@ -18,7 +18,7 @@ class StageComponent;
 
 /** The stage drawing: the shown room's picture, the one-metre grid over its stage and the seating areas
     of the group's plan, with the stage items (the group's microphone array, one item per instance of the
-    group) as children. Dragging on an empty part pans the view.
+    group) as children. Dragging where no item takes the mouse pans the view.
 
     A stage point (x, y) in metres sits at pixel (trunc(x * s) + getCentreLine(), trunc(-y * s) +
     getFrontLine()), s being the scale in pixels per metre; y grows up the screen and every conversion to
