@@ -45,7 +45,7 @@ void ZolUserInterface::ZolUserInterfaceBoundsConstrainer::checkBounds (juce::Rec
 
 ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit), selection (ownInstanceOf (processorToEdit)),
-      groupManager (selection), stagePanel (groupManager), resizeCorner (this, &constrainer)
+      groupManager (selection), stagePanel (selection, groupManager), resizeCorner (this, &constrainer)
 {
     sizeParameters = groupOneParameters();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);

@@ -4,7 +4,7 @@
 #include "ui/StandInPanel.h"
 #include "ui/ZolLookAndFeel.h"
 #include "ui/panels/UserInterfaceGroupManager.h"
-#include "ui/stage/StageStandIn.h"
+#include "ui/stage/StageComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,7 +58,7 @@ public:
     juce::Rectangle<int> getStageFrame() const noexcept { return stageFrame; }
     juce::ComponentBoundsConstrainer& getResizeConstrainer() noexcept { return constrainer; }
     juce::Component& getPreferencesWindow() noexcept { return preferences; }
-    StageStandIn& getStagePanel() noexcept { return stagePanel; }
+    StageComponent& getStagePanel() noexcept { return stagePanel; }
 
 private:
     juce::Path stageOutline() const;
@@ -71,7 +71,7 @@ private:
     StandInPanel listColumn{"ZolListComponent"};
     StandInPanel groupControls{"ZolGlobalControlsComponent"};
     StandInPanel instanceControls{"ZolInstanceControlsComponent"};
-    StageStandIn stagePanel;
+    StageComponent stagePanel;
     juce::Rectangle<int> stageFrame;
     ZolUserInterfaceBoundsConstrainer constrainer;
     juce::ResizableCornerComponent resizeCorner;

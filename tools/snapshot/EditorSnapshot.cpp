@@ -2,13 +2,16 @@
 // size and writes what it shows to a PNG: for looking at the editor's panels while they are built.
 //
 //   lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out editor.png [--show-group 3]
+//       [--room CoHB] [--seating 2] [--zoom 50]      (the shown group's room, seating plan and stage zoom)
 //
 // With --sheet it draws every widget of the editor's kit in every state instead (no instances):
 //
 //   lumaris_editor_snapshot --sheet --out widgets.png
 
+#include "framework/FourCC.h"
 #include "framework/AsyncParameterListener.h"
 #include "processor/ZolAudioProcessor.h"
+#include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
 #include "ui/ZolFont.h"
 #include "ui/ZolImages.h"
@@ -32,6 +35,8 @@ struct Options
         height = ZolUserInterface::defaultHeight;
     bool sheet = false;
     juce::File out;
+    juce::String room;
+    int seating = -1, zoom = 0;
 };
 
 bool parse (juce::StringArray args, Options& options)
@@ -53,6 +58,12 @@ bool parse (juce::StringArray args, Options& options)
         }
         else if (key == "--editor")
             options.editor = value.getIntValue();
+        else if (key == "--room")
+            options.room = value;
+        else if (key == "--seating")
+            options.seating = value.getIntValue();
+        else if (key == "--zoom")
+            options.zoom = value.getIntValue();
         else if (key == "--show-group")
             options.showGroup = value.getIntValue();
         else if (key == "--size")
@@ -65,8 +76,9 @@ bool parse (juce::StringArray args, Options& options)
         else
             return false;
     }
-    return options.out != juce::File() && !options.groups.isEmpty() && options.editor >= 0
-           && options.editor < options.groups.size() && options.width > 0 && options.height > 0;
+    return (options.room.isEmpty() || options.room.length() == 4) && options.out != juce::File()
+           && !options.groups.isEmpty() && options.editor >= 0 && options.editor < options.groups.size()
+           && options.width > 0 && options.height > 0;
 }
 
 /** A second of a quiet tone, so that whatever follows levels has something to show. */
@@ -142,6 +154,20 @@ int run (const Options& options)
     for (auto& processor : processors)
         playTone (*processor);
 
+    // The stage reads these when the editor opens.
+    const int stageGroup = options.showGroup != 0 ? options.showGroup : options.groups[options.editor];
+    auto& stageSet = ZolGlobalProcessor::getInstance()->getGroup (stageGroup)->getParameters();
+    if (options.room.isNotEmpty())
+    {
+        char code[5] = {};
+        options.room.copyToUTF8 (code, sizeof (code));
+        stageSet.setValue (ZOL::Room::RoomID, fourCC (code), juce::sendNotification);
+    }
+    if (options.seating >= 0)
+        stageSet.setValue (ZOL::Room::SeatingPlan, options.seating, juce::sendNotification);
+    if (options.zoom != 0)
+        stageSet.setValue (ZOL::UserInterface::Zoom, options.zoom, juce::sendNotification);
+
     int result = 0;
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (
@@ -178,7 +204,7 @@ int main (int argc, char** argv)
     if (!parse (args, options))
     {
         std::cerr << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
-                     " [--show-group 3]\n"
+                     " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50]\n"
                      "       lumaris_editor_snapshot --sheet --out widgets.png\n";
         return 2;
     }
