@@ -2,6 +2,10 @@
 // size and writes what it shows to a PNG: for looking at the editor's panels while they are built.
 //
 //   lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out editor.png [--show-group 3]
+//       [--room Cath] [--seating 4] [--room-panel-height 180]
+//
+// --room and --seating set the shown group's room code and seating plan first; --room-panel-height draws
+// only the room set-up panel, at that height.
 //
 // With --sheet it draws every widget of the editor's kit in every state instead (no instances):
 //
@@ -32,6 +36,8 @@ struct Options
         height = ZolUserInterface::defaultHeight;
     bool sheet = false;
     juce::File out;
+    juce::String room;
+    int seating = -1, roomPanelHeight = 0;
 };
 
 bool parse (juce::StringArray args, Options& options)
@@ -60,6 +66,12 @@ bool parse (juce::StringArray args, Options& options)
             options.width = value.upToFirstOccurrenceOf ("x", false, false).getIntValue();
             options.height = value.fromFirstOccurrenceOf ("x", false, false).getIntValue();
         }
+        else if (key == "--room" && value.length() == 4)
+            options.room = value;
+        else if (key == "--seating")
+            options.seating = value.getIntValue();
+        else if (key == "--room-panel-height")
+            options.roomPanelHeight = value.getIntValue();
         else if (key == "--out")
             options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else
@@ -150,9 +162,24 @@ int run (const Options& options)
         if (options.showGroup != 0)
             ui.getGroupManager().selectGroup (options.showGroup);
         ui.setSize (options.width, options.height);
+        if (auto* group = ui.getGroupManager().getSelectedGroupParameters())
+        {
+            if (options.room.isNotEmpty())
+                group->setValue (ZOL::Room::RoomID,
+                                 (int) juce::ByteOrder::bigEndianInt (options.room.toRawUTF8()),
+                                 juce::sendNotification);
+            if (options.seating >= 0)
+                group->setValue (ZOL::Room::SeatingPlan, options.seating, juce::sendNotification);
+        }
         AsyncParameterListener::handlePendingChangesNow();
 
-        const auto image = ui.createComponentSnapshot (ui.getLocalBounds());
+        juce::Component* shown = &ui;
+        if (options.roomPanelHeight > 0)
+        {
+            shown = &ui.getGroupControls().getRoomSetup();
+            shown->setSize (shown->getWidth(), options.roomPanelHeight);
+        }
+        const auto image = shown->createComponentSnapshot (shown->getLocalBounds());
         if (!writePng (image, options.out))
             result = 1;
         else if (!showsSomething (image))
@@ -178,7 +205,7 @@ int main (int argc, char** argv)
     if (!parse (args, options))
     {
         std::cerr << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
-                     " [--show-group 3]\n"
+                     " [--show-group 3] [--room Cath] [--seating 4] [--room-panel-height 180]\n"
                      "       lumaris_editor_snapshot --sheet --out widgets.png\n";
         return 2;
     }
