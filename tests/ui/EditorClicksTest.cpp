@@ -3,7 +3,9 @@
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
 #include "engine/ZolAudioSignalPath.h"
+#include "processor/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
+#include "scene/RoomSimulatorSetup.h"
 #include "ui/panels/RoomSetupComponent.h"
 
 #include <gtest/gtest.h>
@@ -58,10 +60,58 @@ protected:
                && xdotool ({"click", "1"});
     }
 
-    static int roomRendered (ZolAudioProcessor& processor)
+    /** An impulse through the instance: the sample at which the output is loudest, -1 for silence over
+        half a second. With the early reflections alone that is the room's strongest early reflection.
+        Message thread, as the frames arrive there in these tests. */
+    static int loudestSample (ZolAudioProcessor& processor)
+    {
+        constexpr int length = 24000, block = 256;
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        int loudest = -1;
+        float level = 1.0e-4f;
+        for (int start = 0; start < length; start += block)
+        {
+            buffer.clear();
+            if (start == 0)
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample (c, 0, 1.0f);
+            processor.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    if (std::abs (buffer.getSample (c, i)) > level)
+                    {
+                        level = std::abs (buffer.getSample (c, i));
+                        loudest = start + i;
+                    }
+        }
+        return loudest;
+    }
+
+    /** Probes until three responses in a row peak at the same sample and `accept` takes it. */
+    static int settledPeak (ZolAudioProcessor& processor, const std::function<bool (int)>& accept)
+    {
+        int last = -2, inARow = 0;
+        const bool settled = dispatchUntil (
+            [&]
+            {
+                const int first = loudestSample (processor);
+                inARow = first == last && accept (first) ? inARow + 1 : 0;
+                last = first;
+                return inARow >= 2;
+            });
+        return settled ? last : -1;
+    }
+
+    static const SoundSourceRenderBuffer* frameOf (ZolAudioProcessor& processor)
     {
         auto& chain = dynamic_cast<ZolAudioSignalPath&> (*processor.getSignalPath().getSignalPath());
-        auto* frame = chain.getRoomSimulator().getFrameManager().getCurrentFrame();
+        return chain.getRoomSimulator().getFrameManager().getCurrentFrame();
+    }
+
+    static int roomRendered (ZolAudioProcessor& processor)
+    {
+        auto* frame = frameOf (processor);
         return frame != nullptr && frame->room != nullptr ? frame->room->getID() : 0;
     }
 };
@@ -89,9 +139,21 @@ TEST_F (EditorClicks, ChoosingARoomFromTheGalleryMenuChangesTheRoomTheGroupRende
 {
     auto& own = addProcessor (2);
     own.prepareToPlay (48000.0, 256);
+    // The early reflections alone: the loudest is the room's strongest early reflection.
+    RoomSimulatorSetup reflectionsOnly;
+    reflectionsOnly.directSignalOn = false;
+    own.getInstanceParameters().setValue (ZOL::RoomSimulator::Setup, reflectionsOnly.toVar(),
+                                          juce::sendNotification);
     auto& editor = openEditor (own);
     showOnScreen (editor);
-    ASSERT_TRUE (dispatchUntil ([&] { return roomRendered (own) == fourCC ("CoHA"); }));
+    ASSERT_TRUE (dispatchUntil (
+        [&]
+        {
+            loudestSample (own);
+            return roomRendered (own) == fourCC ("CoHA") && !frameOf (own)->setup.directSignalOn;
+        }));
+    const int hallReflection = settledPeak (own, [] (int first) { return first > 0; });
+    ASSERT_GT (hallReflection, 0);
 
     auto& gallery = editor.getGroupControls().getRoomSetup().getRoomChooser();
     ASSERT_TRUE (click (gallery, {40, 12}));
@@ -114,13 +176,13 @@ TEST_F (EditorClicks, ChoosingARoomFromTheGalleryMenuChangesTheRoomTheGroupRende
         [] { return groupParameters (2).getValue<int> (ZOL::Room::RoomID) == fourCC ("Cath"); }));
     EXPECT_EQ (gallery.getElementName (gallery.getCurrentIndex()), "Cathedral");
 
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
     EXPECT_TRUE (dispatchUntil (
         [&]
         {
-            buffer.clear();
-            own.processBlock (buffer, midi);
+            loudestSample (own);
             return roomRendered (own) == fourCC ("Cath");
         }));
+    const int cathedralReflection =
+        settledPeak (own, [&] (int first) { return first > 0 && first != hallReflection; });
+    EXPECT_GT (cathedralReflection, 0) << "Concert Hall A's reflections peaked at " << hallReflection;
 }
