@@ -3,7 +3,9 @@
 #include "framework/PluginInstanceSelection.h"
 #include "ui/StandInPanel.h"
 #include "ui/ZolLookAndFeel.h"
+#include "ui/ZolToolbar.h"
 #include "ui/panels/UserInterfaceGroupManager.h"
+#include "ui/panels/ZolGlobalControlsComponent.h"
 #include "ui/stage/StageComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -59,6 +61,8 @@ public:
     juce::ComponentBoundsConstrainer& getResizeConstrainer() noexcept { return constrainer; }
     juce::Component& getPreferencesWindow() noexcept { return preferences; }
     StageComponent& getStagePanel() noexcept { return stagePanel; }
+    ZolToolbar& getToolbar() noexcept { return toolbar; }
+    ZolGlobalControlsComponent& getGroupControls() noexcept { return groupControls; }
 
 private:
     juce::Path stageOutline() const;
@@ -67,9 +71,9 @@ private:
     ZolLookAndFeel lookAndFeel;
     PluginInstanceSelection selection;
     UserInterfaceGroupManager groupManager;
-    StandInPanel toolbar{"ZolToolbar"};
+    ZolToolbar toolbar{groupManager};
     StandInPanel listColumn{"ZolListComponent"};
-    StandInPanel groupControls{"ZolGlobalControlsComponent"};
+    ZolGlobalControlsComponent groupControls{selection, groupManager};
     StandInPanel instanceControls{"ZolInstanceControlsComponent"};
     StageComponent stagePanel;
     juce::Rectangle<int> stageFrame;

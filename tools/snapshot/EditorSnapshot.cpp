@@ -2,7 +2,10 @@
 // size and writes what it shows to a PNG: for looking at the editor's panels while they are built.
 //
 //   lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out editor.png [--show-group 3]
-//       [--room CoHB] [--seating 2] [--zoom 50]      (the shown group's room, seating plan and stage zoom)
+//       [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]
+//
+// --room, --seating and --zoom set the shown group's room code, seating plan and stage zoom first;
+// --room-panel-height draws only the room set-up panel, at that height.
 //
 // With --sheet it draws every widget of the editor's kit in every state instead (no instances):
 //
@@ -36,7 +39,7 @@ struct Options
     bool sheet = false;
     juce::File out;
     juce::String room;
-    int seating = -1, zoom = 0;
+    int seating = -1, zoom = 0, roomPanelHeight = 0;
 };
 
 bool parse (juce::StringArray args, Options& options)
@@ -71,6 +74,8 @@ bool parse (juce::StringArray args, Options& options)
             options.width = value.upToFirstOccurrenceOf ("x", false, false).getIntValue();
             options.height = value.fromFirstOccurrenceOf ("x", false, false).getIntValue();
         }
+        else if (key == "--room-panel-height")
+            options.roomPanelHeight = value.getIntValue();
         else if (key == "--out")
             options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else
@@ -178,7 +183,13 @@ int run (const Options& options)
         ui.setSize (options.width, options.height);
         AsyncParameterListener::handlePendingChangesNow();
 
-        const auto image = ui.createComponentSnapshot (ui.getLocalBounds());
+        juce::Component* shown = &ui;
+        if (options.roomPanelHeight > 0)
+        {
+            shown = &ui.getGroupControls().getRoomSetup();
+            shown->setSize (shown->getWidth(), options.roomPanelHeight);
+        }
+        const auto image = shown->createComponentSnapshot (shown->getLocalBounds());
         if (!writePng (image, options.out))
             result = 1;
         else if (!showsSomething (image))
@@ -204,7 +215,7 @@ int main (int argc, char** argv)
     if (!parse (args, options))
     {
         std::cerr << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
-                     " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50]\n"
+                     " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]\n"
                      "       lumaris_editor_snapshot --sheet --out widgets.png\n";
         return 2;
     }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/ParameterBinding.h"
+#include "ui/panels/RoomChooser.h"
+#include "ui/panels/SeatingPlanChooser.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The top panel of the group column: the selected group's room and seating plan, its output gain and
+    its dry/wet balance. Writes the group's set with notification, never with gestures (group values
+    are no host parameters). Message thread. */
+class RoomSetupComponent : public juce::Component, public juce::Slider::Listener
+{
+public:
+    /** Shows dry/wet as the pair of percentages dry/wet, one of which is always 100. */
+    class DryWetSlider : public juce::Slider
+    {
+    public:
+        double getValueFromText (const juce::String& text) override;
+        juce::String getTextFromValue (double value) override;
+    };
+
+    static constexpr int headlineHeight = 26, knobHeight = 60, textBoxWidth = 46, textBoxHeight = 20;
+
+    RoomSetupComponent (PluginInstanceSelection& selection, UserInterfaceGroupManager& groupManager);
+    ~RoomSetupComponent() override;
+
+    /** The room gallery's height for the height the panel leaves it: a list, description or arrows. */
+    static int roomGalleryHeight (int panelHeight);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void sliderValueChanged (juce::Slider* slider) override;
+
+    RoomChooser& getRoomChooser() noexcept { return roomChooser; }
+    SeatingPlanChooser& getSeatingPlanChooser() noexcept { return seatingChooser; }
+    juce::Slider& getGainKnob() noexcept { return gainKnob; }
+    DryWetSlider& getDryWetKnob() noexcept { return dryWetKnob; }
+
+private:
+    void refresh();
+
+    RoomChooser roomChooser;
+    SeatingPlanChooser seatingChooser;
+    DryWetSlider dryWetKnob;
+    juce::Slider gainKnob;
+    ParameterBinding binding;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoomSetupComponent)
+};
