@@ -138,7 +138,7 @@ TEST (ParameterTable, SecondFillChangesNothing)
     ZOL::Room::RoomID = saved;
 }
 
-TEST (ParameterTable, OutputLevelMeterIdExistsBeforeFill)
+TEST (ParameterTable, OutputLevelMeterIdIsOLev)
 {
     EXPECT_EQ (ZOL::Metering::OutputLevel, "OLev");
 }
