@@ -1,7 +1,18 @@
 #pragma once
 
+// Shared by the unit tests (the plug-in's library, modal loops off) and the test host (its own JUCE
+// hosting build, modal loops on): waits on the message thread for what a test expects, never for a time.
+
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#if !JUCE_MODAL_LOOPS_PERMITTED
 namespace juce
 {
 // JUCE's dispatch step, declared and looped over as JUCE's own Linux plug-in message thread does it
@@ -9,16 +20,71 @@ namespace juce
 // loops on, which the shared library keeps off for the plug-in's sake.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+#endif
 
-/** Dispatches the message thread's messages (timers, change and async messages, window events) for
-    the given time, as runDispatchLoopUntil does. Message thread. */
-inline void dispatchMessagesFor (int milliseconds)
+/** How long a wait may take before it counts as failed: only a fault (a hang, threads waiting for each
+    other, a timer that never runs) takes this long, not a slow machine or a sanitizer build. */
+constexpr int messageWaitLimitMs = 60000;
+
+/** Dispatches the pending messages (timers, change and async messages, window events), or waits about a
+    millisecond for one. Message thread. */
+inline void dispatchSomeMessages()
 {
     jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
-    const auto end = juce::Time::currentTimeMillis() + milliseconds;
-    do
+#if JUCE_MODAL_LOOPS_PERMITTED
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+#else
+    if (!juce::dispatchNextMessageOnSystemQueue (true))
+        juce::Thread::sleep (1);
+#endif
+}
+
+/** Dispatches messages until the condition holds. False when it still does not after the limit.
+    Message thread. */
+inline bool dispatchMessagesUntil (const std::function<bool()>& condition, int limitMs = messageWaitLimitMs)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+    while (!condition())
     {
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    } while (juce::Time::currentTimeMillis() < end);
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        dispatchSomeMessages();
+    }
+    return true;
+}
+
+/** Dispatches every message posted before the call (change messages, async calls and updates). A test
+    that expects something not to happen after a posted message checks once this returned true.
+    Message thread. */
+inline bool dispatchMessagesPostedSoFar (int limitMs = messageWaitLimitMs)
+{
+    auto reached = std::make_shared<std::atomic<bool>> (false);
+    if (!juce::MessageManager::callAsync ([reached] { *reached = true; }))
+        return false;
+    return dispatchMessagesUntil ([&reached] { return reached->load(); }, limitMs);
+}
+
+/** Runs the jobs on threads of their own while this (the message) thread dispatches the messages they
+    wait for: a host creates and deletes instances on its threads holding the message thread. False when
+    they took longer than the limit; they are still served until they end, as they may wait for it. */
+inline bool runOnThreadsWhileDispatching (std::vector<std::function<void()>> jobs,
+                                          int limitMs = messageWaitLimitMs)
+{
+    std::atomic<int> running{(int) jobs.size()};
+    std::vector<std::thread> threads;
+    for (auto& job : jobs)
+        threads.emplace_back (
+            [&running, job = std::move (job)]
+            {
+                job();
+                --running;
+            });
+
+    const auto finished = [&running] { return running.load() == 0; };
+    const bool inTime = dispatchMessagesUntil (finished, limitMs);
+    while (!finished())
+        dispatchSomeMessages();
+    for (auto& t : threads)
+        t.join();
+    return inTime;
 }

@@ -151,9 +151,7 @@ TEST (InputOffsetDetector, DetectionCapturesTwoSecondsWritesBothOffsetsAndTheCor
     // Full after ceil(length / block) blocks; the next block hands it over.
     EXPECT_EQ (fed, ((captureLength + blockSize - 1) / blockSize + 1) * blockSize);
 
-    for (int i = 0; i < 3000 && detector.isBusy(); ++i)
-        dispatchMessagesFor (10);
-    ASSERT_FALSE (detector.isBusy());
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return !detector.isBusy(); }));
     EXPECT_FALSE (detector.holdsCapture());
 
     EXPECT_NEAR (set.getValue<double> (ZOL::InputOffset::GainOffsetLR), 4.0, 0.05);

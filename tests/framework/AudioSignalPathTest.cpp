@@ -24,7 +24,8 @@ struct ProbeStage : AudioProcessingComponent
     }
     void initialize() override
     {
-        juce::Thread::sleep (initialiseDelayMs);
+        initialising.signal();
+        juce::Thread::sleep (initialiseDelayMs); // a slow stage, so that its owner meets it running
         initialised.push_back (configuration);
         if (log)
             log->add ("initialised");
@@ -38,6 +39,7 @@ struct ProbeStage : AudioProcessingComponent
     }
 
     std::shared_ptr<juce::StringArray> log;
+    juce::WaitableEvent initialising{true};
     int initialiseDelayMs;
     std::vector<PlaybackConfiguration> initialised;
     int resets = 0;
@@ -66,10 +68,7 @@ bool sameNumbers (const PlaybackConfiguration& c, int rate, int inputs, int outp
 bool waitForInitialisation (AudioProcessorAdapter& adapter)
 {
     auto& thread = adapter.getSignalPath().getInitializationThread();
-    const auto limit = juce::Time::getMillisecondCounter() + 20000;
-    while (thread.isThreadRunning() && juce::Time::getMillisecondCounter() < limit)
-        dispatchMessagesFor (1);
-    return !thread.isThreadRunning();
+    return dispatchMessagesUntil ([&] { return !thread.isThreadRunning(); });
 }
 } // namespace
 
@@ -113,9 +112,10 @@ TEST (AudioSignalPath, DestructionWaitsForARunningInitialisation)
     auto log = std::make_shared<juce::StringArray>();
     {
         AdapterWithProbe fixture;
-        fixture.adapter->getSignalPath().setSignalPath (new ProbeStage (log, 400));
+        auto* slow = new ProbeStage (log, 400);
+        fixture.adapter->getSignalPath().setSignalPath (slow);
         fixture.adapter->getSignalPath().initializeInBackground ({48000, 2, 2, 512});
-        juce::Thread::sleep (50);
+        ASSERT_TRUE (slow->initialising.wait (messageWaitLimitMs));
     }
     EXPECT_EQ (log->joinIntoString (","), "initialised,deleted");
 }

@@ -14,7 +14,13 @@ struct CountingAsyncListener : AsyncParameterListener
 {
     explicit CountingAsyncListener (int id) { parameterIds.add (id); }
     void handleParameterChange() override { ++handled; }
+    void timerCallback() override
+    {
+        ++ticks;
+        AsyncParameterListener::timerCallback();
+    }
     int handled = 0;
+    int ticks = 0;
 };
 
 class ParameterSetTest : public ::testing::Test
@@ -149,10 +155,11 @@ TEST_F (ParameterSetTest, AsyncListenerCoalescesWritesWithinOnePeriod)
         set.setValue (name, juce::String (i), juce::sendNotification);
     EXPECT_EQ (listener.handled, 0) << "nothing happens on the writer's thread";
 
-    dispatchMessagesFor (250);
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.handled > 0; }));
     EXPECT_EQ (listener.handled, 1);
 
-    dispatchMessagesFor (250);
+    const int ticksSoFar = listener.ticks;
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.ticks > ticksSoFar; }));
     EXPECT_EQ (listener.handled, 1) << "a tick without a write calls nothing";
 
     set.setValue (solo, true, juce::sendNotification);

@@ -201,9 +201,7 @@ TEST (RenderFrameTiming, ABlockLongerThanPreparedSoundsOnceTheBackgroundInitiali
     // then needs the message thread for the new frame.
     instance.firstBlockPeak (1024);
     auto& thread = instance.processor->getSignalPath().getInitializationThread();
-    const auto limit = juce::Time::getMillisecondCounter() + 20000;
-    while (thread.isThreadRunning() && juce::Time::getMillisecondCounter() < limit)
-        dispatchMessagesFor (1);
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return !thread.isThreadRunning(); }));
 
     ASSERT_NE (instance.frame(), nullptr);
     EXPECT_GT (instance.firstBlockPeak (1024), 0.05f);

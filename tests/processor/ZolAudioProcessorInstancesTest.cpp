@@ -14,27 +14,6 @@ namespace
 {
 using Instances = std::vector<std::unique_ptr<ZolAudioProcessor>>;
 
-/** Runs the jobs on threads of their own while this (the message) thread keeps dispatching messages,
-    which creation and destruction on other threads wait for. */
-void runOnHostThreads (std::vector<std::function<void()>> jobs)
-{
-    std::atomic<int> running{(int) jobs.size()};
-    std::vector<std::thread> threads;
-    for (auto& job : jobs)
-        threads.emplace_back (
-            [&running, job]
-            {
-                job();
-                --running;
-            });
-
-    while (running.load() > 0)
-        dispatchMessagesFor (2);
-
-    for (auto& t : threads)
-        t.join();
-}
-
 void processSomeBlocks (ZolAudioProcessor& processor, int blocks)
 {
     juce::AudioBuffer<float> buffer (2, 256);
@@ -64,7 +43,7 @@ TEST (ZolAudioProcessorInstances, CreatedAndDestroyedFromSeveralThreadsShareOneS
                 into.emplace_back (ZolAudioProcessor::createInstance());
         };
     };
-    runOnHostThreads ({creator (first), creator (second)});
+    ASSERT_TRUE (runOnThreadsWhileDispatching ({creator (first), creator (second)}));
 
     Instances all;
     for (auto* from : {&first, &second})
@@ -116,7 +95,7 @@ TEST (ZolAudioProcessorInstances, CreatedAndDestroyedFromSeveralThreadsShareOneS
                 for (auto& p : stay)
                     processSomeBlocks (*p, 1);
         });
-    runOnHostThreads (std::move (jobs));
+    ASSERT_TRUE (runOnThreadsWhileDispatching (std::move (jobs)));
 
     EXPECT_EQ (selection->getSelectedInstance(), &stay.front()->getPluginInstance());
     ASSERT_EQ (AudioPluginServer::getInstance(), server);
@@ -127,15 +106,15 @@ TEST (ZolAudioProcessorInstances, CreatedAndDestroyedFromSeveralThreadsShareOneS
                    database.getInstance (i)->getPositionIndex());
 
     editor.reset();
-    runOnHostThreads ({[&] { stay.clear(); }});
+    ASSERT_TRUE (runOnThreadsWhileDispatching ({[&] { stay.clear(); }}));
     EXPECT_EQ (AudioPluginServer::getInstance(), nullptr);
 
     // Alone in its process (a host that sandboxes each plug-in): builds and removes its own server.
     std::unique_ptr<ZolAudioProcessor> alone;
-    runOnHostThreads ({[&] { alone.reset (ZolAudioProcessor::createInstance()); }});
+    ASSERT_TRUE (runOnThreadsWhileDispatching ({[&] { alone.reset (ZolAudioProcessor::createInstance()); }}));
     ASSERT_NE (AudioPluginServer::getInstance(), nullptr);
     EXPECT_EQ (alone->getPluginInstance().getPositionIndex(), 0);
     EXPECT_EQ (AudioPluginServer::getInstance()->getNumConnectedInstances(), 1);
-    runOnHostThreads ({[&] { alone.reset(); }});
+    ASSERT_TRUE (runOnThreadsWhileDispatching ({[&] { alone.reset(); }}));
     EXPECT_EQ (AudioPluginServer::getInstance(), nullptr);
 }

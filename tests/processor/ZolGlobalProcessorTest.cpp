@@ -50,11 +50,6 @@ struct SoloCounter : SoloManager::Listener
     void soloModeChanged() override { ++changes; }
     int changes = 0;
 };
-
-void pump (int ms = 250)
-{
-    dispatchMessagesFor (ms);
-}
 } // namespace
 
 TEST (ZolGlobalProcessor, FreshGroupsHoldTheNineDefaultsAndOnlyValidNumbersNameAGroup)
@@ -187,21 +182,28 @@ TEST (SoloManager, SoloAcrossInstances)
     a->getInstanceParameters().setValue (ZOL::PluginInstance::Solo, false, juce::sendNotification);
     a->getInstanceParameters().setValue (ZOL::PluginInstance::Solo, true, juce::sendNotification);
     EXPECT_FALSE (solo.isSoloActive()) << "seen at the next tick";
-    pump();
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return counter.changes > 0; })) << "the tick comes";
     EXPECT_TRUE (solo.isSoloActive());
+    // A second change message from the three writes would have been posted before this point.
+    ASSERT_TRUE (dispatchMessagesPostedSoFar());
     EXPECT_EQ (counter.changes, 1);
 
+    // The tick that sees b's writes is run by hand; what it posts arrives before a message posted after.
     b->getInstanceParameters().setValue (ZOL::PluginInstance::Solo, true, juce::sendNotification);
-    pump();
+    solo.timerCallback();
+    ASSERT_TRUE (dispatchMessagesPostedSoFar());
     EXPECT_EQ (counter.changes, 1) << "a second soloed instance changes nothing";
 
     b->getInstanceParameters().setValue (ZOL::PluginInstance::Solo, false, juce::sendNotification);
-    pump();
+    solo.timerCallback();
+    ASSERT_TRUE (dispatchMessagesPostedSoFar());
     EXPECT_TRUE (solo.isSoloActive());
+    EXPECT_EQ (counter.changes, 1);
 
     a.reset(); // deleting the only soloed instance ends solo at once
     EXPECT_FALSE (solo.isSoloActive());
-    pump();
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return counter.changes == 2; }));
+    ASSERT_TRUE (dispatchMessagesPostedSoFar());
     EXPECT_EQ (counter.changes, 2);
     solo.removeListener (&counter);
 }
@@ -219,7 +221,6 @@ TEST (ZolGlobalProcessor, OutputGainFollowsTheGroupGainAndProcessWideSolo)
     b->getInstanceParameters().setValue (ZOL::PluginInstance::Solo, true, juce::sendNotification);
 
     OutputGain gainA (a->getInstanceParameters(), global), gainB (b->getInstanceParameters(), global);
-    pump (400); // parameter ticks, then the solo manager's tick and its change message
 
     const auto settledGain = [] (OutputGain& stage)
     {
@@ -235,11 +236,15 @@ TEST (ZolGlobalProcessor, OutputGainFollowsTheGroupGainAndProcessWideSolo)
         return buffer.getSample (0, 511);
     };
 
+    // The solo manager's tick, then its change message silences a.
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return settledGain (gainA) < 1.0e-6f; }));
     const float makeUp = std::pow (10.0f, 4.5f / 20.0f);
     EXPECT_NEAR (settledGain (gainB), makeUp, 1.0e-4f) << "soloed, in group 1 at 0 dB";
     EXPECT_NEAR (settledGain (gainA), 0.0f, 1.0e-6f) << "silent while another instance is soloed";
 
     b->getInstanceParameters().setValue (ZOL::PluginInstance::Solo, false, juce::sendNotification);
-    pump (400);
-    EXPECT_NEAR (settledGain (gainA), makeUp * std::pow (10.0f, -6.0f / 20.0f), 1.0e-4f);
+    const float groupThree = makeUp * std::pow (10.0f, -6.0f / 20.0f);
+    EXPECT_TRUE (
+        dispatchMessagesUntil ([&] { return std::abs (settledGain (gainA) - groupThree) < 1.0e-4f; }));
+    EXPECT_NEAR (settledGain (gainA), groupThree, 1.0e-4f);
 }

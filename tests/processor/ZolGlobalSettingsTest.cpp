@@ -18,11 +18,6 @@ struct ChangeCounter : juce::ChangeListener
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
     int count = 0;
 };
-
-void pump (int ms)
-{
-    dispatchMessagesFor (ms);
-}
 } // namespace
 
 TEST (ZolGlobalSettings, LivesInTheUsersConfigurationFolder)
@@ -76,16 +71,16 @@ TEST (ZolGlobalSettings, ChangingTheSwitchNotifiesAndSavesAfterTheDelay)
         settings.addChangeListener (&counter);
 
         settings.setERMorphing (true); // the current value: nothing happens
-        pump (200);
+        ASSERT_TRUE (dispatchMessagesPostedSoFar());
         EXPECT_EQ (counter.count, 0);
 
         settings.setERMorphing (false);
-        pump (1000);
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return counter.count > 0; }));
+        ASSERT_TRUE (dispatchMessagesPostedSoFar());
         EXPECT_EQ (counter.count, 1);
         EXPECT_FALSE (home.settingsFile().existsAsFile()) << "saved only after the delay";
 
-        pump (2600);
-        ASSERT_TRUE (home.settingsFile().existsAsFile());
+        EXPECT_TRUE (dispatchMessagesUntil ([&] { return home.settingsFile().existsAsFile(); }));
         settings.removeChangeListener (&counter);
     }
     ZolGlobalSettings reread;

@@ -139,7 +139,7 @@ TEST (ParameterTable, SecondFillChangesNothing)
     ZOL::Room::RoomID = saved;
 }
 
-TEST (ParameterTable, OutputLevelMeterIdExistsBeforeFill)
+TEST (ParameterTable, OutputLevelMeterIdIsOLev)
 {
     EXPECT_EQ (ZOL::Metering::OutputLevel, "OLev");
 }

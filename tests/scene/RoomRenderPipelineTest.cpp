@@ -282,7 +282,7 @@ TEST_F (GroupFixture, ChangesWithinOnePeriodGiveOneRenderAndOneFrame)
     EXPECT_EQ (listener.frames, 1);
 
     settings.setERMorphing (!settings.getERMorphing());
-    dispatchMessagesFor (20); // the change message is asynchronous
+    ASSERT_TRUE (dispatchMessagesPostedSoFar()); // the change message is asynchronous
     runOnePeriod();
     EXPECT_EQ (pipeline->getBuffer().erMorphing, settings.getERMorphing());
     listener.timerCallback();

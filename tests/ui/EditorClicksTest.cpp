@@ -32,7 +32,8 @@ protected:
         editor.addToDesktop (0);
         editor.setVisible (true);
         editor.toFront (true);
-        ASSERT_TRUE (dispatchUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
+        ASSERT_TRUE (
+            dispatchMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
     }
 
     static bool xdotool (const juce::StringArray& arguments)
@@ -93,7 +94,7 @@ protected:
     static int settledPeak (ZolAudioProcessor& processor, const std::function<bool (int)>& accept)
     {
         int last = -2, inARow = 0;
-        const bool settled = dispatchUntil (
+        const bool settled = dispatchMessagesUntil (
             [&]
             {
                 const int first = loudestSample (processor);
@@ -126,7 +127,7 @@ TEST_F (EditorClicks, ClickingAGroupButtonShowsThatGroupsStage)
     showOnScreen (editor);
 
     ASSERT_TRUE (click (editor.getToolbar().getGroupButtons().getButton (3)));
-    EXPECT_TRUE (dispatchUntil (
+    EXPECT_TRUE (dispatchMessagesUntil (
         [&]
         {
             return editor.getGroupManager().getSelectedGroup() == 3
@@ -147,7 +148,7 @@ TEST_F (EditorClicks, ChoosingARoomFromTheGalleryMenuChangesTheRoomTheGroupRende
                                           juce::sendNotification);
     auto& editor = openEditor (own);
     showOnScreen (editor);
-    ASSERT_TRUE (dispatchUntil (
+    ASSERT_TRUE (dispatchMessagesUntil (
         [&]
         {
             loudestSample (own);
@@ -159,8 +160,8 @@ TEST_F (EditorClicks, ChoosingARoomFromTheGalleryMenuChangesTheRoomTheGroupRende
     auto& gallery = editor.getGroupControls().getRoomSetup().getRoomChooser();
     ASSERT_TRUE (click (gallery, {40, 12}));
     juce::Component* menu = nullptr;
-    ASSERT_TRUE (
-        dispatchUntil ([&] { return (menu = juce::Component::getCurrentlyModalComponent()) != nullptr; }));
+    ASSERT_TRUE (dispatchMessagesUntil (
+        [&] { return (menu = juce::Component::getCurrentlyModalComponent()) != nullptr; }));
 
     juce::Array<juce::Component*> items;
     for (auto* item : menu->getChildren())
@@ -171,13 +172,13 @@ TEST_F (EditorClicks, ChoosingARoomFromTheGalleryMenuChangesTheRoomTheGroupRende
 
     // A menu takes no release within its first 250 ms, so that the press that opened it chooses nothing.
     const auto opened = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (dispatchUntil ([&] { return juce::Time::getMillisecondCounter() > opened + 300; }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return juce::Time::getMillisecondCounter() > opened + 300; }));
     ASSERT_TRUE (click (*items[8])); // Cathedral
-    ASSERT_TRUE (dispatchUntil (
+    ASSERT_TRUE (dispatchMessagesUntil (
         [] { return groupParameters (2).getValue<int> (ZOL::Room::RoomID) == fourCC ("Cath"); }));
     EXPECT_EQ (gallery.getElementName (gallery.getCurrentIndex()), "Cathedral");
 
-    EXPECT_TRUE (dispatchUntil (
+    EXPECT_TRUE (dispatchMessagesUntil (
         [&]
         {
             loudestSample (own);

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,19 +69,6 @@ protected:
     }
 
     static PluginInstance& instanceOf (ZolAudioProcessor& processor) { return processor.getPluginInstance(); }
-
-    /** Runs the message loop until the condition holds; false after a minute, which only a fault takes. */
-    static bool dispatchUntil (const std::function<bool()>& condition)
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes (1);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            dispatchMessagesFor (1);
-        }
-        return true;
-    }
 
     std::vector<std::unique_ptr<ZolAudioProcessor>> processors;
     std::vector<std::unique_ptr<ZolUserInterface>> editors;

@@ -38,7 +38,7 @@ TEST_F (EditorThreads, EditorsFollowInstancesCreatedAndDeletedOnHostThreads)
 
     // Meanwhile the message thread opens and closes a second editor, as a user clicking through would.
     std::unique_ptr<juce::AudioProcessorEditor> flicker;
-    const bool finished = dispatchUntil (
+    const bool finished = dispatchMessagesUntil (
         [&]
         {
             flicker.reset (flicker == nullptr ? own.createEditor() : nullptr);
@@ -68,7 +68,7 @@ TEST_F (EditorThreads, EditorsFollowInstancesCreatedAndDeletedOnHostThreads)
                 list.clear();
             cleared = true;
         });
-    const bool left = dispatchUntil ([&] { return cleared.load(); });
+    const bool left = dispatchMessagesUntil ([&] { return cleared.load(); });
     leaver.join();
     ASSERT_TRUE (left);
     EXPECT_EQ (editor.getStagePanel().getShownInstances(),

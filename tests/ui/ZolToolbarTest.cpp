@@ -37,7 +37,7 @@ protected:
     {
         ButtonEar ear (button);
         button.triggerClick();
-        ASSERT_TRUE (dispatchUntil ([&] { return ear.clicks > 0; }));
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return ear.clicks > 0; }));
     }
 
     static juce::Array<int> groupsOn (ZolGroupButtons& buttons)
@@ -169,7 +169,7 @@ TEST_F (ZolToolbarTest, WithoutABrowserTheHelpButtonShowsWhereTheDocumentationIs
     browserWorks = false;
     click (editor.getToolbar().getHelpButton());
     juce::AlertWindow* box = nullptr;
-    ASSERT_TRUE (dispatchUntil (
+    ASSERT_TRUE (dispatchMessagesUntil (
         [&]
         {
             box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
@@ -181,5 +181,6 @@ TEST_F (ZolToolbarTest, WithoutABrowserTheHelpButtonShowsWhereTheDocumentationIs
     EXPECT_EQ (box->getName(), juce::String());
     EXPECT_EQ (box->getDescription(), ". " + message);
     box->exitModalState (0);
-    ASSERT_TRUE (dispatchUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    ASSERT_TRUE (
+        dispatchMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 }

@@ -210,12 +210,13 @@ TEST_F (ZolUserInterfaceTest, ClosingTheEditorClosesAnOpenMenuFirstAndLeavesNoLo
     menu.addItem (1, "one");
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&second),
                         [&menuResult] (int result) { menuResult = result; });
-    ASSERT_TRUE (dispatchUntil ([] { return juce::Component::getCurrentlyModalComponent (0) != nullptr; }));
+    ASSERT_TRUE (
+        dispatchMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent (0) != nullptr; }));
 
     // A look and feel that died while still installed would trip JUCE's assertion here.
     editors.pop_back();
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent (0), nullptr);
-    EXPECT_TRUE (dispatchUntil ([&] { return menuResult == 0; }));
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return menuResult == 0; }));
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), &first.getLookAndFeel());
     editors.clear();
 }

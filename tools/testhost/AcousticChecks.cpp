@@ -2,6 +2,7 @@
 // default two-capsule array, how it moves with the source, and the first early reflection of a hall. Expected
 // delays and levels come from the positions alone (sound at 343 m/s, first-order directivities, 4 / distance,
 // the nearest path heard without delay), not from the plug-in's code.
+#include "DispatchMessages.h"
 #include "SceneState.h"
 #include "TestHost.h"
 
@@ -94,35 +95,35 @@ double decibels (double ratio)
 
 juce::MidiBuffer noMidi;
 
-/** Feeds ones in real time until both outputs hold one non-zero level for three blocks and, when
+/** Feeds ones until both outputs hold one non-zero level for three blocks and, when
     `previous` is given, that level differs from it (a new frame arrived and faded in); then flushes
-    the delays with a second of silence. False when that does not happen within five seconds. */
+    the delays with a second of silence. False when only a fault keeps that from happening. */
 bool settle (juce::AudioPluginInstance& instance, float levels[2], const float* previous = nullptr)
 {
     juce::AudioBuffer<float> block (2, blockSize);
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
     int steadyBlocks = 0;
     float last[2] = {0.0f, 0.0f};
-    while (steadyBlocks < 3 && juce::Time::getMillisecondCounter() < deadline)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 1.0f, blockSize);
-        instance.processBlock (block, noMidi);
-        bool steady = true, changed = previous == nullptr;
-        for (int ch = 0; ch < 2; ++ch)
+    // The frames come from the plug-in's message thread.
+    const bool settled = dispatchMessagesUntil (
+        [&]
         {
-            const float level = block.getSample (ch, 0);
-            const auto range =
-                juce::FloatVectorOperations::findMinAndMax (block.getReadPointer (ch), blockSize);
-            steady = steady && level != 0.0f && range.getStart() == level && range.getEnd() == level
-                     && (steadyBlocks == 0 || level == last[ch]);
-            changed = changed || (previous != nullptr && std::abs (level - previous[ch]) > 1.0e-4f);
-            last[ch] = level;
-        }
-        steadyBlocks = steady && changed ? steadyBlocks + 1 : 0;
-        if (steadyBlocks == 0)
-            juce::Thread::sleep (1); // the frames come from the plug-in's message thread
-    }
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (block.getWritePointer (ch), 1.0f, blockSize);
+            instance.processBlock (block, noMidi);
+            bool steady = true, changed = previous == nullptr;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float level = block.getSample (ch, 0);
+                const auto range =
+                    juce::FloatVectorOperations::findMinAndMax (block.getReadPointer (ch), blockSize);
+                steady = steady && level != 0.0f && range.getStart() == level && range.getEnd() == level
+                         && (steadyBlocks == 0 || level == last[ch]);
+                changed = changed || (previous != nullptr && std::abs (level - previous[ch]) > 1.0e-4f);
+                last[ch] = level;
+            }
+            steadyBlocks = steady && changed ? steadyBlocks + 1 : 0;
+            return steadyBlocks >= 3;
+        });
     levels[0] = last[0];
     levels[1] = last[1];
     for (int done = 0; done < (int) rate; done += blockSize)
@@ -130,7 +131,7 @@ bool settle (juce::AudioPluginInstance& instance, float levels[2], const float* 
         block.clear();
         instance.processBlock (block, noMidi);
     }
-    return steadyBlocks >= 3;
+    return settled;
 }
 
 struct Peak
@@ -200,10 +201,8 @@ void checkDirectArrivals (juce::AudioPluginInstance& instance, const juce::Strin
     const double omega = juce::MathConstants<double>::twoPi * frequency / rate;
     std::vector<float> recorded[2];
     juce::AudioBuffer<float> block (2, blockSize);
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
     int arrivedAt = -1;
-    while (juce::Time::getMillisecondCounter() < deadline
-           && (arrivedAt < 0 || (int) recorded[0].size() < arrivedAt + (int) rate))
+    const auto renderSineBlock = [&]
     {
         const auto start = recorded[0].size();
         for (int i = 0; i < blockSize; ++i)
@@ -228,9 +227,12 @@ void checkDirectArrivals (juce::AudioPluginInstance& instance, const juce::Strin
             if (there)
                 arrivedAt = (int) recorded[0].size();
         }
-        if (arrivedAt < 0)
-            juce::Thread::sleep (4);
-    }
+        return arrivedAt >= 0;
+    };
+    // Until the new level arrives, then a second more of the glide.
+    if (dispatchMessagesUntil (renderSineBlock))
+        while ((int) recorded[0].size() < arrivedAt + (int) rate)
+            renderSineBlock();
     check (arrivedAt >= 0, tag + " the moved source's level reaches the output while it runs");
 
     // A sine's largest step between samples is its amplitude times 2 sin(pi f / rate); the glides
@@ -387,22 +389,22 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
     return largest;
 }
 
-/** Probes in real time until three responses in a row sound and differ from `before` (the new frame
+/** Probes until three responses in a row sound and differ from `before` (the new frame
     is installed and faded in). The wall filters keep morphing between their two responses, so levels
-    vary a little from one response to the next. False after five seconds. */
+    vary a little from one response to the next. False when only a fault keeps that from happening. */
 bool settleResponse (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& before,
                      juce::AudioBuffer<float>& settled)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
     int inARow = 0;
-    while (inARow < 3 && juce::Time::getMillisecondCounter() < deadline)
-    {
-        juce::Thread::sleep (50);
-        settled = reflectionResponse (instance);
-        const float scale = settled.getMagnitude (0, settled.getNumSamples());
-        inARow = scale > 1.0e-4f && largestDifference (settled, before) > 1.0e-2f * scale ? inARow + 1 : 0;
-    }
-    return inARow >= 3;
+    return dispatchMessagesUntil (
+        [&]
+        {
+            settled = reflectionResponse (instance);
+            const float scale = settled.getMagnitude (0, settled.getNumSamples());
+            inARow =
+                scale > 1.0e-4f && largestDifference (settled, before) > 1.0e-2f * scale ? inARow + 1 : 0;
+            return inARow >= 3;
+        });
 }
 
 /** Concert Hall A's floor surface lies at z = -1.748, in the frame of the source and microphone
@@ -455,22 +457,21 @@ void checkEarlyReflections (juce::AudioPluginInstance& instance, const juce::Str
                    + juce::String (first.value, 4) + " (image source: " + juce::String (expected) + ")");
     }
 
-    // Free Field has no surfaces: with the direct signal off nothing comes out. Its silence could be the
-    // room change's own fade, so it must still hold a second and a half later.
+    // Free Field has no surfaces: with the direct signal off nothing comes out. The restore builds and
+    // hands over its frame before it returns, and the old room fades out at the pace of the blocks: three
+    // silent half-second probes in a row come after that fade, not within it.
     check (applyValues (instance, {}, {{fourCC ("RoID"), fourCC ("FrFi")}}), tag + " takes Free Field");
-    const auto until = juce::Time::getMillisecondCounter() + 1500;
     float loudest = 0.0f;
     int silentProbes = 0;
     auto freeField = directOnly;
-    while (juce::Time::getMillisecondCounter() < until || silentProbes < 3)
-    {
-        freeField = reflectionResponse (instance);
-        loudest = freeField.getMagnitude (0, freeField.getNumSamples());
-        silentProbes = loudest == 0.0f ? silentProbes + 1 : 0;
-        if (juce::Time::getMillisecondCounter() > until + 5000)
-            break;
-        juce::Thread::sleep (50);
-    }
+    dispatchMessagesUntil (
+        [&]
+        {
+            freeField = reflectionResponse (instance);
+            loudest = freeField.getMagnitude (0, freeField.getNumSamples());
+            silentProbes = loudest == 0.0f ? silentProbes + 1 : 0;
+            return silentProbes >= 3;
+        });
     check (silentProbes >= 3,
            tag + " Free Field gives no reflections (last response peak " + juce::String (loudest) + ")");
 

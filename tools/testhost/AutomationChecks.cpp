@@ -1,6 +1,7 @@
 // Host automation lands on the block the host makes it for, also in a render that runs as fast as the
 // machine goes (nothing the audio needs may wait on the plug-in's timers), and a state taken right
 // after a host write holds it.
+#include "DispatchMessages.h"
 #include "SceneState.h"
 #include "TestHost.h"
 
@@ -48,19 +49,17 @@ bool settleEarlyReflectionsOnly (juce::AudioPluginInstance& instance)
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     juce::Random random (7);
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
     int soundingBlocks = 0;
-    while (soundingBlocks < 40 && juce::Time::getMillisecondCounter() < deadline)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                block.setSample (ch, i, random.nextFloat() - 0.5f);
-        instance.processBlock (block, midi);
-        soundingBlocks = block.getMagnitude (0, blockSize) > 0.0f ? soundingBlocks + 1 : 0;
-        if (soundingBlocks == 0)
-            juce::Thread::sleep (1);
-    }
-    return soundingBlocks >= 40;
+    return dispatchMessagesUntil (
+        [&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (ch, i, random.nextFloat() - 0.5f);
+            instance.processBlock (block, midi);
+            soundingBlocks = block.getMagnitude (0, blockSize) > 0.0f ? soundingBlocks + 1 : 0;
+            return soundingBlocks >= 40;
+        });
 }
 
 /** Renders the input block by block without pause, writing the parameter before the block at changeAt

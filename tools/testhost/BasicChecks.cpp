@@ -1,3 +1,4 @@
+#include "PluginChunk.h"
 #include "SceneState.h"
 #include "TestHost.h"
 
@@ -48,6 +49,14 @@ static void runBasicChecks (Host& host, const juce::PluginDescription& descripti
 {
     const juce::String tag = "[" + formatName + "]";
     check (description.name == "Lumaris 2", tag + " name is \"" + description.name + "\"");
+    const auto placeAndSeating = [] (juce::AudioPluginInstance& instance)
+    {
+        Block instanceBlock, groupBlock;
+        juce::MemoryBlock rest;
+        splitChunk (pluginChunk (getState (instance)), instanceBlock, groupBlock, rest);
+        return std::make_pair (blockValue (instanceBlock, fourCC ("PoSi")),
+                               blockValue (groupBlock, fourCC ("Seat")));
+    };
 
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
     for (int i = 0; i < options.numInstances; ++i)
@@ -57,6 +66,8 @@ static void runBasicChecks (Host& host, const juce::PluginDescription& descripti
            tag + " " + juce::String (options.numInstances) + " instances load in one process");
     if (instances.empty())
         return;
+    // The first instance of the process: the first place in the instance list, its group at the defaults.
+    const auto fresh = placeAndSeating (*instances.front());
 
     for (size_t i = 0; i < instances.size(); ++i)
     {
@@ -117,11 +128,30 @@ static void runBasicChecks (Host& host, const juce::PluginDescription& descripti
     check (restored.getSize() == saved.getSize() && getState (*instances.back()) == restored,
            tag + " state restored into another instance reads back unchanged after a second restore");
 
+    // The group is changed while instances live; deleting every instance must end the process's server
+    // with its instance list and groups: an instance made afterwards takes the first place again and
+    // finds its group at the defaults.
+    const int otherSeating = (int) fresh.second == 2 ? 3 : 2;
+    check (applyValues (*instances.front(), {}, {{fourCC ("Seat"), otherSeating}})
+               && (int) placeAndSeating (*instances.back()).second == otherSeating,
+           tag + " a group's seating plan changed while its instances live");
     for (auto& instance : instances)
         instance->releaseResources();
     while (!instances.empty())
         instances.pop_back();
-    check (true, tag + " all instances deleted");
+    if (auto after = host.create (description, 48000.0, 512))
+    {
+        const auto found = placeAndSeating (*after);
+        check (!fresh.first.isVoid() && found.first == fresh.first && !fresh.second.isVoid()
+                   && found.second == fresh.second,
+               tag + " all instances deleted: the next one takes the first place (" + found.first.toString()
+                   + ", first was " + fresh.first.toString() + ") and finds its group's seating plan at "
+                   + found.second.toString() + " again");
+    }
+    else
+    {
+        check (false, tag + " an instance loads after all were deleted");
+    }
 }
 
 static const CheckRegistration registration (10, "basics", runBasicChecks);

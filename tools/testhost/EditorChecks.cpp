@@ -1,3 +1,4 @@
+#include "DispatchMessages.h"
 #include "TestHost.h"
 #include "XWindows.h"
 
@@ -29,20 +30,6 @@ struct SizeCase
     int width, height;
 };
 constexpr SizeCase resizes[numInstances] = {{1000, 700}, {1200, 750}, {1600, 1000}, {1450, 850}};
-
-/** Dispatches the message thread's messages until the condition holds; false when only a fault (a
-    hung editor, threads waiting for each other) takes that long. */
-bool dispatchUntil (const std::function<bool()>& condition)
-{
-    const auto limit = juce::Time::getCurrentTime() + juce::RelativeTime::minutes (2);
-    while (!condition())
-    {
-        if (juce::Time::getCurrentTime() > limit)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-    return true;
-}
 
 /** Collects what the process writes to stderr meanwhile, where the plug-in's JUCE reports its
     assertions; hands it on to stderr when done. */
@@ -112,9 +99,7 @@ Editor openEditor (juce::AudioPluginInstance& instance, int place)
     The editors are deleted only once the messages posted until then have run. */
 void closeEditors (std::vector<Editor>& editors)
 {
-    auto drained = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([drained] { *drained = true; });
-    dispatchUntil ([&] { return drained->load(); });
+    dispatchMessagesPostedSoFar();
     editors.clear();
 }
 
@@ -184,7 +169,7 @@ void checkEditorsWhileInstancesComeAndGo (Host& host, const juce::PluginDescript
     Editor flicker;
     int cycles = 0;
     bool allOpened = true;
-    const bool finished = dispatchUntil (
+    const bool finished = dispatchMessagesUntil (
         [&]
         {
             if (flicker != nullptr)
@@ -215,7 +200,7 @@ void checkEditorsWhileInstancesComeAndGo (Host& host, const juce::PluginDescript
 
     const auto last = staying->getWidth() == resizes[0].width ? resizes[1] : resizes[0];
     staying->setSize (last.width, last.height);
-    check (dispatchUntil ([&] { return showsAt (x, *staying, last.width, last.height); }),
+    check (dispatchMessagesUntil ([&] { return showsAt (x, *staying, last.width, last.height); }),
            tag + " the editor that stayed open meanwhile still takes a resize");
     closeEditor (staying);
 }
@@ -248,7 +233,7 @@ void runEditorChecks (Host& host, const juce::PluginDescription& description, co
     const bool allCreated =
         std::all_of (editors.begin(), editors.end(), [] (auto& e) { return e != nullptr; });
     check (allCreated
-               && dispatchUntil (
+               && dispatchMessagesUntil (
                    [&] {
                        return std::all_of (editors.begin(), editors.end(),
                                            [&] (auto& e) { return isOpen (x, *e); });
@@ -261,7 +246,7 @@ void runEditorChecks (Host& host, const juce::PluginDescription& description, co
     for (size_t i = 0; i < editors.size(); ++i)
         editors[i]->setSize (resizes[i].width, resizes[i].height);
     std::vector<unsigned long> pluginWindows;
-    const bool resized = dispatchUntil (
+    const bool resized = dispatchMessagesUntil (
         [&]
         {
             for (size_t i = 0; i < editors.size(); ++i)
@@ -276,7 +261,7 @@ void runEditorChecks (Host& host, const juce::PluginDescription& description, co
                           "follows, the others keep theirs");
 
     closeEditors (editors);
-    check (dispatchUntil (
+    check (dispatchMessagesUntil (
                [&]
                {
                    return std::none_of (pluginWindows.begin(), pluginWindows.end(),

@@ -1,3 +1,4 @@
+#include "DispatchMessages.h"
 #include "SceneState.h"
 #include "TestHost.h"
 
@@ -52,21 +53,20 @@ static void runFadeChecks (Host& host, const juce::PluginDescription& descriptio
     gain->setValueNotifyingHost (gain->getValue() * 0.5f);
     std::vector<float> left;
     bool equalChannels = true;
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
     int blocksAfterChange = -1;
-    while (blocksAfterChange < fadeLength / blockSize + 4 && juce::Time::getMillisecondCounter() < deadline)
-    {
-        const auto block = processOnes (*instance);
-        for (int i = 0; i < blockSize; ++i)
+    dispatchMessagesUntil (
+        [&]
         {
-            left.push_back (block.getSample (0, i));
-            equalChannels = equalChannels && block.getSample (0, i) == block.getSample (1, i);
-        }
-        if (blocksAfterChange >= 0 || left.back() != before)
-            ++blocksAfterChange;
-        else
-            juce::Thread::sleep (2);
-    }
+            const auto block = processOnes (*instance);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                left.push_back (block.getSample (0, i));
+                equalChannels = equalChannels && block.getSample (0, i) == block.getSample (1, i);
+            }
+            if (blocksAfterChange >= 0 || left.back() != before)
+                ++blocksAfterChange;
+            return blocksAfterChange >= fadeLength / blockSize + 4;
+        });
 
     const float after = left.empty() ? before : left.back();
     bool settled = left.size() > (size_t) blockSize;

@@ -1,3 +1,4 @@
+#include "DispatchMessages.h"
 #include "SceneState.h"
 #include "TestHost.h"
 
@@ -18,25 +19,6 @@ constexpr int numInstances = 16;
 constexpr int numOnMainThread = 4;
 constexpr int numStaying = 4;
 constexpr int blockSize = 256;
-
-/** Runs the jobs on threads of their own while the main (message) thread dispatches the messages that
-    creation and destruction on other threads post to it. */
-void runOnThreads (std::vector<std::function<void()>> jobs)
-{
-    std::atomic<int> running{(int) jobs.size()};
-    std::vector<std::thread> threads;
-    for (auto& job : jobs)
-        threads.emplace_back (
-            [&running, job]
-            {
-                job();
-                --running;
-            });
-    while (running.load() > 0)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    for (auto& t : threads)
-        t.join();
-}
 
 void processOneBlock (juce::AudioPluginInstance& instance)
 {
@@ -93,14 +75,14 @@ void runInstanceChecks (Host& host, const juce::PluginDescription& description,
                     into.push_back (std::move (instance));
         };
     };
-    runOnThreads ({creator (fromA), creator (fromB)});
+    const bool createdInTime = runOnThreadsWhileDispatching ({creator (fromA), creator (fromB)});
     for (auto* from : {&fromA, &fromB})
         for (auto& instance : *from)
             all.push_back (std::move (instance));
 
-    check ((int) all.size() == numInstances, tag + " " + juce::String (numInstances) + " created, "
-                                                 + juce::String (2 * perThread)
-                                                 + " of them from two threads at once");
+    check (createdInTime && (int) all.size() == numInstances,
+           tag + " " + juce::String (numInstances) + " created, " + juce::String (2 * perThread)
+               + " of them from two threads at once");
     if (all.empty())
         return;
 
@@ -167,7 +149,7 @@ void runInstanceChecks (Host& host, const juce::PluginDescription& description,
                     ++blocksProcessed;
                 }
         });
-    runOnThreads (std::move (jobs));
+    check (runOnThreadsWhileDispatching (std::move (jobs)), tag + " the leaving and processing threads end");
 
     // The staying instances come through the churn intact: each renders as it did before.
     bool unchanged = true;

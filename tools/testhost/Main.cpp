@@ -2,12 +2,21 @@
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto options = testhost::Options::parse (argc, argv);
+    if (options.list)
+    {
+        testhost::listChecks (std::cout);
+        return 0;
+    }
+    if (!testhost::optionsNameKnownChecks (options, std::cerr))
+        return 2;
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
     if (options.vst3Bundle.isEmpty() || options.lv2Folder.isEmpty() || options.lv2Uri.isEmpty())
     {
         std::cerr << "usage: lumaris_testhost --vst3 <bundle> --lv2 <folder with the .lv2> --uri <uri> "
-                     "[--only VST3|LV2] [--instances N] [--long]\n";
+                     "[--only VST3|LV2] [--checks NAME] [--instances N] [--long]\n"
+                     "       lumaris_testhost --list\n";
         return 2;
     }
     if (options.jalvStateFolder.isNotEmpty())

@@ -1,4 +1,5 @@
 // What a host sees of the five automatable parameters, and that its writes reach the instance.
+#include "DispatchMessages.h"
 #include "PluginChunk.h"
 #include "TestHost.h"
 
@@ -68,26 +69,22 @@ void processOneBlock (juce::AudioPluginInstance& instance)
 }
 
 /** Processes blocks until the instance's state holds the plain values (host writes are handed to the
-    plug-in's message thread, so they arrive a little later); gives up after a generous deadline. */
+    plug-in's message thread, so they arrive a little later); false when only a fault keeps them away. */
 bool waitForStateValues (juce::AudioPluginInstance& instance, const std::map<int, double>& wanted)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    for (;;)
-    {
-        processOneBlock (instance);
-        const auto values = instanceValues (getState (instance));
-        bool all = true;
-        for (const auto& [id, plain] : wanted)
+    return dispatchMessagesUntil (
+        [&]
         {
-            const auto found = values.find (id);
-            all = all && found != values.end() && std::abs ((double) found->second - plain) < 1.0e-4;
-        }
-        if (all)
-            return true;
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::Thread::sleep (10);
-    }
+            processOneBlock (instance);
+            const auto values = instanceValues (getState (instance));
+            bool all = true;
+            for (const auto& [id, plain] : wanted)
+            {
+                const auto found = values.find (id);
+                all = all && found != values.end() && std::abs ((double) found->second - plain) < 1.0e-4;
+            }
+            return all;
+        });
 }
 
 } // namespace

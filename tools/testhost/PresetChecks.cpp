@@ -103,8 +103,8 @@ void restoreOrGiveUp (juce::AudioPluginInstance& instance, const juce::MemoryBlo
     watchdog.join();
 }
 
-/** Lets the plug-in's message thread follow the restored path (it looks every 100 ms) while the host
-    keeps processing. */
+/** Plays on in real time, as a host does, while the plug-in's message thread follows the restored path
+    (it looks every 100 ms). Pacing, not a wait: the host cannot see that look, as no value changes. */
 void processFor (juce::AudioPluginInstance& instance, int milliseconds)
 {
     juce::AudioBuffer<float> block (2, 256);

@@ -1,3 +1,4 @@
+#include "DispatchMessages.h"
 #include "SceneState.h"
 #include "TestHost.h"
 
@@ -68,26 +69,26 @@ bool settleTransparent (juce::AudioPluginInstance& instance, int blockSize)
 {
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
     int steadyBlocks = 0;
-    while (steadyBlocks < 3 && juce::Time::getMillisecondCounter() < deadline)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 1.0f, blockSize);
-        instance.processBlock (block, midi);
-        const bool steady = block.getSample (0, blockSize - 1) == makeUpGain
-                            && block.getSample (1, blockSize - 1) == makeUpGain;
-        steadyBlocks = steady ? steadyBlocks + 1 : 0;
-        if (!steady)
-            juce::Thread::sleep (1); // the frames come from the plug-in's message thread
-    }
+    // The frames come from the plug-in's message thread.
+    const bool settled = dispatchMessagesUntil (
+        [&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (block.getWritePointer (ch), 1.0f, blockSize);
+            instance.processBlock (block, midi);
+            const bool steady = block.getSample (0, blockSize - 1) == makeUpGain
+                                && block.getSample (1, blockSize - 1) == makeUpGain;
+            steadyBlocks = steady ? steadyBlocks + 1 : 0;
+            return steadyBlocks >= 3;
+        });
 
     for (int done = 0; done < 192 + 2 * blockSize; done += blockSize)
     {
         block.clear();
         instance.processBlock (block, midi);
     }
-    return steadyBlocks >= 3;
+    return settled;
 }
 } // namespace testhost
 

@@ -4,6 +4,8 @@
 
 #include "TestHost.h"
 
+#include <algorithm>
+
 namespace testhost
 {
 int passed = 0;
@@ -17,7 +19,8 @@ void check (bool condition, const juce::String& what)
 
 static juce::StringArray supportedArgs()
 {
-    return {"--vst3", "--lv2", "--uri", "--only", "--checks", "--instances", "--long", "--jalv-state"};
+    return {"--vst3",      "--lv2",  "--uri",  "--only",      "--checks",
+            "--instances", "--long", "--list", "--jalv-state"};
 }
 
 Options Options::parse (int argc, char** argv)
@@ -26,9 +29,9 @@ Options Options::parse (int argc, char** argv)
     for (int i = 1; i < argc; i += 2)
     {
         const juce::String key (argv[i]);
-        if (key == "--long")
+        if (key == "--long" || key == "--list")
         {
-            o.longRun = true;
+            (key == "--long" ? o.longRun : o.list) = true;
             --i; // a flag without a value
             continue;
         }
@@ -211,6 +214,27 @@ CheckRegistration::CheckRegistration (int order, const char* name, CheckFunction
     auto& all = registry();
     all.push_back ({order, name, function, onlyWhenNamed});
     std::sort (all.begin(), all.end());
+}
+
+void listChecks (std::ostream& out)
+{
+    for (const auto& registered : registry())
+        out << registered.name << (registered.onlyWhenNamed ? " (only when named)" : "") << "\n";
+}
+
+bool optionsNameKnownChecks (const Options& options, std::ostream& errors)
+{
+    // A misspelt name would otherwise run nothing and pass.
+    const bool knownChecks =
+        options.checks.isEmpty()
+        || std::any_of (registry().begin(), registry().end(),
+                        [&] (const Registered& r) { return options.checks == juce::String (r.name); });
+    const bool knownFormat = options.only.isEmpty() || options.only == "VST3" || options.only == "LV2";
+    if (!knownChecks)
+        errors << "no group of checks is named \"" << options.checks << "\" (see --list)\n";
+    if (!knownFormat)
+        errors << "--only takes VST3 or LV2, not \"" << options.only << "\"\n";
+    return knownChecks && knownFormat;
 }
 
 int runAll (const Options& options)

@@ -10,6 +10,7 @@ struct Options
 {
     juce::String vst3Bundle, lv2Folder, lv2Uri, only;
     juce::String checks;          ///< --checks NAME: only the group of checks registered under that name
+    bool list = false;            ///< --list: print the groups' names and run nothing
     juce::String jalvStateFolder; ///< write a state folder for `jalv -l` instead of running checks
     int numInstances = 4;
     /** --long: the validation and real-time checks run many times longer. */
@@ -72,6 +73,12 @@ struct CheckRegistration
 {
     CheckRegistration (int order, const char* name, CheckFunction function, bool onlyWhenNamed = false);
 };
+
+/** Prints the registered groups, one a line; a group that runs only when named is marked so. */
+void listChecks (std::ostream& out);
+
+/** Whether --checks and --only name a registered group and a known format (or are empty). */
+bool optionsNameKnownChecks (const Options& options, std::ostream& errors);
 
 int runAll (const Options& options);
 

@@ -1,6 +1,7 @@
 // What a plug-in validator puts an instance through: every rate and block size, dense automation,
 // parameter and state writes from other threads while audio runs, prepare/release cycles and instances
 // coming and going beside ones that process. The output must stay finite and free of subnormals.
+#include "DispatchMessages.h"
 #include "BenchScene.h"
 #include "TestHost.h"
 
@@ -65,37 +66,21 @@ OutputHealth renderNoise (juce::AudioPluginInstance& instance, int blockSize, in
     return health;
 }
 
-/** Runs the job on a thread of its own while this (message) thread dispatches messages. */
-void whileDispatching (const std::function<void()>& job)
-{
-    std::atomic<bool> done{false};
-    std::thread worker (
-        [&]
-        {
-            job();
-            done = true;
-        });
-    while (!done.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    worker.join();
-}
-
 /** After a prepare the room simulator is silent until its first frame has been built and installed by
     the plug-in's own timers (two 250 ms ticks) and faded in: render noise in real time until sound
-    comes out, and give up after a generous deadline. Returns the health of what was rendered. */
+    comes out; only a fault makes it give up. Returns the health of what was rendered. */
 OutputHealth renderUntilSound (juce::AudioPluginInstance& instance, int blockSize, int seed)
 {
     OutputHealth health;
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (health.peak == 0.0f && juce::Time::getMillisecondCounter() < deadline)
-    {
-        const auto h = renderNoise (instance, blockSize, juce::jmax (blockSize, 256), seed++);
-        health.nonFinite += h.nonFinite;
-        health.subnormal += h.subnormal;
-        health.peak = h.peak;
-        if (health.peak == 0.0f)
-            juce::Thread::sleep (2);
-    }
+    dispatchMessagesUntil (
+        [&]
+        {
+            const auto h = renderNoise (instance, blockSize, juce::jmax (blockSize, 256), seed++);
+            health.nonFinite += h.nonFinite;
+            health.subnormal += h.subnormal;
+            health.peak = h.peak;
+            return health.peak != 0.0f;
+        });
     return health;
 }
 
@@ -163,14 +148,14 @@ void checkParameterWritesFromAnotherThread (juce::AudioPluginInstance& instance,
             }
         });
     OutputHealth health;
-    whileDispatching (
-        [&]
-        {
-            health = renderNoise (instance, 256, (int) (48000.0 * seconds), 4);
-            audioRunning = false;
-        });
+    const bool inTime =
+        runOnThreadsWhileDispatching ({[&]
+                                       {
+                                           health = renderNoise (instance, 256, (int) (48000.0 * seconds), 4);
+                                           audioRunning = false;
+                                       }});
     writer.join();
-    check (start.peak > 0.0f && health.clean(),
+    check (inTime && start.peak > 0.0f && health.clean(),
            tag + " parameter writes from a second thread while audio runs" + health.describe());
 }
 
@@ -203,23 +188,23 @@ void checkStateFromBackgroundThread (juce::AudioPluginInstance& instance, const 
         });
     OutputHealth health;
     // The loader's state calls wait for the message thread, which this thread keeps serving.
-    whileDispatching (
-        [&]
-        {
-            // Rendering outpaces the state calls by far: go on until enough of them have landed.
-            for (int round = 0; round < 1000 && (round == 0 || statesSet.load() < 8); ++round)
-            {
-                const auto h = renderNoise (instance, 256, (int) (48000.0 * seconds), 6 + round);
-                health.nonFinite += h.nonFinite;
-                health.subnormal += h.subnormal;
-                health.peak = juce::jmax (health.peak, h.peak);
-            }
-            audioRunning = false;
-        });
-    whileDispatching ([&] { loader.join(); });
+    bool inTime = runOnThreadsWhileDispatching (
+        {[&]
+         {
+             // Rendering outpaces the state calls by far: go on until enough of them have landed.
+             for (int round = 0; round < 1000 && (round == 0 || statesSet.load() < 8); ++round)
+             {
+                 const auto h = renderNoise (instance, 256, (int) (48000.0 * seconds), 6 + round);
+                 health.nonFinite += h.nonFinite;
+                 health.subnormal += h.subnormal;
+                 health.peak = juce::jmax (health.peak, h.peak);
+             }
+             audioRunning = false;
+         }});
+    inTime = runOnThreadsWhileDispatching ({[&] { loader.join(); }}) && inTime;
 
     const bool stateValid = !states.front().isEmpty() && !pluginChunk (getState (instance)).isEmpty();
-    check (health.clean() && statesSet.load() >= 8 && stateValid,
+    check (inTime && health.clean() && statesSet.load() >= 8 && stateValid,
            tag + " state set " + juce::String (statesSet.load())
                + " times from a background thread while audio runs" + health.describe());
     instance.setStateInformation (original.getData(), (int) original.getSize());

@@ -126,7 +126,7 @@ TEST_F (StageComponentTest, TheWheelZoomsInStepsOfFiveKeepingTheStagePointAtTheV
         const auto before = stageAtViewCentre (rig.panel);
 
         wheel (rig.canvas(), true);
-        ASSERT_TRUE (dispatchUntil ([&] { return rig.canvas().getPixelsPerMetre() != 20.0; }));
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return rig.canvas().getPixelsPerMetre() != 20.0; }));
         EXPECT_EQ (rig.canvas().getPixelsPerMetre(), 25.0) << c.what;
         EXPECT_EQ (rig.canvas().getWidth(), juce::jmax (c.width, 1000)) << c.what;
         EXPECT_EQ (rig.canvas().getHeight(), juce::jmax (c.height, 800)) << c.what;
@@ -144,7 +144,7 @@ TEST_F (StageComponentTest, TheWheelZoomsInStepsOfFiveKeepingTheStagePointAtTheV
         const bool outwards = limit == 50;
         wheel (rig.canvas(), outwards);
         wheel (rig.canvas(), !outwards);
-        ASSERT_TRUE (dispatchUntil ([&] { return rig.canvas().getPixelsPerMetre() != limit; }));
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return rig.canvas().getPixelsPerMetre() != limit; }));
         EXPECT_EQ (rig.canvas().getPixelsPerMetre(), outwards ? 45.0 : 15.0);
     }
 }
@@ -272,7 +272,7 @@ TEST_F (StageComponentTest, ClosingStoresZoomAndViewAndReopeningKeepsTheZoomAndC
     {
         auto& panel = openEditor (processor).getStagePanel();
         wheel (panel.getCanvas(), true);
-        ASSERT_TRUE (dispatchUntil ([&] { return panel.getCanvas().getPixelsPerMetre() == 25.0; }));
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return panel.getCanvas().getPixelsPerMetre() == 25.0; }));
         panel.getViewport().setViewPosition (33, 44);
         editors.clear();
     }

@@ -1,0 +1,15 @@
+# The groups CMake registered as tests (read from the sources) against the test host's --list: a group
+# whose registration the reading missed would otherwise never run.
+execute_process(COMMAND ${TESTHOST} --list OUTPUT_VARIABLE listed RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "lumaris_testhost --list failed (${result})")
+endif()
+string(REPLACE " (only when named)" "" listed "${listed}")
+string(STRIP "${listed}" listed)
+string(REPLACE "\n" ";" listed "${listed}")
+list(SORT listed)
+string(REPLACE "|" ";" registered "${GROUPS}")
+if(NOT listed STREQUAL registered)
+    message(FATAL_ERROR "the test host lists \"${listed}\", CMake registered \"${registered}\"")
+endif()
+message(STATUS "${registered}")
