@@ -4,14 +4,17 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 "$ROOT/tools/scripts/setup.sh"
-ART="$ROOT/build/Lumaris2_artefacts/Release"
+# The bundles' paths, as the build wrote them.
+. "${BUILD_DIR:-$ROOT/build}/bundles.sh"
+VST3="$HOME/.vst3/$(basename "$LUMARIS_VST3_BUNDLE")"
+LV2="$HOME/.lv2/$(basename "$LUMARIS_LV2_BUNDLE")"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
-rm -rf "$HOME/.vst3/Lumaris 2.vst3" "$HOME/.lv2/Lumaris 2.lv2"
-cp -r "$ART/VST3/Lumaris 2.vst3" "$HOME/.vst3/"
-cp -r "$ART/LV2/Lumaris 2.lv2" "$HOME/.lv2/"
-echo "Installed: $HOME/.vst3/Lumaris 2.vst3 and $HOME/.lv2/Lumaris 2.lv2"
+rm -rf "$VST3" "$LV2"
+cp -r "$LUMARIS_VST3_BUNDLE" "$VST3"
+cp -r "$LUMARIS_LV2_BUNDLE" "$LV2"
+echo "Installed: $VST3 and $LV2"
 if [ -n "${DISPLAY:-}" ]; then
-    exec "$ART/Standalone/Lumaris 2"
+    exec "$LUMARIS_STANDALONE_APP"
 else
-    echo "No display: the Standalone is at $ART/Standalone/Lumaris 2"
+    echo "No display: the Standalone is at $LUMARIS_STANDALONE_APP"
 fi

@@ -51,7 +51,8 @@ void AirFilter::setAbsorption (double distance)
 
     for (int i = 0; i < numBins; ++i)
     {
-        const float f = juce::jmin ((float) i * binSpacing, highestDesignedFrequency);
+        const float binFrequency = (float) i * binSpacing;
+        const float f = distance < 0.0 ? juce::jmin (binFrequency, highestDesignedFrequency) : binFrequency;
         const double F = (double) (f * f);
         const double relaxation = nitrogenNumerator / (F + nitrogenFrequencySquared)
                                   + oxygenNumerator / (F + oxygenFrequencySquared);

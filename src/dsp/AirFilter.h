@@ -18,8 +18,8 @@ public:
     static constexpr int numMorphSteps = 50;
     static constexpr int latency = fftSize / 2 + centreTap;
 
-    /** Above this frequency the design holds the response it has here: a boost for a negative
-        distance then stays that of the audible band at any sample rate. */
+    /** For a negative distance the design holds the response it has here above this frequency, so
+        that the boost stays that of the audible band at any sample rate; a loss follows the air. */
     static constexpr float highestDesignedFrequency = 20000.0f;
 
     /** Processing suspended, not on the audio thread. Outputs silence until the first design. */

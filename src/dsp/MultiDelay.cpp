@@ -1,6 +1,7 @@
 #include "dsp/MultiDelay.h"
 
 #include "dsp/SharedTableCache.h"
+#include "dsp/WideRegisters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -137,47 +138,16 @@ void MultiDelay::reset()
     settle();
 }
 
-void MultiDelay::sumInto (const DelayMatrix& taps, float* dest, int numSamples) const noexcept
-{
-    constexpr int tapsAtOnce = 32;
-    const float* reads[tapsAtOnce];
-    float gains[tapsAtOnce];
-
-    const int numTaps = (int) taps.taps.size();
-    for (int first = 0; first < numTaps; first += tapsAtOnce)
-    {
-        const int count = juce::jmin (tapsAtOnce, numTaps - first);
-        for (int i = 0; i < count; ++i)
-        {
-            const auto& tap = taps.taps[(size_t) (first + i)];
-            // A tap beyond the ring would read samples not yet written; it is held at the longest delay
-            // the ring can serve.
-            const int delay = juce::jlimit (0, ringLength - numSamples, (int) tap.delay);
-            const int read = writePosition - delay;
-            reads[i] = ring.getData() + (read < 0 ? read + ringLength : read);
-            gains[i] = tap.gain;
-        }
-        addTaps (reads, gains, count, dest, numSamples);
-    }
-}
-
-#if defined(__GNUC__)
 namespace
 {
+#if defined(__GNUC__)
 // Eight floats; the compiler maps it onto whatever vector registers the target has.
 using Lanes = float __attribute__ ((vector_size (32)));
-} // namespace
+#endif
 
-#if defined(__x86_64__) && defined(__linux__)
-// Also built for wider registers, chosen when the library loads.
-// Not under ThreadSanitizer: the chooser runs before its runtime is set up and crashes the load.
-#if !defined(__SANITIZE_THREAD__)
-__attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#endif
-#endif
-#endif
-void MultiDelay::addTaps (const float* const* reads, const float* gains, int numTaps, float* dest,
-                          int numSamples) noexcept
+LUMARIS_WIDE_REGISTER_CLONES
+void addTaps (const float* const* reads, const float* gains, int numTaps, float* dest,
+              int numSamples) noexcept
 {
     // A short run of the output is summed over all taps in registers before it is stored: the taps'
     // reads are independent, so their cache misses overlap, and the output is loaded and stored once.
@@ -214,6 +184,31 @@ void MultiDelay::addTaps (const float* const* reads, const float* gains, int num
         for (int t = 0; t < numTaps; ++t)
             sum += gains[t] * reads[t][done];
         dest[done] += sum;
+    }
+}
+} // namespace
+
+void MultiDelay::sumInto (const DelayMatrix& taps, float* dest, int numSamples) const noexcept
+{
+    constexpr int tapsAtOnce = 32;
+    const float* reads[tapsAtOnce];
+    float gains[tapsAtOnce];
+
+    const int numTaps = (int) taps.taps.size();
+    for (int first = 0; first < numTaps; first += tapsAtOnce)
+    {
+        const int count = juce::jmin (tapsAtOnce, numTaps - first);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& tap = taps.taps[(size_t) (first + i)];
+            // A tap beyond the ring would read samples not yet written; it is held at the longest delay
+            // the ring can serve.
+            const int delay = juce::jlimit (0, ringLength - numSamples, (int) tap.delay);
+            const int read = writePosition - delay;
+            reads[i] = ring.getData() + (read < 0 ? read + ringLength : read);
+            gains[i] = tap.gain;
+        }
+        addTaps (reads, gains, count, dest, numSamples);
     }
 }
 

@@ -90,8 +90,6 @@ private:
                                                                   int blockSize);
     void processBlock (const float* in, float* out, int numSamples) noexcept;
     void sumInto (const DelayMatrix& taps, float* dest, int numSamples) const noexcept;
-    static void addTaps (const float* const* reads, const float* gains, int numTaps, float* dest,
-                         int numSamples) noexcept;
 
     PlaybackConfiguration configuration;
     int maximumDelay = 0;

@@ -1,5 +1,7 @@
 #include "dsp/ZolFFT.h"
 
+#include "dsp/WideRegisters.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <fftw3.h>
@@ -145,14 +147,10 @@ void ZolFFT::inverse (const float* spectrum, float* out) noexcept
 #endif
 #endif
 
-#if LUMARIS_PACKED_LANES && defined(__x86_64__) && defined(__linux__)
-// Also built for wider registers, chosen when the library loads.
-// Not under ThreadSanitizer: the chooser runs before its runtime is set up and crashes the load.
-#if !defined(__SANITIZE_THREAD__)
-__attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#endif
-#endif
-void ZolFFT::multiplyPacked (const float* a, const float* b, float* product, int n) noexcept
+namespace
+{
+LUMARIS_WIDE_REGISTER_CLONES
+void multiplyPackedPairs (const float* a, const float* b, float* product, int n) noexcept
 {
     if (n < 2)
         return;
@@ -185,4 +183,10 @@ void ZolFFT::multiplyPacked (const float* a, const float* b, float* product, int
         product[i] = re;
         product[i + 1] = im;
     }
+}
+} // namespace
+
+void ZolFFT::multiplyPacked (const float* a, const float* b, float* product, int n) noexcept
+{
+    multiplyPackedPairs (a, b, product, n);
 }

@@ -3,34 +3,15 @@
 #include "engine/CrossFadeGains.h"
 #include "framework/AudioProcessingComponent.h"
 
-#include <atomic>
-
 /** A click-free two-channel switch around a stretch of the chain: cross-fades between the stretch's
     output (wet) and a copy of its input (dry) delayed by the system latency, so that dry and wet line
-    up around a stretch of that latency. Every fade is linear over 200 ms.
-
-    State, recomputed from the two ramps at each inputSignal(): */
-class Bypasser : public AudioProcessingComponent
+    up around a stretch of that latency. Every fade is linear over 200 ms; the state is recomputed from
+    the two ramps at each inputSignal(). */
+class Bypasser : public AudioProcessingComponent, public CrossFadeSwitch
 {
 public:
-    enum State
-    {
-        bypassedAtRest = CrossFadeGains::bypassedAtRest,
-        activeAtRest = CrossFadeGains::activeAtRest,
-        fadingToBypassed = CrossFadeGains::fadingToBypassed,
-        fadingToActive = CrossFadeGains::fadingToActive
-    };
-
     static constexpr int systemLatency = 192;
     static constexpr double fadeSeconds = 0.2;
-
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        /** Audio thread, on every state change seen by inputSignal(): must be real-time safe. */
-        virtual void bypassStateChanged() = 0;
-    };
 
     /** Built active. dryLatency is the delay of the dry copy: the latency of the wrapped stretch. */
     explicit Bypasser (int dryLatency = systemLatency);

@@ -3,9 +3,8 @@
 #include "dsp/RampTarget.h"
 #include "dsp/SmoothValue.h"
 
-/** The two gains of a click-free switch between a stage's output and its dry copy, and the request
-    through which the message thread asks for a fade (1 bypassed, 0 active). */
-struct CrossFadeGains
+/** What the two cross-fading bypassers share: their states, and the listener that hears a change. */
+struct CrossFadeSwitch
 {
     enum State
     {
@@ -15,6 +14,19 @@ struct CrossFadeGains
         fadingToActive = 3
     };
 
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /** Audio thread, when the bypasser's inputSignal() sees its state change: must be real-time safe. */
+        virtual void bypassStateChanged() = 0;
+    };
+};
+
+/** The two gains of a click-free switch between a stage's output and its dry copy, and the request
+    through which the message thread asks for a fade (1 bypassed, 0 active). */
+struct CrossFadeGains : CrossFadeSwitch
+{
     /** Starts active: the stage's output at full gain, no dry copy. */
     CrossFadeGains() noexcept
     {

@@ -38,7 +38,7 @@ public:
 
     /** Message thread, or a thread holding it: the solo mode and the watched values now, not at the
         next tick. */
-    void bringUpToDate();
+    void bringUpToDate() override;
 
     /** Message thread: the solo mode changed. */
     void soloModeChanged() { handleParameterChange(); }

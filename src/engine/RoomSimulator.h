@@ -34,7 +34,7 @@ public:
     /** Message thread, or a host thread holding it (after a preparation or a state restore): takes the
         pending parameter changes of the path, the mixer and the frame builder, builds the frame of the
         instance's current state and hands it over, so that the next block renders it. */
-    void bringUpToDate();
+    void bringUpToDate() override;
 
     bool needsBypassFor (const SoundSourceRenderBuffer* next,
                          const SoundSourceRenderBuffer* current) override;

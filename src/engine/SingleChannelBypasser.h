@@ -7,26 +7,10 @@
 
 /** A one-channel cross-fade without delay compensation: the owner aligns the dry copy itself. Fades are
     linear over 200 ms. Its owner runs the per-block steps, and only in blocks in which it fades. */
-class SingleChannelBypasser
+class SingleChannelBypasser : public CrossFadeSwitch
 {
 public:
-    enum State
-    {
-        bypassedAtRest = CrossFadeGains::bypassedAtRest,
-        activeAtRest = CrossFadeGains::activeAtRest,
-        fadingToBypassed = CrossFadeGains::fadingToBypassed,
-        fadingToActive = CrossFadeGains::fadingToActive
-    };
-
     static constexpr double fadeSeconds = 0.2;
-
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        /** Audio thread, when inputSignal() sees the state change: must be real-time safe. */
-        virtual void bypassStateChanged() = 0;
-    };
 
     /** Built active. */
     SingleChannelBypasser();

@@ -1,4 +1,5 @@
 #include "dsp/MultiDelay.h"
+#include "dsp/WideRegisters.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,22 @@ thread_local bool countingAllocations = false;
 std::atomic<int> allocationsCounted{0};
 } // namespace
 
+#if LUMARIS_SANITIZED
+// The sanitizer's runtime brings its own operator new, which a second one would clash with; its
+// allocator reports every allocation to a hook instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+namespace
+{
+void countAllocation (const volatile void*, std::size_t)
+{
+    if (countingAllocations)
+        ++allocationsCounted;
+}
+void ignoreFree (const volatile void*) {}
+const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreFree);
+} // namespace
+#else
 void* operator new (std::size_t size)
 {
     if (countingAllocations)
@@ -31,6 +48,7 @@ void operator delete (void* p, std::size_t) noexcept
 {
     std::free (p);
 }
+#endif
 
 namespace
 {
@@ -206,6 +224,14 @@ TEST (MultiDelay, ASetHandedOverDuringAFadeWaitsAndTheLatestOneWins)
 
 TEST (MultiDelay, CrossFadesToLargerTapSetsWithoutAllocating)
 {
+    // The counter itself sees an allocation.
+    countingAllocations = true;
+    allocationsCounted = 0;
+    void* volatile probe = ::operator new (64);
+    countingAllocations = false;
+    ::operator delete (probe);
+    ASSERT_EQ (allocationsCounted.load(), 1);
+
     Rig rig (48000, 128, 14880, true);
     std::vector<float> in (128), out (128);
     for (int i = 0; i < 128; ++i)

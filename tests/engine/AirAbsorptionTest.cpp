@@ -215,9 +215,48 @@ TEST (AirFilter, DesignedMagnitudesFollowTheAttenuationOfAir)
     }
 }
 
-TEST (AirFilter, ResponseAboveTheAudibleBandHoldsItsValueAt20kHz)
+TEST (AirFilter, PositiveDistancesFollowTheLossAboveTheAudibleBand)
 {
-    for (double distance : {-46.0, 15.0})
+    // At 96 kHz the design's bins run to 48 kHz, where the loss keeps growing; the filter's peak tap is
+    // the windowed mean of the whole band's magnitudes, so it shows any bin that strays from the loss.
+    struct Case
+    {
+        int rate;
+        double distance;
+    };
+    const Case cases[] = {{96000, 2.0}, {96000, 10.0}, {192000, 4.0}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.distance << " m");
+        AirFilter filter;
+        filter.initialize (PlaybackConfiguration (c.rate, 2, 2, 256));
+        filter.setAbsorption (c.distance);
+        filter.releaseResources();
+        const auto taps = measuredTaps (filter);
+
+        for (double f : {24000.0, 30000.0, 36000.0, 42000.0})
+        {
+            const double expectedDb = -1.2 * airAttenuationDbPerMetre (f) * c.distance;
+            const double measuredDb = 20.0 * std::log10 (magnitudeAt (taps, f, c.rate));
+            EXPECT_NEAR (measuredDb, expectedDb, 0.05 + 0.005 * std::abs (expectedDb)) << f << " Hz";
+        }
+
+        const double binSpacing = c.rate / 2.0 / 64.0;
+        double sum = 0.0;
+        for (int i = 0; i <= 64; ++i)
+        {
+            const double lossDb = -1.2 * airAttenuationDbPerMetre (i * binSpacing) * c.distance;
+            const double magnitude = lossDb > -100.0 ? std::pow (10.0, lossDb / 20.0) : 0.0;
+            sum += (i == 0 || i == 64 ? 1.0 : 2.0) * magnitude;
+        }
+        EXPECT_NEAR (taps[64], hammingCentre() * sum / 128.0, 1e-4);
+    }
+}
+
+TEST (AirFilter, NegativeDistancesHoldTheirBoostAbove20kHz)
+{
+    for (double distance : {-46.0, -15.0})
     {
         SCOPED_TRACE (distance);
         AirFilter filter;

@@ -7,7 +7,7 @@
 
 namespace
 {
-struct CountingListener : Bypasser::Listener, SingleChannelBypasser::Listener
+struct CountingListener : CrossFadeSwitch::Listener
 {
     void bypassStateChanged() override { ++calls; }
     int calls = 0;

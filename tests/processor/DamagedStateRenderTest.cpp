@@ -265,20 +265,19 @@ juce::var airAbsorption (double amount)
     stores them after a few periods. */
 juce::MemoryBlock richValidChunk (RenderedInstance& instance)
 {
-    using namespace ZOL;
     auto& i = instance.instanceSet();
     auto& g = instance.groupSet();
-    i.setValue (SoundSource::Setup, twoSources(), juce::sendNotification);
-    i.setValue (RoomSimulator::Setup, RoomSimulatorSetup().toVar(), juce::sendNotification);
-    i.setValue (RoomSimulator::AirAbsorption, airAbsorption (30.0), juce::sendNotification);
-    i.setValue (RoomSimulator::DirectSignalLevel, -3.0, juce::sendNotification);
-    i.setValue (PluginInstance::OutputGain, -6.0, juce::sendNotification);
-    i.setValue (InputOffset::GainOffsetLR, 2.0, juce::sendNotification);
-    i.setValue (InputOffset::DelayOffsetLR, 1.0, juce::sendNotification);
-    g.setValue (Room::RoomID, fourCC ("Chur"), juce::sendNotification);
-    g.setValue (Microphone::Setup, decca(), juce::sendNotification);
-    g.setValue (Global::OutputGain, -3.0, juce::sendNotification);
-    g.setValue (Global::DryWet, 20.0, juce::sendNotification);
+    i.setValue (ZOL::SoundSource::Setup, twoSources(), juce::sendNotification);
+    i.setValue (ZOL::RoomSimulator::Setup, RoomSimulatorSetup().toVar(), juce::sendNotification);
+    i.setValue (ZOL::RoomSimulator::AirAbsorption, airAbsorption (30.0), juce::sendNotification);
+    i.setValue (ZOL::RoomSimulator::DirectSignalLevel, -3.0, juce::sendNotification);
+    i.setValue (ZOL::PluginInstance::OutputGain, -6.0, juce::sendNotification);
+    i.setValue (ZOL::InputOffset::GainOffsetLR, 2.0, juce::sendNotification);
+    i.setValue (ZOL::InputOffset::DelayOffsetLR, 1.0, juce::sendNotification);
+    g.setValue (ZOL::Room::RoomID, fourCC ("Chur"), juce::sendNotification);
+    g.setValue (ZOL::Microphone::Setup, decca(), juce::sendNotification);
+    g.setValue (ZOL::Global::OutputGain, -3.0, juce::sendNotification);
+    g.setValue (ZOL::Global::DryWet, 20.0, juce::sendNotification);
     instance.render (6);
     return instance.getChunk();
 }
@@ -478,9 +477,8 @@ TEST (DamagedStateRender, KeptRegressionChunksPlayFinite)
 
 TEST (DamagedStateRender, ValuesThatPlayedInfOrNaNPlayFinite)
 {
-    using namespace ZOL;
     ZOL::setupDefaultParameters();
-    const auto golv = Global::OutputGain.id, mmpa = MicrophoneMixer::Parameters.id;
+    const auto golv = ZOL::Global::OutputGain.id, mmpa = ZOL::MicrophoneMixer::Parameters.id;
     expectEachPlaysFinite ({
         {"group output level of 1000 dB", true, golv, 1000.0},
         {"group output level of 1e300 dB", true, golv, 1.0e300},
@@ -496,11 +494,12 @@ TEST (DamagedStateRender, ValuesThatPlayedInfOrNaNPlayFinite)
 
 TEST (DamagedStateRender, OtherDamagedValuesPlayFinite)
 {
-    using namespace ZOL;
     ZOL::setupDefaultParameters();
-    const auto golv = Global::OutputGain.id, drwe = Global::DryWet.id, mmpa = MicrophoneMixer::Parameters.id;
-    const auto mise = Microphone::Setup.id, ssse = SoundSource::Setup.id, rsro = RoomSimulator::Routing.id;
-    const auto aira = RoomSimulator::AirAbsorption.id;
+    const auto golv = ZOL::Global::OutputGain.id, drwe = ZOL::Global::DryWet.id,
+               mmpa = ZOL::MicrophoneMixer::Parameters.id;
+    const auto mise = ZOL::Microphone::Setup.id, ssse = ZOL::SoundSource::Setup.id,
+               rsro = ZOL::RoomSimulator::Routing.id;
+    const auto aira = ZOL::RoomSimulator::AirAbsorption.id;
     expectEachPlaysFinite ({
         {"group output level of -Inf dB", true, golv, -infinity},
         {"group output level of NaN dB", true, golv, notANumber},
@@ -527,12 +526,13 @@ TEST (DamagedStateRender, OtherDamagedValuesPlayFinite)
         {"air absorption of NaN percent", false, aira, airAbsorption (notANumber)},
         {"air absorption of -1e308 percent", false, aira, airAbsorption (-1.0e308)},
         {"air absorption subnormal", false, aira, airAbsorption (4.9e-324)},
-        {"output gain of 1000 dB", false, PluginInstance::OutputGain.id, 1000.0},
-        {"direct level of +Inf dB", false, RoomSimulator::DirectSignalLevel.id, infinity},
-        {"early reflections level of NaN dB", false, RoomSimulator::EarlyReflectionsLevel.id, notANumber},
-        {"input gain offset of 1e300 dB", false, InputOffset::GainOffsetLR.id, 1.0e300},
-        {"input delay offset of -Inf ms", false, InputOffset::DelayOffsetLR.id, -infinity},
-        {"group number of 1e300", false, PluginInstance::Group.id, 1.0e300},
+        {"output gain of 1000 dB", false, ZOL::PluginInstance::OutputGain.id, 1000.0},
+        {"direct level of +Inf dB", false, ZOL::RoomSimulator::DirectSignalLevel.id, infinity},
+        {"early reflections level of NaN dB", false, ZOL::RoomSimulator::EarlyReflectionsLevel.id,
+         notANumber},
+        {"input gain offset of 1e300 dB", false, ZOL::InputOffset::GainOffsetLR.id, 1.0e300},
+        {"input delay offset of -Inf ms", false, ZOL::InputOffset::DelayOffsetLR.id, -infinity},
+        {"group number of 1e300", false, ZOL::PluginInstance::Group.id, 1.0e300},
     });
 }
 

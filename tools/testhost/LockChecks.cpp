@@ -33,7 +33,8 @@ struct AllowedLock
     const char* format;
     const char* kind;
     const char* function;
-    const char* caller; ///< null: from anywhere
+    /// A call it is taken within, directly or not (compilers inline differently); null: any.
+    const char* caller;
     bool mayWait;
 };
 
@@ -51,7 +52,7 @@ const AllowedLock* findAllowed (const LockWatch::Site& site, const juce::String&
     for (const auto& allowed : allowedLocks)
         if (formatName == allowed.format && site.kind == allowed.kind
             && site.function.contains (allowed.function)
-            && (allowed.caller == nullptr || site.caller.contains (allowed.caller)))
+            && (allowed.caller == nullptr || site.path.contains (allowed.caller)))
             return &allowed;
     return nullptr;
 }
