@@ -3,6 +3,8 @@
 //
 //   lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out editor.png [--show-group 3]
 //       [--room CoHB] [--seating 2] [--zoom 50]      (the shown group's room, seating plan and stage zoom)
+//       [--scatter 1]   (names, colours and places across the stage; every other instance two sources)
+//       [--stage-only 1] (writes the stage panel alone)
 //
 // With --sheet it draws every widget of the editor's kit in every state instead (no instances):
 //
@@ -13,6 +15,7 @@
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
+#include "scene/SoundSourceArray.h"
 #include "ui/ZolFont.h"
 #include "ui/ZolImages.h"
 #include "ui/ZolUserInterface.h"
@@ -37,6 +40,7 @@ struct Options
     juce::File out;
     juce::String room;
     int seating = -1, zoom = 0;
+    bool scatter = false, stageOnly = false;
 };
 
 bool parse (juce::StringArray args, Options& options)
@@ -64,6 +68,10 @@ bool parse (juce::StringArray args, Options& options)
             options.seating = value.getIntValue();
         else if (key == "--zoom")
             options.zoom = value.getIntValue();
+        else if (key == "--scatter")
+            options.scatter = value.getIntValue() != 0;
+        else if (key == "--stage-only")
+            options.stageOnly = value.getIntValue() != 0;
         else if (key == "--show-group")
             options.showGroup = value.getIntValue();
         else if (key == "--size")
@@ -99,6 +107,35 @@ void playTone (ZolAudioProcessor& processor)
             buffer.setSample (1, i, sample);
         }
         processor.processBlock (buffer, midi);
+    }
+}
+
+/** Spreads the instances over the stage with names, colours, one or two sources and turns, so that a
+    picture shows the stage items' variety. */
+void scatter (std::vector<std::unique_ptr<ZolAudioProcessor>>& processors)
+{
+    const char* const colours[] = {"ffd9534f", "ff5bc0de", "fff0ad4e", "ff5cb85c", "ff9b59b6", "ffeeeeee"};
+    for (size_t i = 0; i < processors.size(); ++i)
+    {
+        auto& parameters = processors[i]->getInstanceParameters();
+        parameters.setValue (ZOL::PluginInstance::Name, "Voice " + juce::String ((int) i + 1),
+                             juce::sendNotification);
+        parameters.setValue (ZOL::PluginInstance::Colour, colours[i % 6], juce::sendNotification);
+
+        SoundSourceArray array;
+        array.makeSingleSoundSource (Directivity{(float) (i % 3) * 0.35f});
+        if (i % 2 == 1)
+        {
+            const auto one = array.sources.getFirst();
+            array.sources.clear();
+            array.sources.add ({{-1.0f, 0.0f, 0.0f}, one.direction, one.directivity});
+            array.sources.add ({{1.0f, 0.0f, 0.0f}, one.direction, one.directivity});
+        }
+        const float across = (float) i - (float) (processors.size() - 1) * 0.5f;
+        array.position = {across * 3.0f, 2.0f + (float) (i % 3) * 3.0f, 1.5f};
+        const float turn = across * 0.3f;
+        array.direction = {std::sin (turn), -std::cos (turn), 0.0f};
+        parameters.setValue (ZOL::SoundSource::Setup, array.toVar(), juce::sendNotification);
     }
 }
 
@@ -153,6 +190,8 @@ int run (const Options& options)
     AsyncParameterListener::handlePendingChangesNow();
     for (auto& processor : processors)
         playTone (*processor);
+    if (options.scatter)
+        scatter (processors);
 
     // The stage reads these when the editor opens.
     const int stageGroup = options.showGroup != 0 ? options.showGroup : options.groups[options.editor];
@@ -178,7 +217,8 @@ int run (const Options& options)
         ui.setSize (options.width, options.height);
         AsyncParameterListener::handlePendingChangesNow();
 
-        const auto image = ui.createComponentSnapshot (ui.getLocalBounds());
+        juce::Component& shown = options.stageOnly ? (juce::Component&) ui.getStagePanel() : ui;
+        const auto image = shown.createComponentSnapshot (shown.getLocalBounds());
         if (!writePng (image, options.out))
             result = 1;
         else if (!showsSomething (image))
@@ -203,9 +243,10 @@ int main (int argc, char** argv)
     Options options;
     if (!parse (args, options))
     {
-        std::cerr << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
-                     " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50]\n"
-                     "       lumaris_editor_snapshot --sheet --out widgets.png\n";
+        std::cerr
+            << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
+               " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--scatter 1] [--stage-only 1]\n"
+               "       lumaris_editor_snapshot --sheet --out widgets.png\n";
         return 2;
     }
 
