@@ -10,6 +10,8 @@ int main (int argc, char** argv)
                      "[--only VST3|LV2] [--instances N] [--long]\n";
         return 2;
     }
+    if (options.renderStateFile.isNotEmpty())
+        return testhost::renderSavedState (options);
     if (options.jalvStateFolder.isNotEmpty())
         return testhost::writeTransparentLv2State (options);
     return testhost::runAll (options);
