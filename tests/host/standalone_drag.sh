@@ -15,7 +15,7 @@ done
 WORK="$(mktemp -d)"
 APP_PID=""
 cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+    if [ -n "$APP_PID" ]; then kill "$APP_PID" 2>/dev/null || true; fi
     wait 2>/dev/null || true
     [ -n "${KEEP:-}" ] && cp -r "$WORK"/. "$KEEP"/ 2>/dev/null
     rm -rf "$WORK"
@@ -85,14 +85,16 @@ drag() {
     xdotool mouseup 1
 }
 
-# Clicks the window's own close button (right end of its title bar) and waits until the Standalone is gone.
+# Clicks the window's own close button (right end of its title bar) until the Standalone is gone: a
+# click that arrives while the window is still busy may be lost.
 close_app() {
     eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-    xdotool mousemove "$((X + WIDTH - 18))" "$((Y + 13))" click 1
-    for _ in $(seq 1 600); do
+    for i in $(seq 0 600); do
+        [ $((i % 20)) = 0 ] && xdotool mousemove "$((X + WIDTH - 18))" "$((Y + 13))" click 1
         kill -0 "$APP_PID" 2>/dev/null || { wait "$APP_PID" || true; APP_PID=""; return 0; }
         sleep 0.1
     done
+    import -window root "$WORK/not-closed.png" 2>/dev/null || true
     echo "FAIL: the Standalone did not close"; exit 1
 }
 
