@@ -23,8 +23,9 @@ start_server() {
     export DISPLAY=":$DISPLAY_NUMBER"
     Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     SERVER_PID=$!
-    # Up to 30 s: only a broken set-up takes that long.
-    for _ in $(seq 1 300); do
+    # Up to two minutes: only a broken set-up takes that long (a busy two-core machine starting several
+    # servers at once has taken more than 30 s).
+    for _ in $(seq 1 1200); do
         xwininfo -root >/dev/null 2>&1 && return 0
         kill -0 "$SERVER_PID" 2>/dev/null || return 1
         sleep 0.1
@@ -41,7 +42,7 @@ PIDS+=("$SERVER_PID")
 
 matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 1 300); do
+for _ in $(seq 1 1200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
 done

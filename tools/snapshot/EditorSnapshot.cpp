@@ -3,6 +3,8 @@
 //
 //   lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out editor.png [--show-group 3]
 //       [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]
+//       [--scatter 1]   (names, colours and places across the stage; every other instance two sources)
+//       [--stage-only 1] (writes the stage panel alone)
 //
 // --room, --seating and --zoom set the shown group's room code, seating plan and stage zoom first;
 // --room-panel-height draws only the room set-up panel, at that height.
@@ -16,6 +18,7 @@
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
+#include "scene/SoundSourceArray.h"
 #include "ui/ZolFont.h"
 #include "ui/ZolImages.h"
 #include "ui/ZolUserInterface.h"
@@ -40,6 +43,7 @@ struct Options
     juce::File out;
     juce::String room;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
+    bool scatter = false, stageOnly = false;
 };
 
 bool parse (juce::StringArray args, Options& options)
@@ -67,6 +71,10 @@ bool parse (juce::StringArray args, Options& options)
             options.seating = value.getIntValue();
         else if (key == "--zoom")
             options.zoom = value.getIntValue();
+        else if (key == "--scatter")
+            options.scatter = value.getIntValue() != 0;
+        else if (key == "--stage-only")
+            options.stageOnly = value.getIntValue() != 0;
         else if (key == "--show-group")
             options.showGroup = value.getIntValue();
         else if (key == "--size")
@@ -104,6 +112,35 @@ void playTone (ZolAudioProcessor& processor)
             buffer.setSample (1, i, sample);
         }
         processor.processBlock (buffer, midi);
+    }
+}
+
+/** Spreads the instances over the stage with names, colours, one or two sources and turns, so that a
+    picture shows the stage items' variety. */
+void scatter (std::vector<std::unique_ptr<ZolAudioProcessor>>& processors)
+{
+    const char* const colours[] = {"ffd9534f", "ff5bc0de", "fff0ad4e", "ff5cb85c", "ff9b59b6", "ffeeeeee"};
+    for (size_t i = 0; i < processors.size(); ++i)
+    {
+        auto& parameters = processors[i]->getInstanceParameters();
+        parameters.setValue (ZOL::PluginInstance::Name, "Voice " + juce::String ((int) i + 1),
+                             juce::sendNotification);
+        parameters.setValue (ZOL::PluginInstance::Colour, colours[i % 6], juce::sendNotification);
+
+        SoundSourceArray array;
+        array.makeSingleSoundSource (Directivity{(float) (i % 3) * 0.35f});
+        if (i % 2 == 1)
+        {
+            const auto one = array.sources.getFirst();
+            array.sources.clear();
+            array.sources.add ({{-1.0f, 0.0f, 0.0f}, one.direction, one.directivity});
+            array.sources.add ({{1.0f, 0.0f, 0.0f}, one.direction, one.directivity});
+        }
+        const float across = (float) i - (float) (processors.size() - 1) * 0.5f;
+        array.position = {across * 3.0f, 2.0f + (float) (i % 3) * 3.0f, 1.5f};
+        const float turn = across * 0.3f;
+        array.direction = {std::sin (turn), -std::cos (turn), 0.0f};
+        parameters.setValue (ZOL::SoundSource::Setup, array.toVar(), juce::sendNotification);
     }
 }
 
@@ -158,6 +195,8 @@ int run (const Options& options)
     AsyncParameterListener::handlePendingChangesNow();
     for (auto& processor : processors)
         playTone (*processor);
+    if (options.scatter)
+        scatter (processors);
 
     // The stage reads these when the editor opens.
     const int stageGroup = options.showGroup != 0 ? options.showGroup : options.groups[options.editor];
@@ -184,7 +223,9 @@ int run (const Options& options)
         AsyncParameterListener::handlePendingChangesNow();
 
         juce::Component* shown = &ui;
-        if (options.roomPanelHeight > 0)
+        if (options.stageOnly)
+            shown = &ui.getStagePanel();
+        else if (options.roomPanelHeight > 0)
         {
             shown = &ui.getGroupControls().getRoomSetup();
             shown->setSize (shown->getWidth(), options.roomPanelHeight);
@@ -215,7 +256,8 @@ int main (int argc, char** argv)
     if (!parse (args, options))
     {
         std::cerr << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
-                     " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]\n"
+                     " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]"
+                     " [--scatter 1] [--stage-only 1]\n"
                      "       lumaris_editor_snapshot --sheet --out widgets.png\n";
         return 2;
     }

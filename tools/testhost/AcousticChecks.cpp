@@ -503,4 +503,196 @@ static void runAcousticChecks (Host& host, const juce::PluginDescription& descri
 }
 
 static const CheckRegistration registration (45, "acoustics", runAcousticChecks);
+
+namespace
+{
+/** Little-endian fields of a stored byte block, read in order; zeros past its end. */
+struct BlockFields
+{
+    explicit BlockFields (const juce::var& value)
+    {
+        if (auto* block = value.getBinaryData())
+            data = *block;
+    }
+    int readInt()
+    {
+        juce::MemoryInputStream in (data, false);
+        in.setPosition ((juce::int64) at);
+        at += 4;
+        return in.getNumBytesRemaining() >= 4 ? in.readInt() : 0;
+    }
+    float readFloat()
+    {
+        juce::MemoryInputStream in (data, false);
+        in.setPosition ((juce::int64) at);
+        at += 4;
+        return in.getNumBytesRemaining() >= 4 ? in.readFloat() : 0.0f;
+    }
+    juce::MemoryBlock data;
+    size_t at = 0;
+};
+
+/** A point given in an array's frame, on the stage: the array's x runs to its right, its y along its
+    direction. */
+Vec inArrayFrame (const Vec& reference, const Vec& direction, const Vec& offset)
+{
+    return {reference.x + offset.x * direction.y + offset.y * direction.x,
+            reference.y - offset.x * direction.x + offset.y * direction.y, reference.z + offset.z};
+}
+
+/** The direct arrivals for a source and a two-capsule array read from a saved state, by the same
+    geometry as the checks above (nearest capsule without delay, 4 / distance, first-order patterns). */
+bool arrivalsOfSavedScene (const juce::var& sources, const juce::var& microphones, Source& source,
+                           Vec capsulePositions[2], Vec capsuleAxes[2], double capsulePatterns[2],
+                           Expected& e)
+{
+    // An empty value is what a new instance stores: the default scene.
+    source = defaultSource;
+    if (!sources.isVoid())
+    {
+        BlockFields s (sources);
+        if (s.readInt() != 0x1ba4f296)
+            return false;
+        s.at += 1; // flag
+        const Vec arrayPosition{s.readFloat(), s.readFloat(), s.readFloat()};
+        const Vec arrayDirection{s.readFloat(), s.readFloat(), s.readFloat()};
+        if (s.readInt() != 1)
+            return false;
+        const Vec offset{s.readFloat(), s.readFloat(), s.readFloat()};
+        const Vec facing{s.readFloat(), s.readFloat(), s.readFloat()};
+        source.position = inArrayFrame (arrayPosition, arrayDirection, offset);
+        source.direction = inArrayFrame ({0, 0, 0}, arrayDirection, facing);
+        source.directivity = s.readFloat();
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        capsulePositions[c] = capsules[c];
+        capsuleAxes[c] = capsuleDirections[c];
+        capsulePatterns[c] = capsuleDirectivity;
+    }
+    if (!microphones.isVoid())
+    {
+        BlockFields m (microphones);
+        if (m.readInt() != 0x4D694172)
+            return false;
+        m.readInt(); // technique
+        const Vec micPosition{m.readFloat(), m.readFloat(), m.readFloat()};
+        const Vec micDirection{m.readFloat(), m.readFloat(), m.readFloat()};
+        if (m.readInt() != 2)
+            return false;
+        for (int c = 0; c < 2; ++c)
+        {
+            const Vec capsuleOffset{m.readFloat(), m.readFloat(), m.readFloat()};
+            const Vec capsuleDirection{m.readFloat(), m.readFloat(), m.readFloat()};
+            capsulePatterns[c] = m.readFloat();
+            if (m.readInt() != c + 1) // left, then right
+                return false;
+            capsulePositions[c] = inArrayFrame (micPosition, micDirection, capsuleOffset);
+            capsuleAxes[c] = inArrayFrame ({0, 0, 0}, micDirection, capsuleDirection);
+        }
+    }
+
+    double distance[2], gain[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        const Vec toCapsule = capsulePositions[c] - source.position;
+        distance[c] = toCapsule.length();
+        const Vec u{toCapsule.x / distance[c], toCapsule.y / distance[c], toCapsule.z / distance[c]};
+        const double sourceCos = source.direction.dot (u) / source.direction.length();
+        const double micCos = -capsuleAxes[c].dot (u) / capsuleAxes[c].length();
+        gain[c] = ((1.0 - capsulePatterns[c]) + capsulePatterns[c] * micCos)
+                  * ((1.0 - source.directivity) + source.directivity * sourceCos) * 4.0 / distance[c];
+    }
+    const int offsetSamples = juce::roundToInt (std::min (distance[0], distance[1]) * rate / speedOfSound);
+    for (int c = 0; c < 2; ++c)
+    {
+        e.delay[c] = reportedLatency + juce::roundToInt (distance[c] * rate / speedOfSound) - offsetSamples;
+        e.peak[c] = gain[c] * panSide * makeUpGain;
+    }
+    return true;
+}
+
+/** The plug-in's chunk in a file: a Standalone's settings file (its saved "filterState") or the chunk. */
+juce::MemoryBlock chunkInFile (const juce::File& file)
+{
+    juce::MemoryBlock chunk;
+    if (auto xml = juce::parseXML (file))
+    {
+        for (auto* value : xml->getChildIterator())
+            if (value->getStringAttribute ("name") == "filterState")
+                chunk.fromBase64Encoding (value->getStringAttribute ("val"));
+        return chunk;
+    }
+    file.loadFileAsData (chunk);
+    return chunk;
+}
+} // namespace
+
+int renderSavedState (const Options& options)
+{
+    bool ok = true;
+    auto expect = [&ok] (bool condition, const juce::String& what)
+    {
+        check (condition, what);
+        ok = ok && condition;
+    };
+    Host host;
+    const auto found = host.find ("VST3", options);
+    const auto chunk = chunkInFile (juce::File (options.renderStateFile));
+    Block instanceBlock, groupBlock;
+    juce::MemoryBlock rest;
+    if (found.isEmpty() || !splitChunk (chunk, instanceBlock, groupBlock, rest))
+    {
+        expect (false, "the VST3 loads and " + options.renderStateFile + " holds a state of the plug-in");
+        return 1;
+    }
+
+    Source source;
+    Vec positions[2], axes[2];
+    double patterns[2];
+    Expected expected;
+    if (!arrivalsOfSavedScene (blockValue (instanceBlock, fourCC ("SSSe")),
+                               blockValue (groupBlock, fourCC ("MiSe")), source, positions, axes, patterns,
+                               expected))
+    {
+        expect (false, "the saved state holds one source and a two-capsule array");
+        return 1;
+    }
+    std::cout << "saved source at (" << source.position.x << ", " << source.position.y << ", "
+              << source.position.z << "), capsules at (" << positions[0].x << ", " << positions[0].y << ", "
+              << positions[0].z << ") and (" << positions[1].x << ", " << positions[1].y << ", "
+              << positions[1].z << ")" << std::endl;
+
+    auto instance = host.create (*found[0], rate, blockSize);
+    if (instance == nullptr)
+        return 1;
+    setInputChannels (*instance, 2);
+    instance->prepareToPlay (rate, blockSize);
+
+    // The saved state with the direct signal alone (positioned, no reflections, no air absorption).
+    for (const auto& v : directSignalAlone())
+        if (v.first != fourCC ("SSSe"))
+            setBlockValue (instanceBlock, v.first, v.second);
+    const auto state = withPluginChunk (getState (*instance), joinChunk (instanceBlock, groupBlock, rest));
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    float levels[2];
+    expect (settle (*instance, levels), "the saved state's direct signal reaches the output");
+
+    const auto out = impulseResponse (*instance, 4096);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto p = peakOf (out, c);
+        const juce::String side = c == 0 ? "left" : "right";
+        std::cout << "arrival " << side << " " << p.index << " level " << p.value << std::endl;
+        expect (std::abs (p.index - expected.delay[c]) <= 1,
+                "saved scene: " + side + " arrival at sample " + juce::String (p.index)
+                    + " (geometry: " + juce::String (expected.delay[c]) + ")");
+        const double error = decibels (p.value / expected.peak[c]);
+        expect (std::abs (error) <= 0.5, "saved scene: " + side + " level " + juce::String (p.value, 4)
+                                             + " (geometry: " + juce::String (expected.peak[c], 4) + ")");
+    }
+    instance->releaseResources();
+    return ok ? 0 : 1;
+}
 } // namespace testhost

@@ -19,6 +19,8 @@ int main (int argc, char** argv)
                      "       lumaris_testhost --list\n";
         return 2;
     }
+    if (options.renderStateFile.isNotEmpty())
+        return testhost::renderSavedState (options);
     if (options.jalvStateFolder.isNotEmpty())
         return testhost::writeTransparentLv2State (options);
     return testhost::runAll (options);

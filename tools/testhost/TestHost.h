@@ -12,6 +12,7 @@ struct Options
     juce::String checks;          ///< --checks NAME: only the group of checks registered under that name
     bool list = false;            ///< --list: print the groups' names and run nothing
     juce::String jalvStateFolder; ///< write a state folder for `jalv -l` instead of running checks
+    juce::String renderStateFile; ///< render a saved state's direct arrivals instead of running checks
     int numInstances = 4;
     /** --long: the validation and real-time checks run many times longer. */
     bool longRun = false;
@@ -85,4 +86,7 @@ int runAll (const Options& options);
 /** Writes <folder>/state.ttl: the LV2 instance's state with the room simulator made transparent (direct
     signal unpositioned, no early reflections, no air absorption), for `jalv -l <folder>`. */
 int writeTransparentLv2State (const Options& options);
+/** Renders the direct arrivals of the state in a file (a Standalone's settings file or a chunk) in the
+    VST3 and checks them against the saved positions' geometry; the exit code is non-zero on a fault. */
+int renderSavedState (const Options& options);
 } // namespace testhost

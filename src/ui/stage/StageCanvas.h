@@ -45,6 +45,9 @@ public:
     StageCanvas (PluginInstanceSelection& selection, UserInterfaceGroupManager& groups);
     ~StageCanvas() override;
 
+    /** The editor's selection the items follow; null for a canvas that follows no group. */
+    PluginInstanceSelection* getSelection() const noexcept { return selection; }
+
     /** The panel whose view is re-placed when the room changes; null for none. */
     void setStagePanel (StageComponent* panel) { stagePanel = panel; }
 

@@ -1,0 +1,300 @@
+#include "ui/stage/SoundSourceComponent.h"
+
+#include "framework/PluginInstance.h"
+#include "framework/PluginInstanceSelection.h"
+#include "framework/PluginParameters.h"
+#include "processor/ZolGlobalProcessor.h"
+#include "processor/ZolPluginParameters.h"
+#include "rooms/ZolRooms.h"
+#include "scene/MicrophoneArray.h"
+#include "ui/ParameterWatch.h"
+#include "ui/ZolFont.h"
+#include "ui/stage/StageCanvas.h"
+
+#include <cmath>
+
+namespace
+{
+/** A damaged value with a group number out of range counts as group 1, as everywhere else. */
+PluginParameters* groupSetOf (int group)
+{
+    auto* global = ZolGlobalProcessor::getInstance();
+    auto* instanceGroup = global != nullptr ? global->getGroup (group) : nullptr;
+    return instanceGroup != nullptr ? &instanceGroup->getParameters() : nullptr;
+}
+
+int groupOf (PluginParameters& instanceSet)
+{
+    return ZOL::PluginInstance::validGroupNumber (instanceSet.getValue<int> (ZOL::PluginInstance::Group));
+}
+
+/** An image large enough for any spread the editor offers, small enough that a damaged offset
+    cannot ask for gigabytes. */
+constexpr int maximumImageSize = 2048;
+} // namespace
+
+SoundSourceComponent::SoundSourceComponent (StageCanvas& c, PluginInstance& i)
+    : StageControl (c), instance (i), instanceSet (&i.getParameters()), groupNumber (groupOf (*instanceSet)),
+      groupSet (groupSetOf (groupNumber))
+{
+    auto* selection = c.getSelection();
+    selected = selection != nullptr && selection->getSelectedInstance() == &instance;
+
+    for (auto* p : {&ZOL::PluginInstance::Name, &ZOL::PluginInstance::Colour, &ZOL::SoundSource::Setup,
+                    &ZOL::PluginInstance::Bypass, &ZOL::Room::RoomID, &ZOL::PluginInstance::Group})
+        parameterIds.add (p->id);
+
+    setName ("SoundSourceComponent");
+    handleParameterChange();
+
+    instanceSet->addListener (this);
+    if (groupSet != nullptr)
+        groupSet->addListener (this);
+}
+
+SoundSourceComponent::~SoundSourceComponent() = default;
+
+void SoundSourceComponent::handleParameterChange()
+{
+    const int group = groupOf (*instanceSet);
+    if (group != groupNumber)
+    {
+        if (groupSet != nullptr)
+            stopWatching (*this, *groupSet);
+        groupNumber = group;
+        groupSet = groupSetOf (group);
+        if (groupSet != nullptr)
+            groupSet->addListener (this);
+    }
+
+    name = instanceSet->getValue<juce::String> (ZOL::PluginInstance::Name);
+    colour = juce::Colour::fromString (instanceSet->getValue<juce::String> (ZOL::PluginInstance::Colour));
+
+    const int room = groupSet != nullptr ? groupSet->getValue<int> (ZOL::Room::RoomID) : 0;
+    if (room != roomId)
+    {
+        roomId = room;
+        stage = ZolRooms::getRoomForID (room).getStageDimensions();
+    }
+
+    sources.loadFromVar (instanceSet->getValue<juce::var> (ZOL::SoundSource::Setup));
+    bypassed = instanceSet->getValue<bool> (ZOL::PluginInstance::Bypass);
+
+    redraw();
+    updatePosition();
+}
+
+double SoundSourceComponent::turnsOf (const Vector3d& d)
+{
+    double t = std::atan2 ((double) d.x, (double) d.y) / juce::MathConstants<double>::twoPi + 0.5;
+    if (t > 0.5)
+        t -= 1.0;
+    return t;
+}
+
+Point3d SoundSourceComponent::getPosition()
+{
+    return sources.getPosition (stage);
+}
+
+double SoundSourceComponent::getDirectionNormalized()
+{
+    return turnsOf (sources.direction);
+}
+
+int SoundSourceComponent::getSizeNeeded()
+{
+    const int pixelsPerMetre = (int) canvas.getPixelsPerMetre();
+    const double x0 =
+        sources.sources.isEmpty() ? 0.0 : std::abs ((double) sources.sources.getReference (0).offset.x);
+    const double spread = juce::jmin ((double) pixelsPerMetre * (2.0 * x0 + 1.0), (double) maximumImageSize);
+    const int m = juce::jmax (pixelsPerMetre, std::isfinite (spread) ? (int) spread : pixelsPerMetre);
+    if (m <= 48)
+        return 67;
+    return juce::jmin (maximumImageSize, (int) std::sqrt (2.0 * (double) m * (double) m));
+}
+
+void SoundSourceComponent::draw (juce::Graphics& g, const juce::AffineTransform& transform)
+{
+    const int pixelsPerMetre = (int) canvas.getPixelsPerMetre();
+    const auto P = (double) pixelsPerMetre;
+    const auto A = (float) (P * 0.41), B = (float) (P * 0.54), C = (float) (P * 0.1);
+
+    g.addTransform (transform);
+
+    juce::GlyphArrangement nameGlyphs;
+    nameGlyphs.addFittedText (ZolFont::withHeight (12.0f), name, -24.0f, -22.0f, 48.0f, 14.0f,
+                              juce::Justification::centredTop, 1, 0.8f);
+    juce::Path namePath;
+    nameGlyphs.createPath (namePath);
+    auto plate = namePath.getBounds();
+    plate = {plate.getX() - 4.0f, plate.getY() - 2.0f, juce::jmax (plate.getWidth() + 8.0f, 0.0f),
+             juce::jmax (plate.getHeight() + 4.0f, 0.0f)};
+    if (plate.getWidth() > 48.0f)
+        plate = plate.withX (-24.0f).withWidth (48.0f);
+
+    // An array without sources shows the one default source a reset would give it.
+    juce::Array<SoundSource> shown (sources.sources);
+    if (shown.isEmpty())
+        shown.add ({{}, {0.0f, 1.0f, 0.0f}, Directivity{SoundSourceArray::defaultDirectivity}});
+
+    juce::Path boxes, innerBoxes, letters, arcs, halos;
+    for (int i = 0; i < shown.size(); ++i)
+    {
+        const auto& source = shown.getReference (i);
+        const double px = source.offset.x * P, py = source.offset.y * P;
+        // Drawing values that are not finite, or beyond any picture, are never turned into pixels.
+        if (!std::isfinite (px) || !std::isfinite (py) || std::abs (px) > 1.0e6 || std::abs (py) > 1.0e6)
+            continue;
+        const auto cx = (float) (int) px, cy = (float) (int) py;
+
+        boxes.addRectangle (cx - A / 2, cy - B / 2, A, B);
+        innerBoxes.addRectangle (cx - A / 2 + C, cy - B / 2 + C, juce::jmax (A - 2 * C, 0.0f),
+                                 juce::jmax (B - 2 * C, 0.0f));
+
+        if (shown.size() != 1 && pixelsPerMetre >= 21)
+        {
+            juce::GlyphArrangement letter;
+            letter.addFittedText (ZolFont::withHeight (10.0f), i == 0 ? "L" : "R", cx - A / 2, cy - B / 2 + 1,
+                                  A, B, juce::Justification::centred, 1, 1.0f);
+            letter.createPath (letters);
+        }
+
+        const float k = juce::jmin (2.0f * source.directivity.value, 1.0f);
+        const auto r = (float) (P * 0.5);
+        const float pi = juce::MathConstants<float>::pi;
+        arcs.addPieSegment (cx - r, cy - r, 2 * r, 2 * r, k * 0.9f * pi, 2 * pi - k * 0.9f * pi, 0.7f);
+
+        const auto h = (float) (P * 0.35);
+        halos.addEllipse (cx - h, cy - h, 2 * h, 2 * h);
+    }
+
+    auto darken = [] (juce::uint8 c) { return (juce::uint8) (int) ((float) c * 0.5128205f); };
+    g.setColour (juce::Colour (darken (colour.getRed()), darken (colour.getGreen()),
+                               darken (colour.getBlue()), (juce::uint8) 0x33));
+    g.fillPath (halos);
+
+    g.setColour (juce::Colour (0x99ff9f23));
+    g.fillPath (arcs);
+    g.setColour (juce::Colour (0xffffc11a));
+    g.strokePath (arcs,
+                  juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    juce::DropShadow (juce::Colours::black, 8, {}).drawForPath (g, boxes);
+    g.setColour (juce::Colour (0xff2a2927));
+    g.fillPath (boxes);
+
+    {
+        juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (boxes);
+        juce::DropShadow (juce::Colour (0xff575651), 2, {}).drawForPath (g, innerBoxes);
+        g.setColour (juce::Colours::black);
+        g.fillPath (letters);
+    }
+
+    if (canvas.getPixelsPerMetre() > 10.0)
+    {
+        g.setColour (getPositionControlColour());
+        g.fillRect (plate);
+        g.setColour (colour.contrasting());
+        g.fillPath (namePath);
+    }
+}
+
+juce::Colour SoundSourceComponent::getPositionControlColour()
+{
+    return bypassed ? colour.withAlpha ((juce::uint8) 0x7f) : colour;
+}
+
+template <typename Change>
+void SoundSourceComponent::writeSources (Change&& change)
+{
+    // A foreign stored value keeps the shown place and direction.
+    SoundSourceArray stored (sources);
+    stored.loadFromVar (instanceSet->getValue<juce::var> (ZOL::SoundSource::Setup));
+    change (stored);
+    sources = stored;
+    instanceSet->setValueFromEditor (ZOL::SoundSource::Setup, stored.toVar());
+}
+
+void SoundSourceComponent::setNewPosition (Point3d p)
+{
+    writeSources (
+        [this, p] (SoundSourceArray& stored)
+        {
+            stored.position = {p.x, p.y, stored.position.z};
+            stored.position = stored.getPosition (stage);
+            sources.position = stored.position;
+            updatePosition();
+        });
+}
+
+void SoundSourceComponent::setNewDirection (Vector3d v)
+{
+    // A direction with no length across the floor has no unit vector; nothing is written.
+    if (!hasHorizontalLength (v))
+        return;
+
+    const double length = std::sqrt ((double) v.x * v.x + (double) v.y * v.y);
+    writeSources (
+        [this, v, length] (SoundSourceArray& stored)
+        {
+            stored.direction = {(float) (v.x / length), (float) (v.y / length), 0.0f};
+            sources = stored;
+            redraw();
+        });
+}
+
+void SoundSourceComponent::resetDirection()
+{
+    MicrophoneArray microphones;
+    if (groupSet != nullptr)
+        microphones.loadFromVar (groupSet->getValue<juce::var> (ZOL::Microphone::Setup));
+    else
+        microphones = MicrophoneArray::createDefault();
+
+    const auto v = microphones.getPosition (stage) - getPosition();
+    const double lengthSquared = (double) v.x * v.x + (double) v.y * v.y + (double) v.z * v.z;
+    if (lengthSquared >= 1.1920929e-06)
+    {
+        const auto length = (float) std::sqrt (lengthSquared);
+        setNewDirection ({v.x / length, v.y / length, v.z / length});
+    }
+    else
+    {
+        setNewDirection ({0.0f, -1.0f, 0.0f});
+    }
+}
+
+void SoundSourceComponent::mouseDown (const juce::MouseEvent&)
+{
+    selected = true;
+    toFront (false);
+    getPositionControl().repaint();
+    getDirectionControl().repaint();
+    redraw();
+
+    // Last: the selection's listeners may rebuild other parts of the editor.
+    if (auto* selection = canvas.getSelection())
+        selection->setSelectedInstance (&instance);
+}
+
+void SoundSourceComponent::selectionChanged()
+{
+    auto* selection = canvas.getSelection();
+    const bool s = selection != nullptr && selection->getSelectedInstance() == &instance;
+    if (s == selected)
+        return;
+
+    selected = s;
+    if (s)
+        toFront (false);
+    getPositionControl().repaint();
+    getDirectionControl().repaint();
+    redraw();
+}
+
+std::unique_ptr<StageItem> StageItems::createSoundSourceItem (StageCanvas& canvas, PluginInstance& instance)
+{
+    return std::make_unique<SoundSourceComponent> (canvas, instance);
+}
