@@ -51,6 +51,7 @@ ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
         addAndMakeVisible (child);
     setLookAndFeel (&lookAndFeel);
     addChildComponent (preferences);
+    addKeyListener (&listColumn);
 
     // Hosts may resize the window too: the wrappers keep a host's sizes within the constrainer's limits,
     // the sizes the layout is made for.
@@ -68,6 +69,7 @@ ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
 
 ZolUserInterface::~ZolUserInterface()
 {
+    removeKeyListener (&listColumn);
     juce::Component::unfocusAllComponents();
     // Pop-up menus and message boxes close before the panels their callbacks would reach; a menu's
     // window outlives this call and must not keep our look and feel.

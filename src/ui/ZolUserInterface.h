@@ -3,6 +3,7 @@
 #include "framework/PluginInstanceSelection.h"
 #include "ui/StandInPanel.h"
 #include "ui/ZolLookAndFeel.h"
+#include "ui/list/ZolListComponent.h"
 #include "ui/panels/UserInterfaceGroupManager.h"
 #include "ui/stage/StageStandIn.h"
 
@@ -59,6 +60,7 @@ public:
     juce::ComponentBoundsConstrainer& getResizeConstrainer() noexcept { return constrainer; }
     juce::Component& getPreferencesWindow() noexcept { return preferences; }
     StageStandIn& getStagePanel() noexcept { return stagePanel; }
+    ZolListComponent& getListColumn() noexcept { return listColumn; }
 
 private:
     juce::Path stageOutline() const;
@@ -68,7 +70,7 @@ private:
     PluginInstanceSelection selection;
     UserInterfaceGroupManager groupManager;
     StandInPanel toolbar{"ZolToolbar"};
-    StandInPanel listColumn{"ZolListComponent"};
+    ZolListComponent listColumn{selection};
     StandInPanel groupControls{"ZolGlobalControlsComponent"};
     StandInPanel instanceControls{"ZolInstanceControlsComponent"};
     StageStandIn stagePanel;

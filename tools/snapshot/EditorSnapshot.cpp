@@ -3,6 +3,9 @@
 //
 //   lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out editor.png [--show-group 3]
 //
+// Per instance, comma-separated in the order of --groups: --names Violins,Violas  --colours ffed1c24,ff00aeef
+// --solo 0,1  --mute 1,0  --bypass 0,0; --select 2 selects the third instance in the editor.
+//
 // With --sheet it draws every widget of the editor's kit in every state instead (no instances):
 //
 //   lumaris_editor_snapshot --sheet --out widgets.png
@@ -28,6 +31,8 @@ namespace
 struct Options
 {
     juce::Array<int> groups{1};
+    juce::StringArray names, colours, solo, mute, bypass;
+    int select = -1;
     int editor = 0, showGroup = 0, width = ZolUserInterface::defaultWidth,
         height = ZolUserInterface::defaultHeight;
     bool sheet = false;
@@ -51,6 +56,18 @@ bool parse (juce::StringArray args, Options& options)
             for (const auto& token : juce::StringArray::fromTokens (value, ",", ""))
                 options.groups.add (token.getIntValue());
         }
+        else if (key == "--names" || key == "--colours" || key == "--solo" || key == "--mute"
+                 || key == "--bypass")
+        {
+            auto& list = key == "--names"     ? options.names
+                         : key == "--colours" ? options.colours
+                         : key == "--solo"    ? options.solo
+                         : key == "--mute"    ? options.mute
+                                              : options.bypass;
+            list = juce::StringArray::fromTokens (value, ",", "");
+        }
+        else if (key == "--select")
+            options.select = value.getIntValue();
         else if (key == "--editor")
             options.editor = value.getIntValue();
         else if (key == "--show-group")
@@ -135,8 +152,16 @@ int run (const Options& options)
     for (int group : options.groups)
     {
         processors.emplace_back (ZolAudioProcessor::createInstance());
-        processors.back()->getInstanceParameters().setValue (ZOL::PluginInstance::Group, group,
-                                                             juce::sendNotification);
+        auto& parameters = processors.back()->getInstanceParameters();
+        parameters.setValue (ZOL::PluginInstance::Group, group, juce::sendNotification);
+        const int i = (int) processors.size() - 1;
+        if (options.names[i].isNotEmpty())
+            parameters.setValue (ZOL::PluginInstance::Name, options.names[i], juce::sendNotification);
+        if (options.colours[i].isNotEmpty())
+            parameters.setValue (ZOL::PluginInstance::Colour, options.colours[i], juce::sendNotification);
+        parameters.setValue (ZOL::PluginInstance::Solo, options.solo[i] == "1", juce::sendNotification);
+        parameters.setValue (ZOL::PluginInstance::Mute, options.mute[i] == "1", juce::sendNotification);
+        parameters.setValue (ZOL::PluginInstance::Bypass, options.bypass[i] == "1", juce::sendNotification);
     }
     AsyncParameterListener::handlePendingChangesNow();
     for (auto& processor : processors)
@@ -147,6 +172,8 @@ int run (const Options& options)
         std::unique_ptr<juce::AudioProcessorEditor> editor (
             processors[(size_t) options.editor]->createEditor());
         auto& ui = dynamic_cast<ZolUserInterface&> (*editor);
+        if (options.select >= 0 && options.select < (int) processors.size())
+            ui.getSelection()->setSelectedInstance (&processors[(size_t) options.select]->getPluginInstance());
         if (options.showGroup != 0)
             ui.getGroupManager().selectGroup (options.showGroup);
         ui.setSize (options.width, options.height);
