@@ -4,7 +4,8 @@
 //   lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out editor.png [--show-group 3]
 //
 // Per instance, comma-separated in the order of --groups: --names Violins,Violas  --colours ffed1c24,ff00aeef
-// --solo 0,1  --mute 1,0  --bypass 0,0; --select 2 selects the third instance in the editor.
+// --solo 0,1  --mute 1,0  --bypass 0,0; --select 2 selects the third instance in the editor;
+// --picker picker.png also opens the selected row's colour picker and writes its call-out.
 //
 // With --sheet it draws every widget of the editor's kit in every state instead (no instances):
 //
@@ -16,6 +17,7 @@
 #include "ui/ZolFont.h"
 #include "ui/ZolImages.h"
 #include "ui/ZolUserInterface.h"
+#include "ui/list/ZolInstanceListHeaderComponent.h"
 
 #include "WidgetSheet.h"
 
@@ -36,7 +38,7 @@ struct Options
     int editor = 0, showGroup = 0, width = ZolUserInterface::defaultWidth,
         height = ZolUserInterface::defaultHeight;
     bool sheet = false;
-    juce::File out;
+    juce::File out, picker;
 };
 
 bool parse (juce::StringArray args, Options& options)
@@ -66,6 +68,8 @@ bool parse (juce::StringArray args, Options& options)
                                               : options.bypass;
             list = juce::StringArray::fromTokens (value, ",", "");
         }
+        else if (key == "--picker")
+            options.picker = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (key == "--select")
             options.select = value.getIntValue();
         else if (key == "--editor")
@@ -116,6 +120,34 @@ bool writePng (const juce::Image& image, const juce::File& file)
         return true;
     std::cerr << "cannot write " << file.getFullPathName() << "\n";
     return false;
+}
+
+/** Opens the selected row's colour picker over the editor, as a click on its swatch does, and writes
+    the call-out with what lies around it. */
+int writePicker (ZolUserInterface& ui, const juce::File& file)
+{
+    auto& list = ui.getListColumn().getList();
+    auto* row = list.getRowComponent (list.getSelectedRow());
+    if (row == nullptr)
+    {
+        std::cerr << "no selected row to open a picker on\n";
+        return 1;
+    }
+    ui.addToDesktop (0);
+    ui.setVisible (true);
+    juce::Component::SafePointer<juce::Component> box (&row->getColourSwatch().showPicker());
+    const auto area = box->getScreenBounds().getUnion (row->getScreenBounds()).expanded (8);
+    auto image = ui.createComponentSnapshot (area - ui.getScreenPosition());
+    {
+        juce::Graphics g (image);
+        g.drawImageAt (box->createComponentSnapshot (box->getLocalBounds()), box->getScreenX() - area.getX(),
+                       box->getScreenY() - area.getY());
+    }
+    dynamic_cast<juce::CallOutBox&> (*box).dismiss();
+    if (!writePng (image, file))
+        return 1;
+    std::cout << "wrote " << file.getFullPathName() << "\n";
+    return 0;
 }
 
 bool showsSomething (const juce::Image& image)
@@ -173,7 +205,8 @@ int run (const Options& options)
             processors[(size_t) options.editor]->createEditor());
         auto& ui = dynamic_cast<ZolUserInterface&> (*editor);
         if (options.select >= 0 && options.select < (int) processors.size())
-            ui.getSelection()->setSelectedInstance (&processors[(size_t) options.select]->getPluginInstance());
+            ui.getSelection()->setSelectedInstance (
+                &processors[(size_t) options.select]->getPluginInstance());
         if (options.showGroup != 0)
             ui.getGroupManager().selectGroup (options.showGroup);
         ui.setSize (options.width, options.height);
@@ -190,6 +223,9 @@ int run (const Options& options)
         else
             std::cout << "wrote " << options.out.getFullPathName() << " (" << image.getWidth() << " x "
                       << image.getHeight() << ")\n";
+
+        if (options.picker != juce::File() && result == 0)
+            result = writePicker (ui, options.picker);
     }
     processors.clear();
     return result;

@@ -58,6 +58,13 @@ void ZolInstanceListComponent::paint (juce::Graphics& g)
     ZolDrawMethods::bevelDown (g, getLocalBounds());
 }
 
+void ZolInstanceListComponent::resized()
+{
+    juce::ListBox::resized();
+    if (const int row = getSelectedRow (0); row >= 0)
+        scrollToEnsureRowIsOnscreen (row);
+}
+
 int ZolInstanceListComponent::getNumRows()
 {
     return database != nullptr ? database->getNumInstances() : 0;

@@ -30,6 +30,8 @@ public:
     ~ZolInstanceListComponent() override;
 
     void paint (juce::Graphics& g) override;
+    /** Keeps the selected row in view when the window's size changes. */
+    void resized() override;
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
