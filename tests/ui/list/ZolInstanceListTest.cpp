@@ -394,3 +394,48 @@ TEST_F (InstanceListTest, InstancesLeaveFromAHostThreadWhileAColourCallOutIsOpen
                colourBefore)
         << "the instance now in that row is not recoloured";
 }
+
+// A user's drag with the real mouse: the X server moves the pointer, JUCE's drag and drop carries the
+// row and the list drops it, with sixteen instances in one process.
+TEST_F (InstanceListTest, ARealMouseDragReordersSixteenInstances)
+{
+    if (juce::File ("/usr/bin/xdotool").existsAsFile() == false)
+        GTEST_SKIP() << "xdotool is not installed";
+    auto& editor = openWith (16);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setTopLeftPosition (40, 40);
+    editor.setVisible (true);
+    auto& list = listOf (editor);
+    ASSERT_EQ (list.getNumRows(), 16);
+    auto* moved = &listed (2);
+    ASSERT_TRUE (dispatchUntil ([&] { return editor.isShowing() && list.getRowComponent (2) != nullptr; }));
+
+    // Grab row 3 by its name field and let go low over row 9, below the row of index 8.
+    const auto from = list.getRowComponent (2)->getNameLabel().getScreenBounds().getCentre();
+    const auto to = list.getRowComponent (8)->getScreenBounds().getCentre().translated (0, 8);
+    juce::StringArray command{"/usr/bin/xdotool",
+                              "mousemove",
+                              "--sync",
+                              juce::String (from.x),
+                              juce::String (from.y),
+                              "sleep",
+                              "0.2",
+                              "mousedown",
+                              "1"};
+    for (int step = 1; step <= 10; ++step)
+    {
+        const auto p = from + (to - from) * step / 10;
+        command.addArray ({"sleep", "0.05", "mousemove", juce::String (p.x), juce::String (p.y)});
+    }
+    command.addArray ({"sleep", "0.2", "mouseup", "1"});
+    juce::ChildProcess xdotool;
+    ASSERT_TRUE (xdotool.start (command));
+
+    EXPECT_TRUE (dispatchUntil ([&] { return !xdotool.isRunning() && list.rowOf (moved) == 8; }))
+        << "row now " << list.rowOf (moved) << ", xdotool: " << xdotool.readAllProcessOutput();
+    EXPECT_EQ (moved->getParameters().getValue<int> (ZOL::PluginInstance::PositionIndex), 9);
+    // Those below it moved up one by one as they collided.
+    EXPECT_EQ (indices(), juce::Array<int> ({0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ (editor.getSelection()->getSelectedInstance(), moved) << "the press selected it";
+    EXPECT_EQ (list.getSelectedRow(), 8);
+}
