@@ -399,8 +399,6 @@ TEST_F (InstanceListTest, InstancesLeaveFromAHostThreadWhileAColourCallOutIsOpen
 // row and the list drops it, with sixteen instances in one process.
 TEST_F (InstanceListTest, ARealMouseDragReordersSixteenInstances)
 {
-    if (juce::File ("/usr/bin/xdotool").existsAsFile() == false)
-        GTEST_SKIP() << "xdotool is not installed";
     auto& editor = openWith (16);
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setTopLeftPosition (40, 40);
@@ -413,23 +411,18 @@ TEST_F (InstanceListTest, ARealMouseDragReordersSixteenInstances)
     // Grab row 3 by its name field and let go low over row 9, below the row of index 8.
     const auto from = list.getRowComponent (2)->getNameLabel().getScreenBounds().getCentre();
     const auto to = list.getRowComponent (8)->getScreenBounds().getCentre().translated (0, 8);
-    juce::StringArray command{"/usr/bin/xdotool",
-                              "mousemove",
-                              "--sync",
-                              juce::String (from.x),
-                              juce::String (from.y),
-                              "sleep",
-                              "0.2",
-                              "mousedown",
-                              "1"};
+    // One gesture in the X server's queue: press, ten moves, release.
+    juce::StringArray command ("xdotool", "mousemove", "--sync", juce::String (from.x),
+                               juce::String (from.y));
+    command.addArray ({"mousedown", "1"});
     for (int step = 1; step <= 10; ++step)
     {
         const auto p = from + (to - from) * step / 10;
-        command.addArray ({"sleep", "0.05", "mousemove", juce::String (p.x), juce::String (p.y)});
+        command.addArray ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
     }
-    command.addArray ({"sleep", "0.2", "mouseup", "1"});
+    command.addArray ({"mouseup", "1"});
     juce::ChildProcess xdotool;
-    ASSERT_TRUE (xdotool.start (command));
+    ASSERT_TRUE (xdotool.start (command)) << "xdotool (tools/scripts/setup.sh installs it)";
 
     EXPECT_TRUE (dispatchUntil ([&] { return !xdotool.isRunning() && list.rowOf (moved) == 8; }))
         << "row now " << list.rowOf (moved) << ", xdotool: " << xdotool.readAllProcessOutput();
