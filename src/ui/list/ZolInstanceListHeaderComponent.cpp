@@ -138,7 +138,11 @@ void ZolInstanceListHeaderComponent::handleParameterChange()
 {
     const auto name = parameters.getValue<juce::String> (ZOL::PluginInstance::Name);
     if (nameLabel.getText() != name)
+    {
+        // A name written elsewhere meanwhile (a preset, another editor) ends the edit without a write.
+        nameLabel.hideEditor (true);
         nameLabel.setText (name, juce::dontSendNotification);
+    }
 
     onOffButton.setToggleState (!parameters.getValue<bool> (ZOL::PluginInstance::Bypass),
                                 juce::dontSendNotification);

@@ -188,6 +188,15 @@ TEST_F (InstanceListTest, TheRowsControlsWriteTheirParameters)
         AsyncParameterListener::handlePendingChangesNow();
     }
 
+    // A name written elsewhere during an edit ends the edit; the draft is not written.
+    row.getNameLabel().showEditor();
+    row.getNameLabel().getCurrentTextEditor()->setText ("Draft");
+    parameters.setValue (Name, "From a preset", juce::sendNotification);
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_FALSE (row.getNameLabel().isBeingEdited());
+    EXPECT_EQ (row.getNameLabel().getText(), "From a preset");
+    EXPECT_EQ (parameters.getValue<juce::String> (Name), "From a preset");
+
     // A press on a control selects the row, through the list's own row.
     listOf (editor).selectRow (0);
     ASSERT_EQ (editor.getSelection()->getSelectedInstance(), &instanceAt (0));
