@@ -105,6 +105,9 @@ TEST_F (InstanceListTest, ShowsEveryInstanceInPositionOrderWithItsValues)
 TEST_F (InstanceListTest, TheRowsControlsWriteTheirParameters)
 {
     auto& editor = openWith (2);
+    // The name's editor takes the keyboard focus, which only a component on the screen can have.
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
     auto& instance = instanceAt (1);
     auto& parameters = instance.getParameters();
     WriteLog log (parameters,
