@@ -444,3 +444,58 @@ TEST_F (InstanceListTest, ARealMouseDragReordersSixteenInstances)
     EXPECT_EQ (editor.getSelection()->getSelectedInstance(), moved) << "the press selected it";
     EXPECT_EQ (list.getSelectedRow(), 8);
 }
+
+// The colour flow with the real mouse: only the swatch opens the call-out, a handle recolours the
+// instance, the call-out stays open for more and a click elsewhere closes it.
+TEST_F (InstanceListTest, ARealClickOnTheSwatchRecoloursTheInstance)
+{
+    auto& editor = openWith (3);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setTopLeftPosition (40, 40);
+    editor.setVisible (true);
+    auto& row = *listOf (editor).getRowComponent (1);
+    auto& parameters = instanceAt (1).getParameters();
+    ASSERT_TRUE (dispatchUntil ([&] { return editor.isShowing(); }));
+
+    auto click = [&] (juce::Point<int> p)
+    {
+        juce::ChildProcess xdotool;
+        const juce::StringArray command ("xdotool", "mousemove", "--sync", juce::String (p.x),
+                                         juce::String (p.y), "click", "1");
+        ASSERT_TRUE (xdotool.start (command)) << "xdotool (tools/scripts/setup.sh installs it)";
+        ASSERT_TRUE (dispatchUntil ([&] { return !xdotool.isRunning(); }));
+    };
+    auto openBox = []() -> juce::CallOutBox*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+                return box;
+        return nullptr;
+    };
+
+    // The frame's corner, outside the swatch: a press selects the row and opens nothing.
+    click (row.getColourFrame().getScreenPosition().translated (2, 2));
+    EXPECT_TRUE (
+        dispatchUntil ([&] { return editor.getSelection()->getSelectedInstance() == &instanceAt (1); }));
+    EXPECT_EQ (openBox(), nullptr);
+
+    click (row.getColourSwatch().getScreenBounds().getCentre());
+    ASSERT_TRUE (dispatchUntil ([&] { return openBox() != nullptr && openBox()->isShowing(); }));
+    auto* picker = pickerIn (openBox());
+    ASSERT_NE (picker, nullptr);
+
+    click (picker->getHandles()[8]->getScreenBounds().getCentre());
+    EXPECT_TRUE (dispatchUntil (
+        [&] { return parameters.getValue<juce::String> (ZOL::PluginInstance::Colour) == "ff00aeef"; }));
+    EXPECT_TRUE (parameters.getValue<bool> (ZOL::PluginInstance::ChangedColour));
+    ASSERT_NE (openBox(), nullptr) << "stays open";
+    click (picker->getHandles()[4]->getScreenBounds().getCentre());
+    EXPECT_TRUE (dispatchUntil (
+        [&] { return parameters.getValue<juce::String> (ZOL::PluginInstance::Colour) == "ff8dc63f"; }));
+
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_EQ (row.getColourSwatch().getCurrentColour(), juce::Colour (0xff8dc63f));
+    click (editor.getScreenBounds().getBottomRight() - juce::Point<int> (100, 100));
+    EXPECT_TRUE (dispatchUntil ([&] { return openBox() == nullptr; })) << "a click elsewhere closes it";
+}
