@@ -56,6 +56,7 @@ ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
         addAndMakeVisible (child);
     setLookAndFeel (&lookAndFeel);
     addChildComponent (preferences);
+    addKeyListener (&listColumn);
 
     // Hosts may resize the window too: the wrappers keep a host's sizes within the constrainer's limits,
     // the sizes the layout is made for.
@@ -73,6 +74,7 @@ ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
 
 ZolUserInterface::~ZolUserInterface()
 {
+    removeKeyListener (&listColumn);
     juce::Component::unfocusAllComponents();
     // Pop-up menus and message boxes close before the panels their callbacks would reach; a menu's
     // window outlives this call and must not keep our look and feel.

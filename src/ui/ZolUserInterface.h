@@ -4,6 +4,7 @@
 #include "ui/StandInPanel.h"
 #include "ui/ZolLookAndFeel.h"
 #include "ui/ZolToolbar.h"
+#include "ui/list/ZolListComponent.h"
 #include "ui/panels/UserInterfaceGroupManager.h"
 #include "ui/panels/ZolGlobalControlsComponent.h"
 #include "ui/stage/StageComponent.h"
@@ -63,6 +64,7 @@ public:
     StageComponent& getStagePanel() noexcept { return stagePanel; }
     ZolToolbar& getToolbar() noexcept { return toolbar; }
     ZolGlobalControlsComponent& getGroupControls() noexcept { return groupControls; }
+    ZolListComponent& getListColumn() noexcept { return listColumn; }
 
 private:
     juce::Path stageOutline() const;
@@ -72,7 +74,7 @@ private:
     PluginInstanceSelection selection;
     UserInterfaceGroupManager groupManager;
     ZolToolbar toolbar{groupManager};
-    StandInPanel listColumn{"ZolListComponent"};
+    ZolListComponent listColumn{selection};
     ZolGlobalControlsComponent groupControls{selection, groupManager};
     StandInPanel instanceControls{"ZolInstanceControlsComponent"};
     StageComponent stagePanel;

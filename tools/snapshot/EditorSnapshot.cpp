@@ -9,6 +9,10 @@
 // --room, --seating and --zoom set the shown group's room code, seating plan and stage zoom first;
 // --room-panel-height draws only the room set-up panel, at that height.
 //
+// Per instance, comma-separated in the order of --groups: --names Violins,Violas  --colours ffed1c24,ff00aeef
+// --solo 0,1  --mute 1,0  --bypass 0,0; --select 2 selects the third instance in the editor;
+// --picker picker.png also opens the selected row's colour picker and writes its call-out.
+//
 // With --sheet it draws every widget of the editor's kit in every state instead (no instances):
 //
 //   lumaris_editor_snapshot --sheet --out widgets.png
@@ -22,6 +26,7 @@
 #include "ui/ZolFont.h"
 #include "ui/ZolImages.h"
 #include "ui/ZolUserInterface.h"
+#include "ui/list/ZolInstanceListHeaderComponent.h"
 
 #include "WidgetSheet.h"
 
@@ -37,10 +42,12 @@ namespace
 struct Options
 {
     juce::Array<int> groups{1};
+    juce::StringArray names, colours, solo, mute, bypass;
+    int select = -1;
     int editor = 0, showGroup = 0, width = ZolUserInterface::defaultWidth,
         height = ZolUserInterface::defaultHeight;
     bool sheet = false;
-    juce::File out;
+    juce::File out, picker;
     juce::String room;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
     bool scatter = false, stageOnly = false;
@@ -63,6 +70,20 @@ bool parse (juce::StringArray args, Options& options)
             for (const auto& token : juce::StringArray::fromTokens (value, ",", ""))
                 options.groups.add (token.getIntValue());
         }
+        else if (key == "--names" || key == "--colours" || key == "--solo" || key == "--mute"
+                 || key == "--bypass")
+        {
+            auto& list = key == "--names"     ? options.names
+                         : key == "--colours" ? options.colours
+                         : key == "--solo"    ? options.solo
+                         : key == "--mute"    ? options.mute
+                                              : options.bypass;
+            list = juce::StringArray::fromTokens (value, ",", "");
+        }
+        else if (key == "--picker")
+            options.picker = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (key == "--select")
+            options.select = value.getIntValue();
         else if (key == "--editor")
             options.editor = value.getIntValue();
         else if (key == "--room")
@@ -155,6 +176,34 @@ bool writePng (const juce::Image& image, const juce::File& file)
     return false;
 }
 
+/** Opens the selected row's colour picker over the editor, as a click on its swatch does, and writes
+    the call-out with what lies around it. */
+int writePicker (ZolUserInterface& ui, const juce::File& file)
+{
+    auto& list = ui.getListColumn().getList();
+    auto* row = list.getRowComponent (list.getSelectedRow());
+    if (row == nullptr)
+    {
+        std::cerr << "no selected row to open a picker on\n";
+        return 1;
+    }
+    ui.addToDesktop (0);
+    ui.setVisible (true);
+    juce::Component::SafePointer<juce::Component> box (&row->getColourSwatch().showPicker());
+    const auto area = box->getScreenBounds().getUnion (row->getScreenBounds()).expanded (8);
+    auto image = ui.createComponentSnapshot (area - ui.getScreenPosition());
+    {
+        juce::Graphics g (image);
+        g.drawImageAt (box->createComponentSnapshot (box->getLocalBounds()), box->getScreenX() - area.getX(),
+                       box->getScreenY() - area.getY());
+    }
+    dynamic_cast<juce::CallOutBox&> (*box).dismiss();
+    if (!writePng (image, file))
+        return 1;
+    std::cout << "wrote " << file.getFullPathName() << "\n";
+    return 0;
+}
+
 bool showsSomething (const juce::Image& image)
 {
     const auto first = image.getPixelAt (0, 0);
@@ -189,8 +238,16 @@ int run (const Options& options)
     for (int group : options.groups)
     {
         processors.emplace_back (ZolAudioProcessor::createInstance());
-        processors.back()->getInstanceParameters().setValue (ZOL::PluginInstance::Group, group,
-                                                             juce::sendNotification);
+        auto& parameters = processors.back()->getInstanceParameters();
+        parameters.setValue (ZOL::PluginInstance::Group, group, juce::sendNotification);
+        const int i = (int) processors.size() - 1;
+        if (options.names[i].isNotEmpty())
+            parameters.setValue (ZOL::PluginInstance::Name, options.names[i], juce::sendNotification);
+        if (options.colours[i].isNotEmpty())
+            parameters.setValue (ZOL::PluginInstance::Colour, options.colours[i], juce::sendNotification);
+        parameters.setValue (ZOL::PluginInstance::Solo, options.solo[i] == "1", juce::sendNotification);
+        parameters.setValue (ZOL::PluginInstance::Mute, options.mute[i] == "1", juce::sendNotification);
+        parameters.setValue (ZOL::PluginInstance::Bypass, options.bypass[i] == "1", juce::sendNotification);
     }
     AsyncParameterListener::handlePendingChangesNow();
     for (auto& processor : processors)
@@ -217,6 +274,9 @@ int run (const Options& options)
         std::unique_ptr<juce::AudioProcessorEditor> editor (
             processors[(size_t) options.editor]->createEditor());
         auto& ui = dynamic_cast<ZolUserInterface&> (*editor);
+        if (options.select >= 0 && options.select < (int) processors.size())
+            ui.getSelection()->setSelectedInstance (
+                &processors[(size_t) options.select]->getPluginInstance());
         if (options.showGroup != 0)
             ui.getGroupManager().selectGroup (options.showGroup);
         ui.setSize (options.width, options.height);
@@ -241,6 +301,9 @@ int run (const Options& options)
         else
             std::cout << "wrote " << options.out.getFullPathName() << " (" << image.getWidth() << " x "
                       << image.getHeight() << ")\n";
+
+        if (options.picker != juce::File() && result == 0)
+            result = writePicker (ui, options.picker);
     }
     processors.clear();
     return result;

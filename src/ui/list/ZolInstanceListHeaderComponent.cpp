@@ -1,0 +1,172 @@
+#include "ui/list/ZolInstanceListHeaderComponent.h"
+#include "processor/ZolPluginParameters.h"
+#include "ui/ZolDrawMethods.h"
+#include "ui/ZolLookAndFeel.h"
+#include "ui/panels/UserInterfaceGroupManager.h"
+
+namespace
+{
+constexpr int buttonSize = 29, buttonPitch = 25, labelHeight = 18, swatchInset = 5, swatchSize = 17;
+}
+
+ZolInstanceListHeaderComponent::ZolInstanceListHeaderComponent (PluginInstance& instance, int row)
+    : PluginInstanceComponent (instance), rowIndex (row)
+{
+    setName (componentName);
+    // The row keeps the keyboard focus when its controls are clicked, so that Return and the arrows
+    // reach the list.
+    setWantsKeyboardFocus (true);
+
+    nameLabel.addListener (this);
+    nameLabel.setEditable (false, true, false);
+    nameLabel.addMouseListener (this, true);
+    nameLabel.setBorderSize (juce::BorderSize<int> (1, 0, 0, 0));
+    nameLabel.setColour (juce::TextEditor::textColourId, ZolLookAndFeel::Colours::font);
+
+    for (auto* button :
+         std::initializer_list<juce::Button*>{&onOffButton, &soloButton, &muteButton, &colourFrame})
+    {
+        button->addListener (this);
+        button->addMouseListener (this, button == &colourFrame);
+        button->setWantsKeyboardFocus (false);
+        button->setClickingTogglesState (button != &colourFrame);
+    }
+    soloButton.setButtonText ("S");
+    muteButton.setButtonText ("M");
+
+    for (int group = 1; group <= 8; ++group)
+        groupBox.addItem (juce::String (group), group);
+    groupBox.setWantsKeyboardFocus (false);
+    groupBox.addListener (this);
+    groupBox.addMouseListener (this, true);
+
+    handleParameterChange();
+    parameterIds = {ZOL::PluginInstance::Solo.id,   ZOL::PluginInstance::Mute.id,
+                    ZOL::PluginInstance::Bypass.id, ZOL::PluginInstance::Name.id,
+                    ZOL::PluginInstance::Colour.id, ZOL::PluginInstance::Group.id};
+    parameters.addListener (this);
+
+    for (auto* child : std::initializer_list<juce::Component*>{&nameLabel, &onOffButton, &soloButton,
+                                                               &muteButton, &colourFrame, &groupBox})
+        addAndMakeVisible (child);
+    colourFrame.addAndMakeVisible (colourSwatch);
+    colourSwatch.setBounds (swatchInset, swatchInset, swatchSize, swatchSize);
+    colourSwatch.addMouseListener (&colourFrame, true);
+}
+
+ZolInstanceListHeaderComponent::~ZolInstanceListHeaderComponent()
+{
+    // A name edit still open is dropped: its commit would reach a row that is going away.
+    nameLabel.removeListener (this);
+    nameLabel.hideEditor (true);
+    groupBox.removeListener (this);
+}
+
+void ZolInstanceListHeaderComponent::write (const Parameter& descriptor, const juce::var& value)
+{
+    parameters.setValueFromEditor (descriptor, value);
+}
+
+void ZolInstanceListHeaderComponent::mouseDown (const juce::MouseEvent& e)
+{
+    // The list box's row selects itself on a press.
+    if (auto* parent = getParentComponent())
+        parent->mouseDown (e);
+}
+
+void ZolInstanceListHeaderComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (nameLabel.isBeingEdited() || !e.mouseWasDraggedSinceMouseDown())
+        return;
+    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
+        if (!container->isDragAndDropActive())
+            container->startDragging ({}, this, juce::ScaledImage(), false, nullptr);
+}
+
+void ZolInstanceListHeaderComponent::paint (juce::Graphics& g)
+{
+    const int height = getHeight();
+    g.fillAll (instanceColour.withAlpha ((juce::uint8) 0x0c));
+
+    const int fieldX = colourFrame.getRight();
+    ZolDrawMethods::labelBackground (g, {fieldX, 4, soloButton.getX() - fieldX, height - 8}, true);
+    ZolDrawMethods::labelPrefix (g, juce::String (rowIndex + 1),
+                                 {fieldX + 6, 7, 22, juce::jmax (height - 14, 0)});
+}
+
+void ZolInstanceListHeaderComponent::resized()
+{
+    const int width = getWidth();
+    muteButton.setTopLeftPosition (width - buttonSize, 1);
+    soloButton.setTopLeftPosition (muteButton.getX() - buttonPitch, 1);
+    onOffButton.setTopLeftPosition (0, 1);
+    colourFrame.setTopLeftPosition (onOffButton.getX() + buttonPitch, 1);
+    groupBox.setBounds (soloButton.getX() - buttonPitch, 1, buttonSize, buttonSize);
+    const int labelX = colourFrame.getRight() + 30;
+    nameLabel.setBounds (labelX, (getHeight() - labelHeight) / 2, groupBox.getX() - labelX, labelHeight);
+}
+
+void ZolInstanceListHeaderComponent::labelTextChanged (juce::Label* label)
+{
+    if (label != &nameLabel)
+        return;
+    write (ZOL::PluginInstance::Name, nameLabel.getText());
+    write (ZOL::PluginInstance::Renamed, true);
+}
+
+void ZolInstanceListHeaderComponent::buttonClicked (juce::Button* button)
+{
+    const bool on = button->getToggleState();
+    if (button == &soloButton)
+        write (ZOL::PluginInstance::Solo, on);
+    else if (button == &muteButton)
+        write (ZOL::PluginInstance::Mute, on);
+    else if (button == &onOffButton)
+        write (ZOL::PluginInstance::Bypass, !on);
+}
+
+void ZolInstanceListHeaderComponent::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box != &groupBox)
+        return;
+    const int group = juce::jlimit (1, 8, groupBox.getSelectedId());
+    if (group != parameters.getValue<int> (ZOL::PluginInstance::Group))
+        write (ZOL::PluginInstance::Group, group);
+}
+
+void ZolInstanceListHeaderComponent::handleParameterChange()
+{
+    const auto name = parameters.getValue<juce::String> (ZOL::PluginInstance::Name);
+    if (nameLabel.getText() != name)
+    {
+        // A name written elsewhere meanwhile (a preset, another editor) ends the edit without a write.
+        nameLabel.hideEditor (true);
+        nameLabel.setText (name, juce::dontSendNotification);
+    }
+
+    onOffButton.setToggleState (!parameters.getValue<bool> (ZOL::PluginInstance::Bypass),
+                                juce::dontSendNotification);
+    soloButton.setToggleState (parameters.getValue<bool> (ZOL::PluginInstance::Solo),
+                               juce::dontSendNotification);
+    muteButton.setToggleState (parameters.getValue<bool> (ZOL::PluginInstance::Mute),
+                               juce::dontSendNotification);
+
+    instanceColour =
+        juce::Colour::fromString (parameters.getValue<juce::String> (ZOL::PluginInstance::Colour));
+    colourSwatch.setCurrentColour (instanceColour);
+
+    // A damaged group shows as group 1, the group the rest of the plug-in takes it for.
+    groupBox.setSelectedId (UserInterfaceGroupManager::getGroupID (pluginInstance),
+                            juce::dontSendNotification);
+
+    repaint();
+    // The list paints the selected row's highlight in the instance's colour.
+    if (auto* parent = getParentComponent())
+        parent->repaint();
+}
+
+void ZolInstanceListHeaderComponent::selectedColourChanged()
+{
+    write (ZOL::PluginInstance::Colour, colourSwatch.getCurrentColour().toString());
+    write (ZOL::PluginInstance::ChangedColour, true);
+}

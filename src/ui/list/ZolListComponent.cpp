@@ -1,0 +1,306 @@
+#include "ui/list/ZolListComponent.h"
+#include "framework/AudioPluginServer.h"
+#include "processor/ZolPluginParameters.h"
+#include "ui/ZolDrawMethods.h"
+#include "ui/list/ZolInstanceListHeaderComponent.h"
+
+namespace
+{
+constexpr int buttonSize = 29, buttonPitch = 25;
+
+PluginInstanceDatabase* serverDatabase()
+{
+    AudioPluginServer::createServerInstanceIfNeeded();
+    auto* server = AudioPluginServer::getInstance();
+    return server != nullptr ? &server->getDatabase() : nullptr;
+}
+
+void fillHighlight (juce::Graphics& g, juce::Colour colour, int width, int height)
+{
+    g.setColour (colour.withAlpha ((juce::uint8) 0x19));
+    g.fillRect (0, 0, width, height);
+    const juce::uint8 alphas[] = {0x66, 0x3f, 0x19};
+    for (int ring = 0; ring < 3; ++ring)
+    {
+        g.setColour (colour.withAlpha (alphas[ring]));
+        g.drawRect (ring, ring, width - 2 * ring, height - 2 * ring, 1);
+    }
+}
+} // namespace
+
+//==============================================================================
+ZolInstanceListComponent::ZolInstanceListComponent (PluginInstanceSelection& selectionToFollow)
+    : juce::ListBox ({}, nullptr), database (serverDatabase()), selection (selectionToFollow)
+{
+    setRowHeight (rowHeight);
+    setOutlineThickness (2);
+    setMultipleSelectionEnabled (false);
+    if (database != nullptr)
+        database->addListener (this);
+    setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    setModel (this);
+    selection.addListener (this);
+    selectionChanged();
+}
+
+ZolInstanceListComponent::~ZolInstanceListComponent()
+{
+    if (database != nullptr)
+        database->removeListener (this);
+    selection.removeListener (this);
+    setModel (nullptr);
+}
+
+void ZolInstanceListComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0x0c));
+    ZolDrawMethods::bevelDown (g, getLocalBounds());
+}
+
+void ZolInstanceListComponent::resized()
+{
+    juce::ListBox::resized();
+    if (const int row = getSelectedRow (0); row >= 0)
+        scrollToEnsureRowIsOnscreen (row);
+}
+
+int ZolInstanceListComponent::getNumRows()
+{
+    return database != nullptr ? database->getNumInstances() : 0;
+}
+
+ZolInstanceListHeaderComponent* ZolInstanceListComponent::getRowComponent (int row) const
+{
+    return dynamic_cast<ZolInstanceListHeaderComponent*> (getComponentForRowNumber (row));
+}
+
+void ZolInstanceListComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height,
+                                                 bool rowIsSelected)
+{
+    if (rowIsSelected)
+        if (auto* component = getRowComponent (row))
+            fillHighlight (g, component->getInstanceColour().withAlpha (1.0f), width, height);
+    ZolDrawMethods::bevelUpSmall (g, {0, 0, width, height});
+}
+
+juce::Component* ZolInstanceListComponent::refreshComponentForRow (int row, bool, juce::Component* existing)
+{
+    std::unique_ptr<juce::Component> old (existing);
+    auto* instance = row < getNumRows() ? database->getInstance (row) : nullptr;
+    if (instance == nullptr)
+        return nullptr;
+
+    if (auto* header = dynamic_cast<ZolInstanceListHeaderComponent*> (old.get()))
+        if (&header->getPluginInstance() == instance)
+            return old.release();
+
+    return new ZolInstanceListHeaderComponent (*instance, row);
+}
+
+void ZolInstanceListComponent::refreshContent()
+{
+    {
+        const juce::ScopedValueSetter<bool> refreshing (refreshingContent, true);
+        updateContent();
+    }
+    // The rows moved under the selected one: select the selected instance's row again.
+    selectionChanged();
+}
+
+void ZolInstanceListComponent::pluginWasAdded (PluginInstance&)
+{
+    refreshContent();
+}
+
+void ZolInstanceListComponent::pluginWasDeleted (PluginInstance&)
+{
+    refreshContent();
+}
+
+void ZolInstanceListComponent::pluginOrderChanged()
+{
+    refreshContent();
+}
+
+int ZolInstanceListComponent::rowOf (const PluginInstance* instance) const
+{
+    if (database != nullptr && instance != nullptr)
+        for (int row = 0; row < database->getNumInstances(); ++row)
+            if (database->getInstance (row) == instance)
+                return row;
+    return -1;
+}
+
+void ZolInstanceListComponent::selectedRowsChanged (int)
+{
+    if (refreshingContent)
+        return;
+
+    const int row = getSelectedRow (0);
+    if (row >= 0)
+        selection.setSelectedInstance (database != nullptr ? database->getInstance (row) : nullptr);
+    else
+        selectRow (rowOf (&selection.getOwnInstance()), false, true);
+}
+
+void ZolInstanceListComponent::selectionChanged()
+{
+    const int row = rowOf (selection.getSelectedInstance());
+    selectRow (row, false, true);
+    if (row >= 0)
+        scrollToEnsureRowIsOnscreen (row);
+
+    if (hasKeyboardFocus (true))
+        if (auto* component = getRowComponent (row))
+            component->grabKeyboardFocus();
+}
+
+void ZolInstanceListComponent::returnKeyPressed (int row)
+{
+    if (auto* component = getRowComponent (row))
+        if (!component->getNameLabel().isBeingEdited())
+            component->getNameLabel().showEditor();
+}
+
+bool ZolInstanceListComponent::isInterestedInDragSource (const SourceDetails& details)
+{
+    auto* source = details.sourceComponent.get();
+    return source != nullptr && source->getName() == ZolInstanceListHeaderComponent::componentName;
+}
+
+int ZolInstanceListComponent::positionIndexForInsertion (int insertionIndex) const
+{
+    const int rows = database != nullptr ? database->getNumInstances() : 0;
+    if (insertionIndex <= 0)
+        return PluginInstance::positionFirst;
+    if (insertionIndex >= rows)
+        return PluginInstance::positionLast;
+    auto* above = database->getInstance (insertionIndex - 1);
+    return above != nullptr ? above->getPositionIndex() : PluginInstance::positionLast;
+}
+
+void ZolInstanceListComponent::itemDropped (const SourceDetails& details)
+{
+    auto* row = dynamic_cast<ZolInstanceListHeaderComponent*> (details.sourceComponent.get());
+    if (row == nullptr)
+        return;
+
+    auto& moved = row->getPluginInstance();
+    const int newIndex = positionIndexForInsertion (
+        getInsertionIndexForPosition (details.localPosition.x, details.localPosition.y));
+    if (newIndex == moved.getPositionIndex())
+        return;
+
+    moved.setPositionIndex (newIndex, juce::sendNotification);
+    moved.getParameters().markHostProjectChanged();
+}
+
+//==============================================================================
+ZolListGlobalControls::ZolListGlobalControls() : database (serverDatabase())
+{
+    soloButton.setButtonText ("S");
+    muteButton.setButtonText ("M");
+    for (auto* button : std::initializer_list<juce::Button*>{&onOffButton, &soloButton, &muteButton})
+    {
+        button->setClickingTogglesState (true);
+        button->addListener (this);
+        addAndMakeVisible (button);
+    }
+
+    parameterIds = {ZOL::PluginInstance::Solo.id, ZOL::PluginInstance::Mute.id,
+                    ZOL::PluginInstance::Bypass.id};
+    if (database != nullptr)
+    {
+        for (int i = 0; i < database->getNumInstances(); ++i)
+            database->getInstance (i)->getParameters().addListener (this);
+        database->addListener (this);
+    }
+    handleParameterChange();
+}
+
+ZolListGlobalControls::~ZolListGlobalControls()
+{
+    if (database != nullptr)
+        database->removeListener (this);
+}
+
+void ZolListGlobalControls::resized()
+{
+    onOffButton.setTopLeftPosition (0, 0);
+    muteButton.setTopLeftPosition (getWidth() - buttonSize, 0);
+    soloButton.setTopLeftPosition (muteButton.getX() - buttonPitch, 0);
+}
+
+void ZolListGlobalControls::pluginWasAdded (PluginInstance& instance)
+{
+    instance.getParameters().addListener (this);
+    handleParameterChange();
+}
+
+void ZolListGlobalControls::pluginWasDeleted (PluginInstance&)
+{
+    handleParameterChange();
+}
+
+void ZolListGlobalControls::handleParameterChange()
+{
+    bool anyOn = false, anySoloed = false, anyMuted = false;
+    for (int i = 0;
+         database != nullptr && i < database->getNumInstances() && !(anyOn && anySoloed && anyMuted); ++i)
+    {
+        const auto& parameters = database->getInstance (i)->getParameters();
+        anyOn = anyOn || !parameters.getValue<bool> (ZOL::PluginInstance::Bypass);
+        anySoloed = anySoloed || parameters.getValue<bool> (ZOL::PluginInstance::Solo);
+        anyMuted = anyMuted || parameters.getValue<bool> (ZOL::PluginInstance::Mute);
+    }
+    onOffButton.setToggleState (anyOn, juce::dontSendNotification);
+    soloButton.setToggleState (anySoloed, juce::dontSendNotification);
+    muteButton.setToggleState (anyMuted, juce::dontSendNotification);
+}
+
+void ZolListGlobalControls::buttonClicked (juce::Button* button)
+{
+    const bool on = button->getToggleState();
+    const Parameter* descriptor = button == &onOffButton  ? &ZOL::PluginInstance::Bypass
+                                  : button == &soloButton ? &ZOL::PluginInstance::Solo
+                                  : button == &muteButton ? &ZOL::PluginInstance::Mute
+                                                          : nullptr;
+    if (descriptor == nullptr || database == nullptr)
+        return;
+    const bool value = button == &onOffButton ? !on : on;
+    for (int i = 0; i < database->getNumInstances(); ++i)
+        database->getInstance (i)->getParameters().setValueFromEditor (*descriptor, value);
+}
+
+//==============================================================================
+ZolListComponent::ZolListComponent (PluginInstanceSelection& selection) : list (selection)
+{
+    setName ("ZolListComponent");
+    addAndMakeVisible (list);
+    addAndMakeVisible (globalControls);
+}
+
+ZolListComponent::~ZolListComponent() = default;
+
+void ZolListComponent::paint (juce::Graphics& g)
+{
+    ZolDrawMethods::bevelUp (g, getLocalBounds());
+}
+
+void ZolListComponent::resized()
+{
+    globalControls.setBounds (12, 10, getWidth() - 24, 30);
+    list.setBounds (10, 40, getWidth() - 20, getHeight() - 50);
+}
+
+bool ZolListComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const bool arrow = key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey);
+    const auto modifiers = key.getModifiers();
+    if (!arrow || modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown()
+        || modifiers.isCommandDown())
+        return false;
+    list.keyPressed (key);
+    return true;
+}
