@@ -16,7 +16,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number: the X lock files tell which are taken; -nolisten tcp keeps it local.
+# A free display number above those a desktop uses (a program without DISPLAY tries :0): the X lock
+# files tell which are taken; -nolisten tcp keeps it local. Two tests may pick the same number at once:
+# the server is ours only when its lock file names it, and the loser starts again on another number.
 start_server() {
     DISPLAY_NUMBER=$((100 + RANDOM % 400))
     while [ -e "/tmp/.X${DISPLAY_NUMBER}-lock" ]; do DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1)); done
@@ -26,13 +28,15 @@ start_server() {
     # Up to two minutes: only a broken set-up takes that long (a busy two-core machine starting several
     # servers at once has taken more than 30 s).
     for _ in $(seq 1 1200); do
-        xwininfo -root >/dev/null 2>&1 && return 0
         kill -0 "$SERVER_PID" 2>/dev/null || return 1
+        if [ "$({ tr -d ' \n' <"/tmp/.X${DISPLAY_NUMBER}-lock"; } 2>/dev/null)" = "$SERVER_PID" ] \
+            && xwininfo -root >/dev/null 2>&1; then
+            return 0
+        fi
         sleep 0.1
     done
     return 1
 }
-# Two tests may pick the same free number at once; the loser starts again on another.
 for attempt in 1 2 3 4 5; do
     start_server && break
     kill "$SERVER_PID" 2>/dev/null || true
