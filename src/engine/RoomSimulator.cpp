@@ -160,11 +160,11 @@ void RoomSimulator::bringUpToDate()
     frameManager.handOverNow();
 }
 
-void RoomSimulator::forceSilenceBetweenBlocks()
+void RoomSimulator::forceBetweenBlocks (bool silent)
 {
     while (!lock.tryEnter())
         juce::Thread::yield();
-    bypasser.forceSilence();
+    silent ? bypasser.forceSilence() : bypasser.forcePassing();
     lock.exit();
 }
 
@@ -172,7 +172,7 @@ bool RoomSimulator::silenceNow()
 {
     if (blocksRendered.load() == 0)
     {
-        forceSilenceBetweenBlocks();
+        forceBetweenBlocks (true);
         return false;
     }
 
@@ -199,7 +199,7 @@ bool RoomSimulator::silenceNow()
         }
         else if (now - lastBlockSeenAt > idleLimit)
         {
-            forceSilenceBetweenBlocks();
+            forceBetweenBlocks (true);
             break;
         }
     }
@@ -209,13 +209,7 @@ bool RoomSimulator::silenceNow()
 void RoomSimulator::resumeNow (bool fadeIn)
 {
     if (fadeIn)
-    {
         bypasser.setBypassed (false);
-        return;
-    }
-
-    while (!lock.tryEnter())
-        juce::Thread::yield();
-    bypasser.forcePassing();
-    lock.exit();
+    else
+        forceBetweenBlocks (false);
 }

@@ -63,8 +63,9 @@ public:
     static constexpr int minimumIdleMs = 20;
 
 private:
-    /** Silences at once, waiting only for a block the audio thread is inside. */
-    void forceSilenceBetweenBlocks();
+    /** Silences the stage (true) or lets it pass at full level (false) at once, waiting only for a block
+        the audio thread is inside. */
+    void forceBetweenBlocks (bool silent);
 
     juce::CriticalSection setupLock;
     AudioProcessingComponentList components;

@@ -1,5 +1,6 @@
 #include "engine/SoundSourceManager.h"
 
+#include "framework/ScopedMessageThreadLock.h"
 #include "processor/ZolPluginParameters.h"
 #include "rooms/ZolRoom.h"
 #include "scene/ArrayRotation.h"
@@ -13,12 +14,6 @@
 namespace
 {
 constexpr int maximumOrderWithReflections = 2;
-
-bool isMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
-}
 
 float lengthOf (const Vector3d& v)
 {
@@ -152,7 +147,7 @@ void SoundSourceManager::handleNewRenderFrame()
         attachToGroup (group);
 
     if (auto* pipeline = GroupEnvironment::renderPipelineOf (environment, group);
-        pipeline != nullptr && isMessageThread())
+        pipeline != nullptr && holdsMessageThread())
     {
         pipeline->bringUpToDate();
         // The render above raised this manager's flag too; this build already sees it.

@@ -1,5 +1,6 @@
 #include "framework/AutomatableParameter.h"
 #include "framework/PluginParameters.h"
+#include "framework/ScopedMessageThreadLock.h"
 
 #include <cmath>
 
@@ -74,11 +75,8 @@ void AutomatableParameter::setValue (float newValue)
     if (set == nullptr)
         return;
 
-    // Told apart without a lock: existsAndIsCurrentThread() takes a mutex that the message thread takes
-    // as well, and hosts write here on their render thread. A thread holding the message manager's
-    // lock counts as the message thread, as it does throughout JUCE.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager())
+    // Hosts write here on their render thread: told apart without a lock.
+    if (holdsMessageThread())
     {
         // Any write still waiting from another thread is older than this one; the mirror holds the latest.
         pendingHostWrite.store (false);

@@ -29,3 +29,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedMessageThreadLock)
 };
+
+/** Whether this thread is the message thread or holds its lock, as JUCE counts it. Takes no lock, so a
+    render thread may ask: MessageManager::existsAndIsCurrentThread() locks a mutex the message thread
+    takes as well. */
+inline bool holdsMessageThread() noexcept
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager();
+}
