@@ -23,10 +23,11 @@ cleanup() {
 trap cleanup EXIT
 SETTINGS="$WORK/.config/Lumaris 2.settings"
 PPM=20 # the stage's default scale, pixels per metre
-# The window manager maximises the window on the 1920 x 1200 screen, so the editor takes its largest
-# size, 1600 x 1000: the stage lies between the instance list and the group column, whose own gold
-# (lamps, knob lights, captions) must not be taken for the source.
-STAGE_LEFT=320; STAGE_WIDTH=1020
+# The stage lies between the instance list (320 px) and the group column (260 px at the editor's right
+# edge), whose own gold (lamps, knob lights, captions) must not be taken for the source.
+STAGE_LEFT=320; STAGE_WIDTH=1020; STAGE_TOP=150
+# Where to look for the array's handle, from the source: below it, or where a dragged source came from.
+MIC_FROM_SOURCE_X=0; MIC_FROM_SOURCE_Y=0
 
 start_app() {
     HOME="$WORK" "$APP" >>"$WORK/app.log" 2>&1 &
@@ -39,7 +40,26 @@ start_app() {
         kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: the Standalone exited early"; cat "$WORK/app.log"; exit 1; }
         sleep 0.1
     done
-    echo "FAIL: no painted window titled \"Lumaris 2\""; exit 1
+    if [ -n "$WINDOW" ]; then
+        echo "FAIL: the source is not on the stage (x $STAGE_LEFT to $((STAGE_LEFT + STAGE_WIDTH)))"
+    else
+        echo "FAIL: no painted window titled \"Lumaris 2\""
+    fi
+    exit 1
+}
+
+# The stage's columns on the screenshot. The editor's width is read off the picture, not off the window:
+# a window mapped before the editor made it resizable may be maximised by the window manager while
+# its content keeps the editor's own size, the rest of the window black.
+stage_bounds() {
+    local box W H X Y
+    box=$(convert "$WORK/shot.png" -crop "4000x1+0+300" +repage -fuzz 1% -fill white +opaque black \
+        -format '%@' info: 2>/dev/null) || return 1
+    read -r W H X Y < <(echo "$box" | tr 'x+' '  ')
+    local width=$((${X:-0} + ${W:-0}))
+    width=$((width < 1600 ? width : 1600))
+    STAGE_LEFT=320; STAGE_WIDTH=$((width - 320 - 265)); STAGE_TOP=150
+    [ "$STAGE_WIDTH" -ge 200 ]
 }
 
 # Finds the source item and the array's handle on a screenshot; false while they are not painted. The
@@ -48,18 +68,20 @@ start_app() {
 # whose circle ends 8 px below the centre (radius 7 and the outline), looked for below the source.
 find_items() {
     import -window root "$WORK/shot.png" 2>/dev/null || return 1
+    stage_bounds || return 1
     local box
-    box=$(convert "$WORK/shot.png" -crop "${STAGE_WIDTH}x4000+${STAGE_LEFT}+150" +repage -fuzz 15% -fill black \
-        +opaque '#ffc11a' -format '%@' info: 2>/dev/null) || return 1
+    box=$(convert "$WORK/shot.png" -crop "${STAGE_WIDTH}x4000+${STAGE_LEFT}+${STAGE_TOP}" +repage -fuzz 15% \
+        -fill black +opaque '#ffc11a' -format '%@' info: 2>/dev/null) || return 1
     read -r W H X Y < <(echo "$box" | tr 'x+' '  ')
     [ "${W:-0}" -ge 10 ] && [ "$W" -le 40 ] || return 1
-    SRC_X=$((STAGE_LEFT + X + W / 2)); SRC_Y=$((150 + Y + H - PPM / 2))
+    SRC_X=$((STAGE_LEFT + X + W / 2)); SRC_Y=$((STAGE_TOP + Y + H - PPM / 2))
     MIC_X=""
-    box=$(convert "$WORK/shot.png" -crop "120x$((10 * PPM))+$((SRC_X - 60))+$((SRC_Y + 2 * PPM))" +repage \
+    local left=$((SRC_X + MIC_FROM_SOURCE_X - 60)) top=$((SRC_Y + MIC_FROM_SOURCE_Y + 2 * PPM))
+    box=$(convert "$WORK/shot.png" -crop "120x$((10 * PPM))+${left}+${top}" +repage \
         -fuzz 2% -fill black +opaque '#363636' -format '%@' info: 2>/dev/null) || return 0
     read -r W H X Y < <(echo "$box" | tr 'x+' '  ')
     [ "${W:-0}" -ge 10 ] && [ "$W" -le 40 ] || return 0
-    MIC_X=$((SRC_X - 60 + X + W / 2)); MIC_Y=$((SRC_Y + 2 * PPM + Y + H - 8))
+    MIC_X=$((left + X + W / 2)); MIC_Y=$((top + Y + H - 8))
 }
 
 # True when a screenshot shows the colour's box (10 to 40 px wide) centred on column x near (x, y).
@@ -128,8 +150,7 @@ read -r SRC0_X SRC0_Y < <(saved_position)
 read -r MIC0_X MIC0_Y < <(saved_capsules_centre)
 
 [ -n "$MIC_X" ] || { echo "FAIL: the microphone array's handle is not below the source"; exit 1; }
-FIRST_MIC_X=$MIC_X; FIRST_MIC_Y=$MIC_Y
-echo "source item at $SRC_X,$SRC_Y; array at $MIC_X,$MIC_Y"
+echo "source item at $SRC_X,$SRC_Y; array at $MIC_X,$MIC_Y; stage from x $STAGE_LEFT, $STAGE_WIDTH px wide"
 
 # 2. The source: 100 px right and 40 px up the stage (5 m across, 2 m back).
 start_app
@@ -139,9 +160,12 @@ render
 read -r SRC1_X SRC1_Y < <(saved_position)
 moved_by "$SRC0_X" "$SRC0_Y" "$SRC1_X" "$SRC1_Y" 5 2 "the dragged source"
 
-# 3. The microphone array: 60 px left and 20 px up (3 m across, 1 m toward the stage).
+# 3. The microphone array: 60 px left and 20 px up (3 m across, 1 m toward the stage). The window may
+# have another size this time, so the handle is looked for where the source stood before its drag.
+MIC_FROM_SOURCE_X=-100; MIC_FROM_SOURCE_Y=40
 start_app
-drag "$FIRST_MIC_X" "$FIRST_MIC_Y" -60 -20 "#363636" 2%
+[ -n "$MIC_X" ] || { echo "FAIL: the microphone array's handle is not where the source stood"; exit 1; }
+drag "$MIC_X" "$MIC_Y" -60 -20 "#363636" 2%
 close_app
 render
 read -r MIC1_X MIC1_Y < <(saved_capsules_centre)
