@@ -4,9 +4,13 @@
 //   lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out editor.png [--show-group 3]
 //       [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]
 //       [--scatter 1]   (names, colours and places across the stage; every other instance two sources)
-//       [--stage-only 1] (writes the stage panel alone)
+//       [--stage-only 1] (writes the stage panel alone)  [--column-only 1] (the group column alone)
+//       [--technique 1] (the shown group's microphone technique by number, its mixer set up for it)
+//       [--mixer-gains 0,-6,0] [--mixer-pans 0,0.5,1] [--mixer-solo 0,1,0] [--mixer-mute 1,0,0]
 //
 // --room, --seating and --zoom set the shown group's room code, seating plan and stage zoom first;
+// --technique writes the group's microphones and a mixer of one channel per capsule, which the
+// --mixer-* lists then change channel by channel;
 // --room-panel-height draws only the room set-up panel, at that height.
 //
 // Per instance, comma-separated in the order of --groups: --names Violins,Violas  --colours ffed1c24,ff00aeef
@@ -22,6 +26,9 @@
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
+#include "scene/MicrophoneArray.h"
+#include "scene/MicrophoneMixerParameters.h"
+#include "scene/MicrophoneSetup.h"
 #include "scene/SoundSourceArray.h"
 #include "ui/ZolFont.h"
 #include "ui/ZolImages.h"
@@ -50,7 +57,9 @@ struct Options
     juce::File out, picker;
     juce::String room;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
-    bool scatter = false, stageOnly = false;
+    bool scatter = false, stageOnly = false, columnOnly = false;
+    int technique = 0;
+    juce::StringArray mixerGains, mixerPans, mixerSolo, mixerMute;
 };
 
 bool parse (juce::StringArray args, Options& options)
@@ -96,6 +105,19 @@ bool parse (juce::StringArray args, Options& options)
             options.scatter = value.getIntValue() != 0;
         else if (key == "--stage-only")
             options.stageOnly = value.getIntValue() != 0;
+        else if (key == "--column-only")
+            options.columnOnly = value.getIntValue() != 0;
+        else if (key == "--technique")
+            options.technique = value.getIntValue();
+        else if (key == "--mixer-gains" || key == "--mixer-pans" || key == "--mixer-solo"
+                 || key == "--mixer-mute")
+        {
+            auto& list = key == "--mixer-gains"  ? options.mixerGains
+                         : key == "--mixer-pans" ? options.mixerPans
+                         : key == "--mixer-solo" ? options.mixerSolo
+                                                 : options.mixerMute;
+            list = juce::StringArray::fromTokens (value, ",", "");
+        }
         else if (key == "--show-group")
             options.showGroup = value.getIntValue();
         else if (key == "--size")
@@ -163,6 +185,32 @@ void scatter (std::vector<std::unique_ptr<ZolAudioProcessor>>& processors)
         array.direction = {std::sin (turn), -std::cos (turn), 0.0f};
         parameters.setValue (ZOL::SoundSource::Setup, array.toVar(), juce::sendNotification);
     }
+}
+
+/** Gives the group the technique's microphones and a mixer set up for them, mixer first, as the
+    editor's technique chooser does; then the listed channel values. */
+void setMicrophones (PluginParameters& group, const Options& options)
+{
+    const auto& technique = MicrophoneSetup::forId (options.technique);
+    MicrophoneArray array;
+    array.loadFromVar (group.getValue<juce::var> (ZOL::Microphone::Setup));
+    technique.setup (array);
+
+    MicrophoneMixerParameters mixer;
+    mixer.readFromPluginParameters (group);
+    technique.setupMixer (mixer);
+    for (int i = 0; i < mixer.channels.size(); ++i)
+    {
+        auto& channel = mixer.channels.getReference (i);
+        if (options.mixerGains[i].isNotEmpty())
+            channel.gainDb = options.mixerGains[i].getFloatValue();
+        if (options.mixerPans[i].isNotEmpty())
+            channel.pan = options.mixerPans[i].getFloatValue();
+        channel.solo = channel.solo || options.mixerSolo[i] == "1";
+        channel.mute = channel.mute || options.mixerMute[i] == "1";
+    }
+    mixer.writeToPluginParameters (group, juce::sendNotification);
+    group.setValue (ZOL::Microphone::Setup, array.toVar(), juce::sendNotification);
 }
 
 bool writePng (const juce::Image& image, const juce::File& file)
@@ -268,6 +316,8 @@ int run (const Options& options)
         stageSet.setValue (ZOL::Room::SeatingPlan, options.seating, juce::sendNotification);
     if (options.zoom != 0)
         stageSet.setValue (ZOL::UserInterface::Zoom, options.zoom, juce::sendNotification);
+    if (options.technique != 0)
+        setMicrophones (stageSet, options);
 
     int result = 0;
     {
@@ -285,12 +335,15 @@ int run (const Options& options)
         juce::Component* shown = &ui;
         if (options.stageOnly)
             shown = &ui.getStagePanel();
+
         else if (options.roomPanelHeight > 0)
         {
             shown = &ui.getGroupControls().getRoomSetup();
             shown->setSize (shown->getWidth(), options.roomPanelHeight);
         }
-        const auto image = shown->createComponentSnapshot (shown->getLocalBounds());
+        // The column's frames are translucent: it is cut from the whole window, over the window's background.
+        const auto area = options.columnOnly ? ui.getGroupControls().getBounds() : shown->getLocalBounds();
+        const auto image = shown->createComponentSnapshot (area);
         if (!writePng (image, options.out))
             result = 1;
         else if (!showsSomething (image))
@@ -318,10 +371,12 @@ int main (int argc, char** argv)
     Options options;
     if (!parse (args, options))
     {
-        std::cerr << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
-                     " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]"
-                     " [--scatter 1] [--stage-only 1]\n"
-                     "       lumaris_editor_snapshot --sheet --out widgets.png\n";
+        std::cerr
+            << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
+               " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]"
+               " [--scatter 1] [--stage-only 1] [--column-only 1] [--technique 1]"
+               " [--mixer-gains 0,-6,0] [--mixer-pans 0,0.5,1] [--mixer-solo 0,1,0] [--mixer-mute 1,0,0]\n"
+               "       lumaris_editor_snapshot --sheet --out widgets.png\n";
         return 2;
     }
 

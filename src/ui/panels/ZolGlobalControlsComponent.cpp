@@ -3,10 +3,24 @@
 
 ZolGlobalControlsComponent::ZolGlobalControlsComponent (PluginInstanceSelection& selection,
                                                         UserInterfaceGroupManager& groupManager)
-    : juce::Component ("ZolGlobalControlsComponent"), roomSetup (selection, groupManager)
+    : juce::Component ("ZolGlobalControlsComponent"), roomSetup (selection, groupManager),
+      mixer (selection, groupManager)
 {
     for (auto* child : std::initializer_list<juce::Component*>{&roomSetup, &microphoneSetup, &mixer})
         addAndMakeVisible (child);
+}
+
+ZolGlobalControlsComponent::Layout ZolGlobalControlsComponent::layoutFor (int width, int height)
+{
+    // The mixer keeps its height; the microphone panel gives up its description before the room panel
+    // gets too short for its list.
+    const int mixerY = height - mixerHeight;
+    const int microphoneHeight =
+        mixerY - tallMicrophonePanel >= roomPanelMinimum ? tallMicrophonePanel : shortMicrophonePanel;
+    const int microphoneY = mixerY - microphoneHeight;
+    return {{0, 0, width, microphoneY},
+            {0, microphoneY, width, microphoneHeight},
+            {0, mixerY, width, mixerHeight}};
 }
 
 void ZolGlobalControlsComponent::paint (juce::Graphics& g)
@@ -16,12 +30,8 @@ void ZolGlobalControlsComponent::paint (juce::Graphics& g)
 
 void ZolGlobalControlsComponent::resized()
 {
-    const int w = getWidth(), h = getHeight();
-    const int mixerY = h - mixerHeight;
-    const int microphoneHeight =
-        mixerY - tallMicrophonePanel >= roomPanelMinimum ? tallMicrophonePanel : shortMicrophonePanel;
-    const int microphoneY = mixerY - microphoneHeight;
-    mixer.setBounds (0, mixerY, w, mixerHeight);
-    microphoneSetup.setBounds (0, microphoneY, w, microphoneHeight);
-    roomSetup.setBounds (0, 0, w, microphoneY);
+    const auto layout = layoutFor (getWidth(), getHeight());
+    mixer.setBounds (layout.mixer);
+    microphoneSetup.setBounds (layout.microphoneSetup);
+    roomSetup.setBounds (layout.roomSetup);
 }

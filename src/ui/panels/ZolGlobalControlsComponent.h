@@ -1,18 +1,25 @@
 #pragma once
 
 #include "ui/StandInPanel.h"
+#include "ui/panels/MicrophoneMixerComponent.h"
 #include "ui/panels/RoomSetupComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The group controls column: the room panel on top, the microphone set-up panel and the mixer below.
-    Scaffolding: it holds the room panel in its final place; the microphone panels are stand-ins until
-    the column's own work replaces this class. Message thread. */
+    Each panel follows the shown group by itself; the column only owns and stacks them. Message thread. */
 class ZolGlobalControlsComponent : public juce::Component
 {
 public:
     static constexpr int mixerHeight = 292, tallMicrophonePanel = 144, shortMicrophonePanel = 106,
                          roomPanelMinimum = 340;
+
+    /** Where the three panels go in a column of this size. */
+    struct Layout
+    {
+        juce::Rectangle<int> roomSetup, microphoneSetup, mixer;
+    };
+    static Layout layoutFor (int width, int height);
 
     ZolGlobalControlsComponent (PluginInstanceSelection& selection, UserInterfaceGroupManager& groupManager);
 
@@ -20,11 +27,14 @@ public:
     void resized() override;
 
     RoomSetupComponent& getRoomSetup() noexcept { return roomSetup; }
+    MicrophoneMixerComponent& getMixer() noexcept { return mixer; }
 
 private:
+    // Built and registered with the group manager in this order, so a group switch refreshes the mixer
+    // first and the room panel last.
     RoomSetupComponent roomSetup;
     StandInPanel microphoneSetup{"MicrophoneSetupComponent"};
-    StandInPanel mixer{"MicrophoneMixerComponent"};
+    MicrophoneMixerComponent mixer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolGlobalControlsComponent)
 };
