@@ -13,6 +13,9 @@
 // --solo 0,1  --mute 1,0  --bypass 0,0; --select 2 selects the third instance in the editor;
 // --picker picker.png also opens the selected row's colour picker and writes its call-out.
 //
+// --module speaker,direct,early,output draws those modules of the --editor instance on their own, side
+// by side at the widths the module strip gives them, after a tone went through the instance.
+//
 // With --sheet it draws every widget of the editor's kit in every state instead (no instances):
 //
 //   lumaris_editor_snapshot --sheet --out widgets.png
@@ -28,6 +31,7 @@
 #include "ui/ZolUserInterface.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"
 
+#include "ModuleSheet.h"
 #include "WidgetSheet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,6 +53,7 @@ struct Options
     bool sheet = false;
     juce::File out, picker;
     juce::String room;
+    juce::StringArray modules;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
     bool scatter = false, stageOnly = false;
 };
@@ -105,6 +110,8 @@ bool parse (juce::StringArray args, Options& options)
         }
         else if (key == "--room-panel-height")
             options.roomPanelHeight = value.getIntValue();
+        else if (key == "--module")
+            options.modules = juce::StringArray::fromTokens (value, ",", "");
         else if (key == "--out")
             options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else
@@ -232,6 +239,26 @@ int drawSheet (const Options& options)
     return result;
 }
 
+/** The modules of one instance, after a tone: the output module links its meters when built, so it
+    has to exist while the tone plays. */
+int drawModules (const Options& options, ZolAudioProcessor& processor)
+{
+    auto sheet = ModuleSheet::create (processor.getPluginInstance(), options.modules);
+    if (sheet == nullptr)
+    {
+        std::cerr << "--module names speaker, direct, early or output\n";
+        return 2;
+    }
+    playTone (processor);
+    sheet->updateMeters();
+    const auto image = sheet->createComponentSnapshot (sheet->getLocalBounds());
+    if (!writePng (image, options.out))
+        return 1;
+    std::cout << "wrote " << options.out.getFullPathName() << " (" << image.getWidth() << " x "
+              << image.getHeight() << ")\n";
+    return 0;
+}
+
 int run (const Options& options)
 {
     std::vector<std::unique_ptr<ZolAudioProcessor>> processors;
@@ -250,6 +277,12 @@ int run (const Options& options)
         parameters.setValue (ZOL::PluginInstance::Bypass, options.bypass[i] == "1", juce::sendNotification);
     }
     AsyncParameterListener::handlePendingChangesNow();
+    if (!options.modules.isEmpty())
+    {
+        const int result = drawModules (options, *processors[(size_t) options.editor]);
+        processors.clear();
+        return result;
+    }
     for (auto& processor : processors)
         playTone (*processor);
     if (options.scatter)
@@ -318,10 +351,12 @@ int main (int argc, char** argv)
     Options options;
     if (!parse (args, options))
     {
-        std::cerr << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
-                     " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]"
-                     " [--scatter 1] [--stage-only 1]\n"
-                     "       lumaris_editor_snapshot --sheet --out widgets.png\n";
+        std::cerr
+            << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
+               " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]"
+               " [--scatter 1] [--stage-only 1]\n"
+               "       lumaris_editor_snapshot --groups 1 --module speaker,direct,early,output --out m.png\n"
+               "       lumaris_editor_snapshot --sheet --out widgets.png\n";
         return 2;
     }
 
