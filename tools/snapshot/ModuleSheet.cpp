@@ -2,6 +2,7 @@
 #include "ui/panels/DirectSignalControls.h"
 #include "ui/panels/EarlyReflectionControls.h"
 #include "ui/panels/OutputControls.h"
+#include "ui/panels/SoundSourceSetupComponent.h"
 
 namespace
 {
@@ -9,6 +10,9 @@ namespace
 std::pair<std::unique_ptr<juce::Component>, int> makeModule (PluginInstance& instance,
                                                              const juce::String& name)
 {
+    if (name == "speaker")
+        return {std::make_unique<SoundSourceSetupComponent> (instance),
+                SoundSourceSetupComponent::panelWidth};
     if (name == "direct")
         return {std::make_unique<DirectSignalControls> (instance), 114};
     if (name == "early")
