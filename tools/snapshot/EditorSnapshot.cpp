@@ -254,6 +254,11 @@ int drawModules (const Options& options, ZolAudioProcessor& processor)
     const auto image = sheet->createComponentSnapshot (sheet->getLocalBounds());
     if (!writePng (image, options.out))
         return 1;
+    if (!showsSomething (image))
+    {
+        std::cerr << "the modules drew nothing\n";
+        return 1;
+    }
     std::cout << "wrote " << options.out.getFullPathName() << " (" << image.getWidth() << " x "
               << image.getHeight() << ")\n";
     return 0;
@@ -279,6 +284,8 @@ int run (const Options& options)
     AsyncParameterListener::handlePendingChangesNow();
     if (!options.modules.isEmpty())
     {
+        if (options.scatter)
+            scatter (processors);
         const int result = drawModules (options, *processors[(size_t) options.editor]);
         processors.clear();
         return result;
