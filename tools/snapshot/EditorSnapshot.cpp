@@ -17,6 +17,9 @@
 // --solo 0,1  --mute 1,0  --bypass 0,0; --select 2 selects the third instance in the editor;
 // --picker picker.png also opens the selected row's colour picker and writes its call-out.
 //
+// --module speaker,direct,early,output draws those modules of the --editor instance on their own, side
+// by side at the widths the module strip gives them, after a tone went through the instance.
+//
 // With --sheet it draws every widget of the editor's kit in every state instead (no instances):
 //
 //   lumaris_editor_snapshot --sheet --out widgets.png
@@ -35,6 +38,7 @@
 #include "ui/ZolUserInterface.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"
 
+#include "ModuleSheet.h"
 #include "WidgetSheet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,6 +60,7 @@ struct Options
     bool sheet = false;
     juce::File out, picker;
     juce::String room;
+    juce::StringArray modules;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
     bool scatter = false, stageOnly = false, columnOnly = false;
     int technique = 0;
@@ -127,6 +132,8 @@ bool parse (juce::StringArray args, Options& options)
         }
         else if (key == "--room-panel-height")
             options.roomPanelHeight = value.getIntValue();
+        else if (key == "--module")
+            options.modules = juce::StringArray::fromTokens (value, ",", "");
         else if (key == "--out")
             options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else
@@ -280,6 +287,31 @@ int drawSheet (const Options& options)
     return result;
 }
 
+/** The modules of one instance, after a tone: the output module links its meters when built, so it
+    has to exist while the tone plays. */
+int drawModules (const Options& options, ZolAudioProcessor& processor)
+{
+    auto sheet = ModuleSheet::create (processor.getPluginInstance(), options.modules);
+    if (sheet == nullptr)
+    {
+        std::cerr << "--module names speaker, direct, early or output\n";
+        return 2;
+    }
+    playTone (processor);
+    sheet->updateMeters();
+    const auto image = sheet->createComponentSnapshot (sheet->getLocalBounds());
+    if (!writePng (image, options.out))
+        return 1;
+    if (!showsSomething (image))
+    {
+        std::cerr << "the modules drew nothing\n";
+        return 1;
+    }
+    std::cout << "wrote " << options.out.getFullPathName() << " (" << image.getWidth() << " x "
+              << image.getHeight() << ")\n";
+    return 0;
+}
+
 int run (const Options& options)
 {
     std::vector<std::unique_ptr<ZolAudioProcessor>> processors;
@@ -298,6 +330,14 @@ int run (const Options& options)
         parameters.setValue (ZOL::PluginInstance::Bypass, options.bypass[i] == "1", juce::sendNotification);
     }
     AsyncParameterListener::handlePendingChangesNow();
+    if (!options.modules.isEmpty())
+    {
+        if (options.scatter)
+            scatter (processors);
+        const int result = drawModules (options, *processors[(size_t) options.editor]);
+        processors.clear();
+        return result;
+    }
     for (auto& processor : processors)
         playTone (*processor);
     if (options.scatter)
@@ -376,6 +416,7 @@ int main (int argc, char** argv)
                " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]"
                " [--scatter 1] [--stage-only 1] [--column-only 1] [--technique 1]"
                " [--mixer-gains 0,-6,0] [--mixer-pans 0,0.5,1] [--mixer-solo 0,1,0] [--mixer-mute 1,0,0]\n"
+               "       lumaris_editor_snapshot --groups 1 --module speaker,direct,early,output --out m.png\n"
                "       lumaris_editor_snapshot --sheet --out widgets.png\n";
         return 2;
     }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "framework/AsyncParameterListener.h"
+#include "framework/PluginInstanceComponent.h"
+#include "scene/RoomSimulatorSetup.h"
+#include "ui/HostFaderWriter.h"
+#include "ui/ZolOnOffButton.h"
+#include "ui/ZolToggleButton.h"
+
+/** The DIRECT SIGNAL module of one instance: the direct sound's level (a host parameter), its on/off
+    switch and whether it is positioned by the source's place on the stage. A refresh sets the controls
+    without notification, so that a value the host or a preset wrote is shown and never written back.
+    Message thread. */
+class DirectSignalControls : public PluginInstanceComponent,
+                             public AsyncParameterListener,
+                             public juce::Button::Listener,
+                             public juce::Slider::Listener
+{
+public:
+    // Captions sit 2 px below the top of their box, as every text of the editor.
+    static constexpr int captionHeight = 20, captionGap = 4, textDrop = 2;
+
+    explicit DirectSignalControls (PluginInstance& instance);
+    ~DirectSignalControls() override;
+
+    void handleParameterChange() override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    juce::Slider& getLevelFader() noexcept { return levelFader; }
+    juce::Button& getOnOffButton() noexcept { return onOffButton; }
+    juce::Button& getPositionSwitch() noexcept { return positionSwitch; }
+
+private:
+    juce::Slider levelFader;
+    ZolOnOffButton onOffButton;
+    ZolToggleButton positionSwitch;
+    RoomSimulatorSetup setup;
+    HostFaderWriter levelWriter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DirectSignalControls)
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** What a host hears of one processor's parameters: "begin N", "value N", "end N" by host index. */
+struct HostEar : juce::AudioProcessorListener
+{
+    explicit HostEar (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostEar() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        heard.add ("value " + juce::String (index));
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        heard.add ("begin " + juce::String (index));
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        heard.add ("end " + juce::String (index));
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    /** Everything heard since the last call, without repeats of one value in a row. */
+    juce::String take()
+    {
+        juce::StringArray compact;
+        for (const auto& s : heard)
+            if (compact.isEmpty() || compact[compact.size() - 1] != s || !s.startsWith ("value"))
+                compact.add (s);
+        heard.clear();
+        return compact.joinIntoString (", ");
+    }
+
+    juce::AudioProcessor& processor;
+    juce::StringArray heard;
+};
