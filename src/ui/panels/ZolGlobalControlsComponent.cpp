@@ -3,7 +3,8 @@
 
 ZolGlobalControlsComponent::ZolGlobalControlsComponent (PluginInstanceSelection& selection,
                                                         UserInterfaceGroupManager& groupManager)
-    : juce::Component ("ZolGlobalControlsComponent"), roomSetup (selection, groupManager)
+    : juce::Component ("ZolGlobalControlsComponent"), roomSetup (selection, groupManager),
+      microphoneSetup (selection, groupManager)
 {
     for (auto* child : std::initializer_list<juce::Component*>{&roomSetup, &microphoneSetup, &mixer})
         addAndMakeVisible (child);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/StandInPanel.h"
+#include "ui/panels/MicrophoneSetupComponent.h"
 #include "ui/panels/RoomSetupComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,10 +21,11 @@ public:
     void resized() override;
 
     RoomSetupComponent& getRoomSetup() noexcept { return roomSetup; }
+    MicrophoneSetupComponent& getMicrophoneSetup() noexcept { return microphoneSetup; }
 
 private:
     RoomSetupComponent roomSetup;
-    StandInPanel microphoneSetup{"MicrophoneSetupComponent"};
+    MicrophoneSetupComponent microphoneSetup;
     StandInPanel mixer{"MicrophoneMixerComponent"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolGlobalControlsComponent)
