@@ -43,13 +43,6 @@ protected:
         return array;
     }
 
-    static MicrophoneMixerParameters storedMixer (int group)
-    {
-        MicrophoneMixerParameters mixer;
-        mixer.readFromPluginParameters (groupParameters (group));
-        return mixer;
-    }
-
     static void write (int group, const Parameter& descriptor, const juce::var& value)
     {
         groupParameters (group).setValue (descriptor, value, juce::sendNotification);
@@ -148,19 +141,30 @@ TEST_F (MicrophoneSetupComponentTest, ATechniqueChangeKeepsTheMixerUnlessTheCaps
         const Point3d place{2.0f, 4.0f, 3.0f};
         const Vector3d facing{0.6f, 0.8f, 0.0f};
         storeArray (1, c.from, place, facing);
+        // The group's scene follows the new array now, so that its own mixer update is done.
+        ZolGlobalProcessor::getInstance()->getGroup (1)->getRenderPipeline().bringUpToDate();
         MicrophoneMixerParameters mix;
         mix.channels = userMix;
         mix.setNumChannels (storedArray (1).microphones.size());
         write (1, ZOL::MicrophoneMixer::Parameters, mix.toVar());
 
+        // The panel's writes come first; the group's scene updates the mixer later, on its own tick.
         std::vector<int> writes;
+        juce::var mixerWritten;
         WriteWatch mixerWrites (groupParameters (1), {ZOL::MicrophoneMixer::Parameters.id},
-                                [&] { writes.push_back (ZOL::MicrophoneMixer::Parameters.id); });
+                                [&]
+                                {
+                                    if (writes.empty())
+                                        mixerWritten = groupParameters (1).getValue<juce::var> (
+                                            ZOL::MicrophoneMixer::Parameters);
+                                    writes.push_back (ZOL::MicrophoneMixer::Parameters.id);
+                                });
         WriteWatch arrayWrites (groupParameters (1), {ZOL::Microphone::Setup.id},
                                 [&] { writes.push_back (ZOL::Microphone::Setup.id); });
         choose (panel, c.to);
 
-        EXPECT_EQ (writes,
+        ASSERT_GE (writes.size(), 2u);
+        EXPECT_EQ (std::vector<int> (writes.begin(), writes.begin() + 2),
                    (std::vector<int>{ZOL::MicrophoneMixer::Parameters.id, ZOL::Microphone::Setup.id}));
         const auto array = storedArray (1);
         MicrophoneArray expected;
@@ -170,7 +174,8 @@ TEST_F (MicrophoneSetupComponentTest, ATechniqueChangeKeepsTheMixerUnlessTheCaps
         EXPECT_EQ (array.direction, facing);
         EXPECT_EQ (shownTechnique (panel), MicrophoneSetup::forId (c.to).getName());
 
-        const auto mixer = storedMixer (1);
+        MicrophoneMixerParameters mixer;
+        mixer.loadFromVar (mixerWritten);
         ASSERT_EQ (mixer.channels.size(), c.gains.size());
         for (int i = 0; i < c.gains.size(); ++i)
             EXPECT_EQ (mixer.channels[i].gainDb, c.gains[i]) << i;
@@ -254,9 +259,9 @@ TEST_F (MicrophoneSetupComponentTest, TheRoomSetsTheBarsRangesAndClampsTheShownP
     auto& bars = panel.getPositionControls();
     write (1, ZOL::Room::RoomID, fourCC ("FrFi"));
     storeArray (1, ab200, {20.0f, 25.0f, 8.0f}, {0.0f, 1.0f, 0.0f});
+    // Only the array counts: the group's scene rewrites the mixer on its own ticks after a room change.
     int writes = 0;
-    WriteWatch watch (groupParameters (1), {ZOL::Microphone::Setup.id, ZOL::MicrophoneMixer::Parameters.id},
-                      [&] { ++writes; });
+    WriteWatch watch (groupParameters (1), {ZOL::Microphone::Setup.id}, [&] { ++writes; });
 
     struct Case
     {
@@ -288,8 +293,7 @@ TEST_F (MicrophoneSetupComponentTest, AnArrayOfATechniqueNoLongerOfferedIsShownA
     auto& panel = panelOf (editor);
     auto& chooser = panel.getChooser();
     int writes = 0;
-    WriteWatch watch (groupParameters (1), {ZOL::Microphone::Setup.id, ZOL::MicrophoneMixer::Parameters.id},
-                      [&] { ++writes; });
+    WriteWatch watch (groupParameters (1), {ZOL::Microphone::Setup.id}, [&] { ++writes; });
 
     for (const int stored : {din, rai})
     {
@@ -333,10 +337,8 @@ TEST_F (MicrophoneSetupComponentTest, AGroupSwitchShowsTheNewGroupAtOnceWithoutW
     auto& editor = openEditor (own);
     auto& panel = panelOf (editor);
     int writes = 0;
-    WriteWatch four (groupParameters (4), {ZOL::Microphone::Setup.id, ZOL::MicrophoneMixer::Parameters.id},
-                     [&] { ++writes; });
-    WriteWatch one (groupParameters (1), {ZOL::Microphone::Setup.id, ZOL::MicrophoneMixer::Parameters.id},
-                    [&] { ++writes; });
+    WriteWatch four (groupParameters (4), {ZOL::Microphone::Setup.id}, [&] { ++writes; });
+    WriteWatch one (groupParameters (1), {ZOL::Microphone::Setup.id}, [&] { ++writes; });
 
     editor.getGroupManager().selectGroup (4);
     auto& bars = panel.getPositionControls();
