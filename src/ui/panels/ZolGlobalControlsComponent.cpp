@@ -4,7 +4,7 @@
 ZolGlobalControlsComponent::ZolGlobalControlsComponent (PluginInstanceSelection& selection,
                                                         UserInterfaceGroupManager& groupManager)
     : juce::Component ("ZolGlobalControlsComponent"), roomSetup (selection, groupManager),
-      mixer (selection, groupManager)
+      microphoneSetup (selection, groupManager), mixer (selection, groupManager)
 {
     for (auto* child : std::initializer_list<juce::Component*>{&roomSetup, &microphoneSetup, &mixer})
         addAndMakeVisible (child);

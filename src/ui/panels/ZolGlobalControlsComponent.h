@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/StandInPanel.h"
 #include "ui/panels/MicrophoneMixerComponent.h"
+#include "ui/panels/MicrophoneSetupComponent.h"
 #include "ui/panels/RoomSetupComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,13 +27,14 @@ public:
     void resized() override;
 
     RoomSetupComponent& getRoomSetup() noexcept { return roomSetup; }
+    MicrophoneSetupComponent& getMicrophoneSetup() noexcept { return microphoneSetup; }
     MicrophoneMixerComponent& getMixer() noexcept { return mixer; }
 
 private:
     // Built and registered with the group manager in this order, so a group switch refreshes the mixer
     // first and the room panel last.
     RoomSetupComponent roomSetup;
-    StandInPanel microphoneSetup{"MicrophoneSetupComponent"};
+    MicrophoneSetupComponent microphoneSetup;
     MicrophoneMixerComponent mixer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolGlobalControlsComponent)

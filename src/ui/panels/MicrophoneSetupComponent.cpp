@@ -1,0 +1,155 @@
+#include "ui/panels/MicrophoneSetupComponent.h"
+#include "processor/ZolPluginParameters.h"
+#include "rooms/ZolRooms.h"
+#include "scene/MicrophoneMixerParameters.h"
+#include "scene/MicrophoneSetup.h"
+#include "ui/ZolDrawMethods.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int margin = 5, reservedBelow = 48, listMinimum = 120, descriptionHeight = 68, compactHeight = 30,
+              barsGap = 4;
+constexpr double positionInterval = 0.1;
+} // namespace
+
+MicrophoneSetupComponent::MicrophoneSetupComponent (PluginInstanceSelection& s,
+                                                    UserInterfaceGroupManager& groupManager)
+    : juce::Component ("MicrophoneSetupComponent"), selection (s),
+      binding (ParameterBinding::Target::selectedGroup, s, groupManager,
+               {&ZOL::Microphone::Setup, &ZOL::Room::RoomID}, [this] { handleParameterChange(); })
+{
+    chooser.addChangeListener (this);
+    addAndMakeVisible (chooser);
+    positionControls.addChangeListener (this);
+    addAndMakeVisible (positionControls);
+}
+
+MicrophoneSetupComponent::~MicrophoneSetupComponent()
+{
+    chooser.removeChangeListener (this);
+    positionControls.removeChangeListener (this);
+}
+
+int MicrophoneSetupComponent::chooserHeight (int panelHeight)
+{
+    const int available = panelHeight - reservedBelow - headerHeight;
+    return available >= listMinimum ? available
+                                    : (available >= descriptionHeight ? descriptionHeight : compactHeight);
+}
+
+double MicrophoneSetupComponent::angleOf (const Vector3d& d)
+{
+    double turns = std::atan2 ((double) d.x, (double) d.y) / juce::MathConstants<double>::twoPi;
+    if (turns > 0.5)
+        turns -= 1.0;
+    return turns * 360.0;
+}
+
+void MicrophoneSetupComponent::resized()
+{
+    const int w = getWidth();
+    chooser.setBounds (margin, headerHeight, w - 2 * margin, chooserHeight (getHeight()));
+    positionControls.setBounds (margin, chooser.getBottom() + barsGap, w - 2 * margin,
+                                PositionControls::panelHeight);
+}
+
+void MicrophoneSetupComponent::paint (juce::Graphics& g)
+{
+    ZolDrawMethods::moduleHeadline (g, "MIC SETUP", getLocalBounds(), false);
+    ZolDrawMethods::bottomBorder (g, getLocalBounds());
+}
+
+void MicrophoneSetupComponent::handleParameterChange()
+{
+    microphoneArray.loadFromVar (binding.getValue<juce::var> (ZOL::Microphone::Setup));
+
+    const int room = binding.getValue<int> (ZOL::Room::RoomID);
+    if (room != shownRoomID)
+    {
+        shownRoomID = room;
+        stageDimensions = ZolRooms::getRoomForID (room).getStageDimensions();
+        // Narrowing a range moves a bar's value inside it without telling anyone.
+        positionControls.xSlider.setRange (stageDimensions.getMinX(), stageDimensions.getMaxX(),
+                                           positionInterval);
+        positionControls.ySlider.setRange (stageDimensions.getMinY(), stageDimensions.getMaxY(),
+                                           positionInterval);
+        positionControls.heightSlider.setRange (0.0, stageDimensions.height, positionInterval);
+    }
+
+    const auto p = microphoneArray.getPosition (stageDimensions);
+    positionControls.xSlider.setValue (p.x, juce::dontSendNotification);
+    positionControls.ySlider.setValue (p.y, juce::dontSendNotification);
+    positionControls.heightSlider.setValue (p.z, juce::dontSendNotification);
+    positionControls.angleSlider.setValue (angleOf (microphoneArray.direction), juce::dontSendNotification);
+
+    chooser.showTechnique (microphoneArray.techniqueId);
+}
+
+void MicrophoneSetupComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (binding.getParameters() == nullptr)
+        return;
+    if (source == &positionControls)
+        positionMoved();
+    else if (source == &chooser)
+        techniqueChosen();
+}
+
+MicrophoneArray MicrophoneSetupComponent::readStoredArray() const
+{
+    // The stage may have moved the array since the last poll; a stored value that is no array keeps
+    // the one shown.
+    MicrophoneArray stored (microphoneArray);
+    stored.loadFromVar (binding.getValue<juce::var> (ZOL::Microphone::Setup));
+    return stored;
+}
+
+void MicrophoneSetupComponent::writeArray (const MicrophoneArray& array)
+{
+    microphoneArray = array;
+    binding.setValue (ZOL::Microphone::Setup, array.toVar());
+    // The group's values are part of the own instance's state: its host's project changed too.
+    selection.getOwnInstance().getParameters().markHostProjectChanged();
+}
+
+void MicrophoneSetupComponent::techniqueChosen()
+{
+    auto& technique = chooser.getChosenTechnique();
+    auto array = readStoredArray();
+    if (array.techniqueId == technique.getID())
+        return;
+
+    MicrophoneMixerParameters mixer;
+    mixer.readFromPluginParameters (*binding.getParameters());
+    technique.setup (array);
+    if (mixer.channels.size() != array.microphones.size())
+        technique.setupMixer (mixer);
+
+    // The group's instances rebuild their mixer before the array, so no capsule is left without a channel.
+    binding.setValue (ZOL::MicrophoneMixer::Parameters, mixer.toVar());
+    writeArray (array);
+}
+
+void MicrophoneSetupComponent::positionMoved()
+{
+    auto& bars = positionControls;
+    auto array = readStoredArray();
+    array.position = {(float) bars.xSlider.getValue(), (float) bars.ySlider.getValue(),
+                      (float) bars.heightSlider.getValue()};
+    array.position = array.getPosition (stageDimensions);
+
+    // Only a turn of the angle bar turns the array: a move keeps a direction finer than a degree.
+    const double angle = bars.angleSlider.getValue();
+    if (angle != std::round (angleOf (array.direction)))
+    {
+        const double a = juce::degreesToRadians (angle);
+        array.direction = {(float) std::sin (a), (float) std::cos (a), 0.0f};
+    }
+
+    bars.xSlider.setValue (array.position.x, juce::dontSendNotification);
+    bars.ySlider.setValue (array.position.y, juce::dontSendNotification);
+    bars.heightSlider.setValue (array.position.z, juce::dontSendNotification);
+    writeArray (array);
+}

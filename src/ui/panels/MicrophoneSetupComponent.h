@@ -1,0 +1,56 @@
+#pragma once
+
+#include "scene/MicrophoneArray.h"
+#include "scene/StageDimensions.h"
+#include "ui/ParameterBinding.h"
+#include "ui/PositionControls.h"
+#include "ui/panels/MicrophoneChooser.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Height of the headline band of the group column's panels. */
+constexpr int headerHeight = 26;
+
+/** The middle panel of the group column: the selected group's microphone technique and where its
+    microphone array stands and faces. Choosing a technique rebuilds the array's capsules where it
+    stands (and the mixer when the capsule count changes); the bars move and turn it, kept on the stage
+    of the group's room. Writes the group's set with notification, never with gestures. Message thread. */
+class MicrophoneSetupComponent : public juce::Component, public juce::ChangeListener
+{
+public:
+    MicrophoneSetupComponent (PluginInstanceSelection& selection, UserInterfaceGroupManager& groupManager);
+    ~MicrophoneSetupComponent() override;
+
+    /** The chooser's height for the height the panel leaves it: a list, description or arrows. */
+    static int chooserHeight (int panelHeight);
+
+    /** Degrees shown for a direction across the floor: 0 into the stage, 90 to the right, -179 to 180. */
+    static double angleOf (const Vector3d& direction);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** A user's choice of technique or move of a bar, some turns of the message loop after it. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    MicrophoneChooser& getChooser() noexcept { return chooser; }
+    PositionControls& getPositionControls() noexcept { return positionControls; }
+    const StageDimensions& getStageDimensions() const noexcept { return stageDimensions; }
+
+private:
+    void handleParameterChange();
+    void techniqueChosen();
+    void positionMoved();
+    MicrophoneArray readStoredArray() const;
+    void writeArray (const MicrophoneArray& array);
+
+    PluginInstanceSelection& selection;
+    int shownRoomID = -1;
+    StageDimensions stageDimensions{50.0, 50.0, 20.0, 25.0};
+    MicrophoneArray microphoneArray;
+    PositionControls positionControls;
+    MicrophoneChooser chooser;
+    ParameterBinding binding;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MicrophoneSetupComponent)
+};
