@@ -63,6 +63,7 @@ void ZolGlobalSettings::setERMorphing (bool shouldMorph)
     sendChangeMessage();
     file->setValue (versionKey, pluginVersion);
     file->setValue (morphingKey, shouldMorph);
+    file->setNeedsToBeSaved (true);
 }
 
 juce::File ZolGlobalSettings::getPresetDirectory() const

@@ -21,8 +21,12 @@ public:
 
     bool getERMorphing() const noexcept { return erMorphing.load(); }
 
-    /** Message thread (preferences window). */
+    /** Message thread (preferences window): sets the switch, tells the change listeners and has the
+        settings file saved after its delay. The current value changes nothing. */
     void setERMorphing (bool shouldMorph);
+
+    /** The settings file as loaded; it saves itself after a change. Message thread. */
+    juce::PropertiesFile& getPropertiesFile() noexcept { return *file; }
 
     /** The folder presets live in; not created here. */
     juce::File getPresetDirectory() const;

@@ -3,6 +3,7 @@
 #include "framework/PluginInstanceSelection.h"
 #include "ui/StandInPanel.h"
 #include "ui/ZolLookAndFeel.h"
+#include "ui/ZolPreferences.h"
 #include "ui/ZolToolbar.h"
 #include "ui/list/ZolListComponent.h"
 #include "ui/panels/UserInterfaceGroupManager.h"
@@ -82,7 +83,7 @@ private:
     ZolUserInterfaceBoundsConstrainer constrainer;
     juce::ResizableCornerComponent resizeCorner;
     PluginParameters* sizeParameters = nullptr;
-    StandInPanel preferences{"ZolPreferences"};
+    ZolPreferences preferences;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolUserInterface)
 };

@@ -19,13 +19,20 @@
 //
 // --module speaker,direct,early,output draws those modules of the --editor instance on their own, side
 // by side at the widths the module strip gives them, after a tone went through the instance.
+// --presets 1 fills the preset folder with a few dozen presets in nested folders, gives the editor's
+// instance one of them and opens its preset browser from a "..." button where the instance's header has
+// it; --preset Strings/Broken.zol2preset gives the instance another of them; --preferences 1 shows the
+// preferences window.
 //
 // With --sheet it draws every widget of the editor's kit in every state instead (no instances):
 //
 //   lumaris_editor_snapshot --sheet --out widgets.png
 
-#include "framework/FourCC.h"
+#include "DispatchMessages.h"
 #include "framework/AsyncParameterListener.h"
+#include "framework/FourCC.h"
+#include "framework/Preset.h"
+#include "framework/PresetManager.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
@@ -35,6 +42,8 @@
 #include "scene/SoundSourceArray.h"
 #include "ui/ZolFont.h"
 #include "ui/ZolImages.h"
+#include "ui/ZolButton.h"
+#include "ui/ZolPresetMenu.h"
 #include "ui/ZolUserInterface.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"
 
@@ -62,9 +71,10 @@ struct Options
     juce::String room;
     juce::StringArray modules;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
-    bool scatter = false, stageOnly = false, columnOnly = false;
+    bool scatter = false, stageOnly = false, columnOnly = false, presets = false, preferences = false;
     int technique = 0;
     juce::StringArray mixerGains, mixerPans, mixerSolo, mixerMute;
+    juce::String preset{"Strings/Violins/Long.zol2preset"};
 };
 
 bool parse (juce::StringArray args, Options& options)
@@ -123,6 +133,12 @@ bool parse (juce::StringArray args, Options& options)
                                                  : options.mixerMute;
             list = juce::StringArray::fromTokens (value, ",", "");
         }
+        else if (key == "--presets")
+            options.presets = value.getIntValue() != 0;
+        else if (key == "--preset")
+            options.preset = value;
+        else if (key == "--preferences")
+            options.preferences = value.getIntValue() != 0;
         else if (key == "--show-group")
             options.showGroup = value.getIntValue();
         else if (key == "--size")
@@ -218,6 +234,72 @@ void setMicrophones (PluginParameters& group, const Options& options)
     }
     mixer.writeToPluginParameters (group, juce::sendNotification);
     group.setValue (ZOL::Microphone::Setup, array.toVar(), juce::sendNotification);
+}
+
+/** A preset folder as a user's grows: families, their sections and the sections' articulations, a few
+    presets straight in a family folder and a file that is no preset. */
+void makeDemoPresets (const juce::File& folder)
+{
+    struct Section
+    {
+        const char* family;
+        const char* section;
+        juce::StringArray presets;
+    };
+    const Section sections[] = {
+        {"Strings", "Violins", {"Long", "Short", "Pizzicato", "Tremolo", "Spiccato", "Con Sordino"}},
+        {"Strings", "Violas", {"Long", "Short", "Pizzicato"}},
+        {"Strings", "Cellos", {"Long", "Short", "Pizzicato", "Col Legno"}},
+        {"Strings", "Basses", {"Long", "Short"}},
+        {"Brass", "Horns", {"Long", "Stopped", "Cuivre"}},
+        {"Brass", "Trumpets", {"Solo", "Section"}},
+        {"Brass", "Low Brass", {"Trombones", "Tuba"}},
+        {"Woodwinds", "Flutes", {"Solo", "Piccolo"}},
+        {"Woodwinds", "Reeds", {"Oboe", "Clarinet", "Bassoon"}},
+        {"Percussion", "Timpani", {"Rolls", "Hits"}},
+        {"Choir", "Mixed", {"Aah", "Ooh"}},
+    };
+    Preset preset;
+    preset.setFileExtension (PresetManager::fileExtension);
+    for (const auto& s : sections)
+        for (const auto& name : s.presets)
+        {
+            preset.instrument = juce::String (s.section) + ", " + name.toLowerCase();
+            preset.library = "Orchestral Sketches, Vol. 2";
+            preset.microphonePosition = "Decca tree, 3 m above the conductor";
+            auto file =
+                folder.getChildFile (s.family).getChildFile (s.section).getChildFile (name + ".zol2preset");
+            preset.saveToFile (file);
+        }
+    for (const auto* name : {"Full Section", "Soft Pad", "Chamber Ensemble"})
+    {
+        preset.instrument = name;
+        auto file = folder.getChildFile ("Strings").getChildFile (juce::String (name) + ".zol2preset");
+        preset.saveToFile (file);
+    }
+    folder.getChildFile ("Strings").getChildFile ("Read me.txt").replaceWithText ("not listed");
+    folder.getChildFile ("Strings").getChildFile ("Broken.zol2preset").replaceWithText ("not a preset");
+}
+
+/** Opens the instance's preset browser from a "..." button where its header has one, and waits until
+    the browser has listed the folders and chosen the instance's preset. */
+bool openPresetMenu (ZolUserInterface& ui, PluginInstance& instance, juce::Component& anchor,
+                     std::unique_ptr<ZolPresetMenu>& menu, const juce::File& preset)
+{
+    const auto band = ZolUserInterface::layoutFor (ui.getWidth(), ui.getHeight()).instanceControls;
+    constexpr int headerButtonX = 546, headerTop = 6;
+    anchor.setBounds (band.getX() + headerButtonX, band.getY() + headerTop, 29, 29);
+    ui.addAndMakeVisible (anchor);
+    ZolPresetMenu::showOrHide (menu, instance, anchor);
+    if (menu == nullptr)
+        return false;
+    return dispatchMessagesUntil (
+        [&]
+        {
+            return !menu->isTimerRunning() && !menu->isListing()
+                   && (menu->getColumn (3).getSelectedFile() == preset
+                       || menu->getColumn (2).getSelectedFile() == preset);
+        });
 }
 
 bool writePng (const juce::Image& image, const juce::File& file)
@@ -372,6 +454,25 @@ int run (const Options& options)
         ui.setSize (options.width, options.height);
         AsyncParameterListener::handlePendingChangesNow();
 
+        ZolButton presetButton;
+        presetButton.setButtonText ("...");
+        std::unique_ptr<ZolPresetMenu> presetMenu;
+        if (options.presets)
+        {
+            auto& instance = processors[(size_t) options.editor]->getPluginInstance();
+            makeDemoPresets (ZolPresetMenu::defaultPresetFolder());
+            const auto preset = ZolPresetMenu::defaultPresetFolder().getChildFile (options.preset);
+            instance.getParameters().setValue (ZOL::PluginInstance::Preset, preset.getFullPathName(),
+                                               juce::sendNotification);
+            if (!openPresetMenu (ui, instance, presetButton, presetMenu, preset))
+            {
+                std::cerr << "the preset browser did not choose the instance's preset\n";
+                return 1;
+            }
+        }
+        if (options.preferences)
+            ui.getPreferencesWindow().setVisible (true);
+
         juce::Component* shown = &ui;
         if (options.stageOnly)
             shown = &ui.getStagePanel();
@@ -415,6 +516,7 @@ int main (int argc, char** argv)
             << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
                " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]"
                " [--scatter 1] [--stage-only 1] [--column-only 1] [--technique 1]"
+               " [--presets 1] [--preset path] [--preferences 1]"
                " [--mixer-gains 0,-6,0] [--mixer-pans 0,0.5,1] [--mixer-solo 0,1,0] [--mixer-mute 1,0,0]\n"
                "       lumaris_editor_snapshot --groups 1 --module speaker,direct,early,output --out m.png\n"
                "       lumaris_editor_snapshot --sheet --out widgets.png\n";

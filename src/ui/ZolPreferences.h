@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/ZolButtonLarge.h"
+#include "ui/ZolLabel.h"
+#include "ui/ZolToggleButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The preferences window inside the editor: the process-wide early-reflection position-morphing switch
+    and where to get support. It takes the switch's state once, when built; a click compares with the
+    current setting, so one made elsewhere meanwhile is never undone by accident. Message thread. */
+class ZolPreferences : public juce::Component, public juce::Button::Listener
+{
+public:
+    static constexpr const char* supportText = JucePlugin_ManufacturerEmail;
+    static constexpr const char* websiteText = JucePlugin_ManufacturerWebsite;
+
+    /** The section rows at a section's bounds: where the captions, switch and fields go. */
+    struct Rows
+    {
+        int left, width, captionWidth, valueOffset, valueWidth;
+    };
+    static Rows rowsFor (juce::Rectangle<int> section);
+
+    ZolPreferences();
+    ~ZolPreferences() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+
+    juce::Button& getCloseButton() noexcept { return closeButton; }
+    juce::Button& getMorphingSwitch() noexcept { return morphingSwitch; }
+    ZolLabel& getSupportLabel() noexcept { return supportLabel; }
+    ZolLabel& getWebsiteLabel() noexcept { return websiteLabel; }
+
+private:
+    ZolButtonLarge closeButton;
+    ZolToggleButton morphingSwitch;
+    ZolLabel supportLabel, websiteLabel;
+    juce::Rectangle<int> audioSection, aboutSection;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolPreferences)
+};
