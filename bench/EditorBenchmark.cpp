@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -265,26 +266,41 @@ public:
     std::vector<double> pixels;
 };
 
-/** Dispatches what is pending without waiting; returns the time the longest single dispatch took while
-    the probe painted in it (0 when none painted). */
-double dispatchPending (const PaintProbe& probe, std::vector<double>* repaintMs)
+/** Times of the frames the window drew: wall time (what the user waits for) and the message thread's
+    CPU time (the same without the time a busy machine gave to others). */
+struct Repaints
 {
-    double longest = 0.0;
-    for (int i = 0; i < 1000; ++i)
+    std::vector<double> wallMs, cpuMs;
+
+    /** Runs f and keeps its times when the window drew in it; returns whether it did. */
+    template <typename Function>
+    bool time (const PaintProbe& probe, Function&& f)
     {
         const int before = probe.paints;
-        const double start = wallSeconds();
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            break;
-        if (probe.paints != before)
-        {
-            const double ms = 1000.0 * (wallSeconds() - start);
-            longest = std::max (longest, ms);
-            if (repaintMs != nullptr)
-                repaintMs->push_back (ms);
-        }
+        const double wall0 = wallSeconds(), cpu0 = threadCpuSeconds();
+        f();
+        if (probe.paints == before)
+            return false;
+        wallMs.push_back (1000.0 * (wallSeconds() - wall0));
+        cpuMs.push_back (1000.0 * (threadCpuSeconds() - cpu0));
+        return true;
     }
-    return longest;
+};
+
+/** Dispatches what is pending without waiting, timing each message in which the window drew; returns
+    whether any message was pending. */
+bool dispatchPending (const PaintProbe& probe, Repaints& repaints)
+{
+    bool any = false;
+    for (int i = 0; i < 1000; ++i)
+    {
+        bool dispatched = false;
+        repaints.time (probe, [&] { dispatched = juce::dispatchNextMessageOnSystemQueue (true); });
+        if (!dispatched)
+            break;
+        any = true;
+    }
+    return any;
 }
 
 /** Serves messages for a while as a host's message thread does; returns the thread's CPU seconds. */
@@ -304,7 +320,7 @@ struct OpenEditor
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     PaintProbe probe;
-    double openMs = 0.0;
+    double openMs = 0.0, builtMB = 0.0;
 
     ~OpenEditor() { close(); }
 
@@ -327,6 +343,7 @@ bool open (ZolAudioProcessor& processor, OpenEditor& e, const Arguments& a)
     if (e.editor == nullptr)
         return false;
     e.editor->setSize (a.width, a.height);
+    e.builtMB = residentMB();
     e.editor->addAndMakeVisible (e.probe);
     e.probe.setBounds (e.editor->getLocalBounds());
     e.probe.paints = 0;
@@ -442,8 +459,8 @@ BlockStats steadyLoad (double loadMs, double seconds)
 struct Figures
 {
     double idleWithoutPercent = 0.0, idleWithPercent = 0.0;
-    double firstOpenMs = 0.0, reopenMs = 0.0, editorMB = 0.0;
-    std::vector<double> pacedRepaintMs, freeRepaintMs;
+    double firstOpenMs = 0.0, reopenMs = 0.0, editorMB = 0.0, builtMB = 0.0;
+    Repaints paced, free;
     double pacedFps = 0.0, freeFps = 0.0;
     std::vector<double> dragPixels;
     bool sourceMoved = false;
@@ -477,21 +494,23 @@ void printFigures (const Figures& f, const Arguments& a)
         "%-44s %s\n", "opening the editor (first / worst of 5 more)",
         (juce::String (f.firstOpenMs, 1) + " / " + juce::String (f.reopenMs, 1) + " ms").toRawUTF8());
     std::printf ("%-44s %s\n", "resident memory the open editor added",
-                 (juce::String (f.editorMB, 1) + " MB").toRawUTF8());
-    std::printf ("%-44s %s\n", "drag at 125 mouse events/s: frames/s",
-                 (juce::String (f.pacedFps, 1) + ", repaint median "
-                  + juce::String (percentile (f.pacedRepaintMs, 0.5), 2) + " ms, p99 "
-                  + juce::String (percentile (f.pacedRepaintMs, 0.99), 2) + " ms, worst "
-                  + juce::String (percentile (f.pacedRepaintMs, 1.0), 2) + " ms ("
-                  + juce::String ((int) f.pacedRepaintMs.size()) + " frames)")
+                 (juce::String (f.editorMB, 1) + " MB (" + juce::String (f.builtMB, 1)
+                  + " of them before its window drew)")
                      .toRawUTF8());
-    std::printf ("%-44s %s\n", "drag, a frame after every event: frames/s",
-                 (juce::String (f.freeFps, 1) + ", repaint median "
-                  + juce::String (percentile (f.freeRepaintMs, 0.5), 2) + " ms, p99 "
-                  + juce::String (percentile (f.freeRepaintMs, 0.99), 2) + " ms, worst "
-                  + juce::String (percentile (f.freeRepaintMs, 1.0), 2) + " ms ("
-                  + juce::String ((int) f.freeRepaintMs.size()) + " frames)")
-                     .toRawUTF8());
+    auto times = [&] (const std::vector<double>& ms)
+    {
+        return juce::String (percentile (ms, 0.5), 2) + " / " + juce::String (percentile (ms, 0.99), 2)
+               + " / " + juce::String (percentile (ms, 1.0), 2);
+    };
+    for (const auto& [what, fps, r] : {std::tuple{"drag, 125 mouse events/s", f.pacedFps, &f.paced},
+                                       std::tuple{"drag, a frame after every event", f.freeFps, &f.free}})
+    {
+        std::printf ("%-44s %.1f frames/s, %d frames\n", what, fps, (int) r->wallMs.size());
+        std::printf ("%-44s %s ms\n", "  repaint wall time median / p99 / worst",
+                     times (r->wallMs).toRawUTF8());
+        std::printf ("%-44s %s ms\n", "  repaint CPU time median / p99 / worst",
+                     times (r->cpuMs).toRawUTF8());
+    }
     std::printf ("%-44s %s\n", "area a drag's frame drew (median / largest)",
                  (juce::String (percentile (f.dragPixels, 0.5) / 1000.0, 0) + " / "
                   + juce::String (percentile (f.dragPixels, 1.0) / 1000.0, 0) + " thousand pixels")
@@ -500,9 +519,10 @@ void printFigures (const Figures& f, const Arguments& a)
     std::printf ("%-44s %s\n", "audio, editor open, the source dragged", blocks (f.audioWith).toRawUTF8());
     std::printf ("%-44s %s\n", "machine: steady load of the same mean", blocks (f.machine).toRawUTF8());
     std::printf (
-        "Idle: CPU time of the message thread over wall time while audio plays. Repaint: the message\n"
-        "dispatch in which the window drew (paced) or the window's repaint call alone (a frame after\n"
-        "every event); software rendering.\n\n");
+        "Idle: CPU time of the message thread over wall time while audio plays. Repaint: each message\n"
+        "in which the window drew, and the window's repaint call after every event; software rendering.\n"
+        "The wall time of a repaint or an audio block is judged only when the machine's own steady load\n"
+        "had no late block.\n\n");
 
     auto verdict = [] (const char* what, bool measured, bool met, const juce::String& figures)
     {
@@ -513,14 +533,19 @@ void printFigures (const Figures& f, const Arguments& a)
                      figures.toRawUTF8());
     };
     const double added = f.idleWithPercent - f.idleWithoutPercent;
-    const double worstRepaint =
-        std::max (percentile (f.pacedRepaintMs, 1.0), percentile (f.freeRepaintMs, 1.0));
+    const double worstRepaint = std::max (percentile (f.paced.wallMs, 1.0), percentile (f.free.wallMs, 1.0));
+    const double worstRepaintCpu = std::max (percentile (f.paced.cpuMs, 1.0), percentile (f.free.cpuMs, 1.0));
     verdict ("every instance sounding, the dragged source moved", true, f.silent == 0 && f.sourceMoved,
              "(" + juce::String (f.silent) + " silent, " + (f.sourceMoved ? "moved" : "did not move") + ")");
     verdict ("open editor idle adds <= 2 % of a core", true, added <= 2.0,
              "(+" + juce::String (added, 2) + " %)");
-    verdict ("every repaint during a drag under 8 ms", !f.freeRepaintMs.empty(), worstRepaint < 8.0,
-             "(worst " + juce::String (worstRepaint, 2) + " ms)");
+    // Wall time counts what a busy machine gives to others: judged as the audio is, only when the
+    // machine's own steady load was on time; the CPU time always.
+    verdict ("every repaint during a drag under 8 ms", !f.free.wallMs.empty(),
+             worstRepaintCpu < 8.0 && (worstRepaint < 8.0 || f.machine.late > 0),
+             "(worst CPU time " + juce::String (worstRepaintCpu, 2) + " ms, wall time "
+                 + juce::String (worstRepaint, 2) + " ms"
+                 + (f.machine.late > 0 ? " on a machine late by itself" : "") + ")");
     verdict ("drags above 60 frames per second", f.freeFps > 0.0, f.pacedFps >= 60.0 || f.freeFps > 60.0,
              "(" + juce::String (f.pacedFps, 1) + " paced by the display, " + juce::String (f.freeFps, 1)
                  + " a frame after every event)");
@@ -615,6 +640,7 @@ int run (const Arguments& a)
     f.firstOpenMs = editor.openMs;
     serveMessages (1.0);
     f.editorMB = residentMB() - beforeEditor;
+    f.builtMB = editor.builtMB - beforeEditor;
 
     std::cout << "idle with the editor open ..." << std::endl;
     f.idleWithPercent = 100.0 * serveMessages (a.seconds) / a.seconds;
@@ -651,7 +677,7 @@ int run (const Arguments& a)
                 drag.moveTo (wallSeconds() - start);
                 nextEvent += mouseEventSeconds;
             }
-            if (dispatchPending (editor.probe, &f.pacedRepaintMs) == 0.0)
+            if (!dispatchPending (editor.probe, f.paced))
                 juce::Thread::sleep (1);
         }
         f.audioWith = audio.statsBetween (from, audio.getBlocksRendered());
@@ -670,12 +696,8 @@ int run (const Arguments& a)
         {
             drag.moveTo (wallSeconds() - start);
             AsyncParameterListener::handlePendingChangesNow();
-            dispatchPending (editor.probe, &f.freeRepaintMs);
-            const int before = editor.probe.paints;
-            const double t0 = wallSeconds();
-            peer->performAnyPendingRepaintsNow();
-            if (editor.probe.paints != before)
-                f.freeRepaintMs.push_back (1000.0 * (wallSeconds() - t0));
+            dispatchPending (editor.probe, f.free);
+            f.free.time (editor.probe, [peer] { peer->performAnyPendingRepaintsNow(); });
         }
         f.freeFps = (editor.probe.paints - paints0) / (wallSeconds() - start);
     }
