@@ -5,6 +5,9 @@
 //       [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]
 //       [--scatter 1]   (names, colours and places across the stage; every other instance two sources)
 //       [--stage-only 1] (writes the stage panel alone)
+//       [--orchestra 1] (an orchestra in group 1, instead of --groups: one named, coloured instance per
+//                        section, seated in the areas of the group's seating plan, Orchestra Medium
+//                        unless --seating says otherwise)
 //
 // --room, --seating and --zoom set the shown group's room code, seating plan and stage zoom first;
 // --room-panel-height draws only the room set-up panel, at that height.
@@ -22,6 +25,9 @@
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
+#include "rooms/SeatingPlan.h"
+#include "rooms/ZolSeatingPlans.h"
+#include "scene/MicrophoneArray.h"
 #include "scene/SoundSourceArray.h"
 #include "ui/ZolFont.h"
 #include "ui/ZolImages.h"
@@ -50,7 +56,7 @@ struct Options
     juce::File out, picker;
     juce::String room;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
-    bool scatter = false, stageOnly = false;
+    bool scatter = false, stageOnly = false, orchestra = false;
 };
 
 bool parse (juce::StringArray args, Options& options)
@@ -94,6 +100,8 @@ bool parse (juce::StringArray args, Options& options)
             options.zoom = value.getIntValue();
         else if (key == "--scatter")
             options.scatter = value.getIntValue() != 0;
+        else if (key == "--orchestra")
+            options.orchestra = value.getIntValue() != 0;
         else if (key == "--stage-only")
             options.stageOnly = value.getIntValue() != 0;
         else if (key == "--show-group")
@@ -165,6 +173,105 @@ void scatter (std::vector<std::unique_ptr<ZolAudioProcessor>>& processors)
     }
 }
 
+/** The sections of an orchestra, seated area by area in the order a seating plan lists its areas: the
+    strings' fan, woodwinds, brass, percussion, harps. */
+struct Section
+{
+    const char* names;
+    const char* colour;
+};
+const Section orchestraSections[] = {{"Violins 1,Violins 2,Violas,Cellos,Basses", "ffd9534f"},
+                                     {"Flutes,Oboes,Clarinets,Bassoons", "ff5cb85c"},
+                                     {"Horns,Trumpets,Trombones,Tuba", "fff0ad4e"},
+                                     {"Timpani,Percussion", "ff5bc0de"},
+                                     {"Harp", "ff9b59b6"}};
+
+/** Stage points for count players in a seating area: along an arc through a fan (an area much wider
+    than deep, whose round edge faces the front), else along the area's longer side; a point that falls
+    outside the area goes to the area's centre. */
+std::vector<juce::Point<float>> seatsIn (const juce::Path& area, int count)
+{
+    const auto b = area.getBounds();
+    std::vector<juce::Point<float>> seats;
+    for (int j = 0; j < count; ++j)
+    {
+        const float along = ((float) j + 0.5f) / (float) count; // along the arc
+        juce::Point<float> p;
+        if (b.getWidth() > 2.0f * b.getHeight())
+        {
+            const float angle = juce::MathConstants<float>::pi * along;
+            p = {b.getCentreX() - 0.62f * 0.5f * b.getWidth() * std::cos (angle),
+                 b.getY() + 0.62f * b.getHeight() * std::sin (angle)};
+        }
+        else
+        {
+            // Four or more in two staggered rows, so that their name plates do not meet.
+            const int rows = count >= 4 ? 2 : 1, columns = (count + rows - 1) / rows;
+            const float across = ((float) (j / rows) + 0.5f) / (float) columns,
+                        deep = ((float) (j % rows) + 0.5f) / (float) rows;
+            p = b.getWidth() >= b.getHeight()
+                    ? juce::Point<float>{b.getX() + across * b.getWidth(), b.getY() + deep * b.getHeight()}
+                    : juce::Point<float>{b.getX() + deep * b.getWidth(), b.getY() + across * b.getHeight()};
+        }
+        seats.push_back (area.contains (p) ? p : b.getCentre());
+    }
+    return seats;
+}
+
+/** One instance per section player group, named, coloured by section and seated by the plan. */
+void seatOrchestra (std::vector<std::unique_ptr<ZolAudioProcessor>>& processors, int planId)
+{
+    SeatingPlan plan;
+    ZolSeatingPlans::getPlanForID (planId).setup (plan);
+    size_t next = 0;
+    for (int a = 0; a < plan.getNumAreas() && a < (int) std::size (orchestraSections); ++a)
+    {
+        const auto names = juce::StringArray::fromTokens (orchestraSections[a].names, ",", "");
+        const auto seats = seatsIn (plan.getArea (a).path, names.size());
+        for (int j = 0; j < names.size() && next < processors.size(); ++j, ++next)
+        {
+            auto& parameters = processors[next]->getInstanceParameters();
+            parameters.setValue (ZOL::PluginInstance::Name, names[j], juce::sendNotification);
+            parameters.setValue (ZOL::PluginInstance::Colour, orchestraSections[a].colour,
+                                 juce::sendNotification);
+            SoundSourceArray array;
+            array.makeSingleSoundSource (Directivity{SoundSourceArray::defaultDirectivity});
+            array.position = {seats[(size_t) j].x, seats[(size_t) j].y, SoundSourceArray::defaultPosition.z};
+            parameters.setValue (ZOL::SoundSource::Setup, array.toVar(), juce::sendNotification);
+        }
+    }
+}
+
+/** Scrolls the stage so that the middle of the seating plan's areas and the microphones sits at the
+    view's centre. */
+void centreViewOnOrchestra (StageComponent& stage, int planId)
+{
+    SeatingPlan plan;
+    ZolSeatingPlans::getPlanForID (planId).setup (plan);
+    juce::Rectangle<float> areas;
+    for (int a = 0; a < plan.getNumAreas(); ++a)
+        areas =
+            a == 0 ? plan.getArea (a).path.getBounds() : areas.getUnion (plan.getArea (a).path.getBounds());
+    // The microphones in front of the stage too.
+    const auto microphones = MicrophoneArray::defaultPosition;
+    areas = areas.getUnion ({microphones.x, microphones.y, 0.0f, 0.0f});
+    auto& canvas = stage.getCanvas();
+    const auto ppm = canvas.getPixelsPerMetre();
+    const juce::Point<int> middle (canvas.getCentreLine() + (int) (areas.getCentreX() * ppm),
+                                   canvas.getFrontLine() - (int) (areas.getCentreY() * ppm));
+    auto& viewport = stage.getViewport();
+    viewport.setViewPosition (middle
+                              - juce::Point<int> (viewport.getViewWidth(), viewport.getViewHeight()) / 2);
+}
+
+int orchestraSize()
+{
+    int n = 0;
+    for (const auto& section : orchestraSections)
+        n += juce::StringArray::fromTokens (section.names, ",", "").size();
+    return n;
+}
+
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
@@ -232,8 +339,20 @@ int drawSheet (const Options& options)
     return result;
 }
 
-int run (const Options& options)
+int run (Options options)
 {
+    constexpr int mediumOrchestra = 2, orchestraZoom = 30;
+    if (options.orchestra)
+    {
+        options.groups.clear();
+        for (int i = orchestraSize(); --i >= 0;)
+            options.groups.add (1);
+        options.editor = 0;
+        if (options.seating < 0)
+            options.seating = mediumOrchestra;
+        if (options.zoom == 0)
+            options.zoom = orchestraZoom;
+    }
     std::vector<std::unique_ptr<ZolAudioProcessor>> processors;
     for (int group : options.groups)
     {
@@ -254,6 +373,8 @@ int run (const Options& options)
         playTone (*processor);
     if (options.scatter)
         scatter (processors);
+    if (options.orchestra)
+        seatOrchestra (processors, options.seating);
 
     // The stage reads these when the editor opens.
     const int stageGroup = options.showGroup != 0 ? options.showGroup : options.groups[options.editor];
@@ -281,6 +402,8 @@ int run (const Options& options)
             ui.getGroupManager().selectGroup (options.showGroup);
         ui.setSize (options.width, options.height);
         AsyncParameterListener::handlePendingChangesNow();
+        if (options.orchestra)
+            centreViewOnOrchestra (ui.getStagePanel(), options.seating);
 
         juce::Component* shown = &ui;
         if (options.stageOnly)
@@ -320,7 +443,7 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
                      " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]"
-                     " [--scatter 1] [--stage-only 1]\n"
+                     " [--scatter 1] [--stage-only 1] [--orchestra 1]\n"
                      "       lumaris_editor_snapshot --sheet --out widgets.png\n";
         return 2;
     }
