@@ -7,6 +7,9 @@
 //       [--stage-only 1] (writes the stage panel alone)  [--column-only 1] (the group column alone)
 //       [--technique 1] (the shown group's microphone technique by number, its mixer set up for it)
 //       [--mixer-gains 0,-6,0] [--mixer-pans 0,0.5,1] [--mixer-solo 0,1,0] [--mixer-mute 1,0,0]
+//       [--orchestra 1] (an orchestra in group 1, instead of --groups: one named, coloured instance per
+//                        section, seated in the areas of the group's seating plan, Orchestra Medium
+//                        unless --seating says otherwise)
 //
 // --room, --seating and --zoom set the shown group's room code, seating plan and stage zoom first;
 // --technique writes the group's microphones and a mixer of one channel per capsule, which the
@@ -36,6 +39,8 @@
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
+#include "rooms/SeatingPlan.h"
+#include "rooms/ZolSeatingPlans.h"
 #include "scene/MicrophoneArray.h"
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/MicrophoneSetup.h"
@@ -71,7 +76,7 @@ struct Options
     juce::String room;
     juce::StringArray modules;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
-    bool scatter = false, stageOnly = false, columnOnly = false, presets = false, preferences = false;
+    bool scatter = false, stageOnly = false, columnOnly = false, presets = false, preferences = false, orchestra = false;
     int technique = 0;
     juce::StringArray mixerGains, mixerPans, mixerSolo, mixerMute;
     juce::String preset{"Strings/Violins/Long.zol2preset"};
@@ -118,6 +123,8 @@ bool parse (juce::StringArray args, Options& options)
             options.zoom = value.getIntValue();
         else if (key == "--scatter")
             options.scatter = value.getIntValue() != 0;
+        else if (key == "--orchestra")
+            options.orchestra = value.getIntValue() != 0;
         else if (key == "--stage-only")
             options.stageOnly = value.getIntValue() != 0;
         else if (key == "--column-only")
@@ -302,6 +309,105 @@ bool openPresetMenu (ZolUserInterface& ui, PluginInstance& instance, juce::Compo
         });
 }
 
+/** The sections of an orchestra, seated area by area in the order a seating plan lists its areas: the
+    strings' fan, woodwinds, brass, percussion, harps. */
+struct Section
+{
+    const char* names;
+    const char* colour;
+};
+const Section orchestraSections[] = {{"Violins 1,Violins 2,Violas,Cellos,Basses", "ffd9534f"},
+                                     {"Flutes,Oboes,Clarinets,Bassoons", "ff5cb85c"},
+                                     {"Horns,Trumpets,Trombones,Tuba", "fff0ad4e"},
+                                     {"Timpani,Percussion", "ff5bc0de"},
+                                     {"Harp", "ff9b59b6"}};
+
+/** Stage points for count players in a seating area: along an arc through a fan (an area much wider
+    than deep, whose round edge faces the front), else along the area's longer side; a point that falls
+    outside the area goes to the area's centre. */
+std::vector<juce::Point<float>> seatsIn (const juce::Path& area, int count)
+{
+    const auto b = area.getBounds();
+    std::vector<juce::Point<float>> seats;
+    for (int j = 0; j < count; ++j)
+    {
+        const float along = ((float) j + 0.5f) / (float) count; // along the arc
+        juce::Point<float> p;
+        if (b.getWidth() > 2.0f * b.getHeight())
+        {
+            const float angle = juce::MathConstants<float>::pi * along;
+            p = {b.getCentreX() - 0.62f * 0.5f * b.getWidth() * std::cos (angle),
+                 b.getY() + 0.62f * b.getHeight() * std::sin (angle)};
+        }
+        else
+        {
+            // Four or more in two staggered rows, so that their name plates do not meet.
+            const int rows = count >= 4 ? 2 : 1, columns = (count + rows - 1) / rows;
+            const float across = ((float) (j / rows) + 0.5f) / (float) columns,
+                        deep = ((float) (j % rows) + 0.5f) / (float) rows;
+            p = b.getWidth() >= b.getHeight()
+                    ? juce::Point<float>{b.getX() + across * b.getWidth(), b.getY() + deep * b.getHeight()}
+                    : juce::Point<float>{b.getX() + deep * b.getWidth(), b.getY() + across * b.getHeight()};
+        }
+        seats.push_back (area.contains (p) ? p : b.getCentre());
+    }
+    return seats;
+}
+
+/** One instance per section player group, named, coloured by section and seated by the plan. */
+void seatOrchestra (std::vector<std::unique_ptr<ZolAudioProcessor>>& processors, int planId)
+{
+    SeatingPlan plan;
+    ZolSeatingPlans::getPlanForID (planId).setup (plan);
+    size_t next = 0;
+    for (int a = 0; a < plan.getNumAreas() && a < (int) std::size (orchestraSections); ++a)
+    {
+        const auto names = juce::StringArray::fromTokens (orchestraSections[a].names, ",", "");
+        const auto seats = seatsIn (plan.getArea (a).path, names.size());
+        for (int j = 0; j < names.size() && next < processors.size(); ++j, ++next)
+        {
+            auto& parameters = processors[next]->getInstanceParameters();
+            parameters.setValue (ZOL::PluginInstance::Name, names[j], juce::sendNotification);
+            parameters.setValue (ZOL::PluginInstance::Colour, orchestraSections[a].colour,
+                                 juce::sendNotification);
+            SoundSourceArray array;
+            array.makeSingleSoundSource (Directivity{SoundSourceArray::defaultDirectivity});
+            array.position = {seats[(size_t) j].x, seats[(size_t) j].y, SoundSourceArray::defaultPosition.z};
+            parameters.setValue (ZOL::SoundSource::Setup, array.toVar(), juce::sendNotification);
+        }
+    }
+}
+
+/** Scrolls the stage so that the middle of the seating plan's areas and the microphones sits at the
+    view's centre. */
+void centreViewOnOrchestra (StageComponent& stage, int planId)
+{
+    SeatingPlan plan;
+    ZolSeatingPlans::getPlanForID (planId).setup (plan);
+    juce::Rectangle<float> areas;
+    for (int a = 0; a < plan.getNumAreas(); ++a)
+        areas =
+            a == 0 ? plan.getArea (a).path.getBounds() : areas.getUnion (plan.getArea (a).path.getBounds());
+    // The microphones in front of the stage too.
+    const auto microphones = MicrophoneArray::defaultPosition;
+    areas = areas.getUnion ({microphones.x, microphones.y, 0.0f, 0.0f});
+    auto& canvas = stage.getCanvas();
+    const auto ppm = canvas.getPixelsPerMetre();
+    const juce::Point<int> middle (canvas.getCentreLine() + (int) (areas.getCentreX() * ppm),
+                                   canvas.getFrontLine() - (int) (areas.getCentreY() * ppm));
+    auto& viewport = stage.getViewport();
+    viewport.setViewPosition (middle
+                              - juce::Point<int> (viewport.getViewWidth(), viewport.getViewHeight()) / 2);
+}
+
+int orchestraSize()
+{
+    int n = 0;
+    for (const auto& section : orchestraSections)
+        n += juce::StringArray::fromTokens (section.names, ",", "").size();
+    return n;
+}
+
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
@@ -394,8 +500,20 @@ int drawModules (const Options& options, ZolAudioProcessor& processor)
     return 0;
 }
 
-int run (const Options& options)
+int run (Options options)
 {
+    constexpr int mediumOrchestra = 2, orchestraZoom = 30;
+    if (options.orchestra)
+    {
+        options.groups.clear();
+        for (int i = orchestraSize(); --i >= 0;)
+            options.groups.add (1);
+        options.editor = 0;
+        if (options.seating < 0)
+            options.seating = mediumOrchestra;
+        if (options.zoom == 0)
+            options.zoom = orchestraZoom;
+    }
     std::vector<std::unique_ptr<ZolAudioProcessor>> processors;
     for (int group : options.groups)
     {
@@ -424,6 +542,8 @@ int run (const Options& options)
         playTone (*processor);
     if (options.scatter)
         scatter (processors);
+    if (options.orchestra)
+        seatOrchestra (processors, options.seating);
 
     // The stage reads these when the editor opens.
     const int stageGroup = options.showGroup != 0 ? options.showGroup : options.groups[options.editor];
@@ -453,6 +573,8 @@ int run (const Options& options)
             ui.getGroupManager().selectGroup (options.showGroup);
         ui.setSize (options.width, options.height);
         AsyncParameterListener::handlePendingChangesNow();
+        if (options.orchestra)
+            centreViewOnOrchestra (ui.getStagePanel(), options.seating);
 
         ZolButton presetButton;
         presetButton.setButtonText ("...");
@@ -516,7 +638,7 @@ int main (int argc, char** argv)
             << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
                " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]"
                " [--scatter 1] [--stage-only 1] [--column-only 1] [--technique 1]"
-               " [--presets 1] [--preset path] [--preferences 1]"
+               " [--presets 1] [--preset path] [--preferences 1] [--orchestra 1]"
                " [--mixer-gains 0,-6,0] [--mixer-pans 0,0.5,1] [--mixer-solo 0,1,0] [--mixer-mute 1,0,0]\n"
                "       lumaris_editor_snapshot --groups 1 --module speaker,direct,early,output --out m.png\n"
                "       lumaris_editor_snapshot --sheet --out widgets.png\n";

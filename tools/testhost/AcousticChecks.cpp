@@ -695,4 +695,51 @@ int renderSavedState (const Options& options)
     instance->releaseResources();
     return ok ? 0 : 1;
 }
+
+int writeImpulseResponse (const Options& options)
+{
+    Host host;
+    const auto found = host.find ("VST3", options);
+    if (found.isEmpty())
+    {
+        std::cerr << "no VST3 plug-in found\n";
+        return 1;
+    }
+    auto instance = host.create (*found[0], rate, blockSize);
+    if (instance == nullptr)
+        return 1;
+    setInputChannels (*instance, 2);
+    instance->prepareToPlay (rate, blockSize);
+    float levels[2];
+    if (!settle (*instance, levels))
+    {
+        std::cerr << "the instance's output never settled\n";
+        return 1;
+    }
+
+    const int latency = instance->getLatencySamples(), length = (int) (0.25 * rate);
+    const auto out = impulseResponse (*instance, latency + length);
+    juce::AudioBuffer<float> response (2, length);
+    for (int c = 0; c < 2; ++c)
+        response.copyFrom (c, 0, out, c, latency, length);
+    if (response.getMagnitude (0, length) == 0.0f)
+    {
+        std::cerr << "the impulse response is silent\n";
+        return 1;
+    }
+
+    const juce::File file =
+        juce::File::getCurrentWorkingDirectory().getChildFile (options.impulseResponseFile);
+    juce::String text ("# time_ms left right\n");
+    for (int i = 0; i < length; ++i)
+        text << juce::String (1000.0 * i / rate, 5) << " " << juce::String (response.getSample (0, i), 9)
+             << " " << juce::String (response.getSample (1, i), 9) << "\n";
+    if (!file.replaceWithText (text))
+    {
+        std::cerr << "cannot write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+    std::cout << "wrote " << file.getFullPathName() << " (" << length << " samples at " << rate << " Hz)\n";
+    return 0;
+}
 } // namespace testhost

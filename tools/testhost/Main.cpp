@@ -19,6 +19,8 @@ int main (int argc, char** argv)
                      "       lumaris_testhost --list\n";
         return 2;
     }
+    if (options.impulseResponseFile.isNotEmpty())
+        return testhost::writeImpulseResponse (options);
     if (options.renderStateFile.isNotEmpty())
         return testhost::renderSavedState (options);
     if (options.jalvStateFolder.isNotEmpty())

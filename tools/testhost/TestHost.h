@@ -9,10 +9,11 @@ namespace testhost
 struct Options
 {
     juce::String vst3Bundle, lv2Folder, lv2Uri, only;
-    juce::String checks;          ///< --checks NAME: only the group of checks registered under that name
-    bool list = false;            ///< --list: print the groups' names and run nothing
-    juce::String jalvStateFolder; ///< write a state folder for `jalv -l` instead of running checks
-    juce::String renderStateFile; ///< render a saved state's direct arrivals instead of running checks
+    juce::String checks;              ///< --checks NAME: only the group of checks registered under that name
+    bool list = false;                ///< --list: print the groups' names and run nothing
+    juce::String jalvStateFolder;     ///< write a state folder for `jalv -l` instead of running checks
+    juce::String renderStateFile;     ///< render a saved state's direct arrivals instead of running checks
+    juce::String impulseResponseFile; ///< write a new instance's impulse response (WAV) instead of checks
     int numInstances = 4;
     /** --long: the validation and real-time checks run many times longer. */
     bool longRun = false;
@@ -89,4 +90,8 @@ int writeTransparentLv2State (const Options& options);
 /** Renders the direct arrivals of the state in a file (a Standalone's settings file or a chunk) in the
     VST3 and checks them against the saved positions' geometry; the exit code is non-zero on a fault. */
 int renderSavedState (const Options& options);
+/** Writes the impulse response of a new VST3 instance (its default scene) to a 48 kHz stereo WAV of
+    32-bit floats, 0.25 s from the impulse on (the reported latency removed); the impulse is fed to both
+    inputs. The exit code is non-zero when the instance does not load or stays silent. */
+int writeImpulseResponse (const Options& options);
 } // namespace testhost

@@ -89,9 +89,8 @@ void StageControl::updatePosition()
     if (topLeft == juce::Component::getPosition())
         return;
 
+    // Moving repaints the canvas where the item was and where it is; the rest of the stage stays.
     setTopLeftPosition (topLeft);
-    if (auto* parent = getParentComponent())
-        parent->repaint();
 }
 
 void StageControl::zoomFactorChanged()
