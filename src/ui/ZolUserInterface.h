@@ -2,6 +2,7 @@
 
 #include "framework/PluginInstanceSelection.h"
 #include "ui/StandInPanel.h"
+#include "ui/ZolInstanceControlsComponent.h"
 #include "ui/ZolLookAndFeel.h"
 #include "ui/ZolToolbar.h"
 #include "ui/list/ZolListComponent.h"
@@ -65,6 +66,7 @@ public:
     ZolToolbar& getToolbar() noexcept { return toolbar; }
     ZolGlobalControlsComponent& getGroupControls() noexcept { return groupControls; }
     ZolListComponent& getListColumn() noexcept { return listColumn; }
+    ZolInstanceControlsComponent::Container& getInstanceControls() noexcept { return instanceControls; }
 
 private:
     juce::Path stageOutline() const;
@@ -76,7 +78,7 @@ private:
     ZolToolbar toolbar{groupManager};
     ZolListComponent listColumn{selection};
     ZolGlobalControlsComponent groupControls{selection, groupManager};
-    StandInPanel instanceControls{"ZolInstanceControlsComponent"};
+    ZolInstanceControlsComponent::Container instanceControls{selection};
     StageComponent stagePanel;
     juce::Rectangle<int> stageFrame;
     ZolUserInterfaceBoundsConstrainer constrainer;
