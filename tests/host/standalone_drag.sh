@@ -27,6 +27,10 @@ PPM=20 # the stage's default scale, pixels per metre
 # size, 1600 x 1000: the stage lies between the instance list and the group column, whose own gold
 # (lamps, knob lights, captions) must not be taken for the source.
 STAGE_LEFT=320; STAGE_WIDTH=1020
+# The module strip below the stage has gold lamps and dark handles of its own: the search ends above it.
+# The editor starts about 56 px down the screen (the Standalone's title and notification bars) and the
+# strip 258 px above the editor's bottom, at 798.
+STAGE_BOTTOM=790
 
 start_app() {
     HOME="$WORK" "$APP" >>"$WORK/app.log" 2>&1 &
@@ -49,13 +53,13 @@ start_app() {
 find_items() {
     import -window root "$WORK/shot.png" 2>/dev/null || return 1
     local box
-    box=$(convert "$WORK/shot.png" -crop "${STAGE_WIDTH}x4000+${STAGE_LEFT}+150" +repage -fuzz 15% -fill black \
+    box=$(convert "$WORK/shot.png" -crop "${STAGE_WIDTH}x$((STAGE_BOTTOM - 150))+${STAGE_LEFT}+150" +repage -fuzz 15% -fill black \
         +opaque '#ffc11a' -format '%@' info: 2>/dev/null) || return 1
     read -r W H X Y < <(echo "$box" | tr 'x+' '  ')
     [ "${W:-0}" -ge 10 ] && [ "$W" -le 40 ] || return 1
     SRC_X=$((STAGE_LEFT + X + W / 2)); SRC_Y=$((150 + Y + H - PPM / 2))
     MIC_X=""
-    box=$(convert "$WORK/shot.png" -crop "120x$((10 * PPM))+$((SRC_X - 60))+$((SRC_Y + 2 * PPM))" +repage \
+    box=$(convert "$WORK/shot.png" -crop "120x$((STAGE_BOTTOM - SRC_Y - 2 * PPM))+$((SRC_X - 60))+$((SRC_Y + 2 * PPM))" +repage \
         -fuzz 2% -fill black +opaque '#363636' -format '%@' info: 2>/dev/null) || return 0
     read -r W H X Y < <(echo "$box" | tr 'x+' '  ')
     [ "${W:-0}" -ge 10 ] && [ "$W" -le 40 ] || return 0
