@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "HostEar.h"
 #include "engine/InputOffsetDetector.h"
 #include "framework/FourCC.h"
 #include "list/ListTestHelpers.h"
@@ -199,4 +200,36 @@ TEST_F (InputOffsetComponentTest, MovingThePointerOverTheSwitchesWritesNothing)
     AsyncParameterListener::handlePendingChangesNow();
     EXPECT_TRUE (log.ids.isEmpty());
     EXPECT_TRUE (panel.getAutoDetectButton().isTimerRunning()) << "the wait for the detector goes on";
+}
+
+TEST_F (InputOffsetComponentTest, FaderMovesReachTheHostInsideGestures)
+{
+    auto& processor = addProcessor();
+    auto& set = processor.getInstanceParameters();
+    auto& editor = openEditor (processor);
+    auto& panel = panelOf (editor);
+    auto& gain = panel.getGainFader();
+    auto& delay = panel.getDelayFader();
+    HostEar host (processor);
+
+    // The host knows the gain offset as its parameter 0, the delay offset as 1.
+    panel.sliderDragStarted (&gain);
+    gain.setValue (-3.5, juce::sendNotificationSync);
+    gain.setValue (-3.6, juce::sendNotificationSync);
+    panel.sliderDragEnded (&gain);
+    EXPECT_EQ (host.take(), "begin 0, value 0, value 0, end 0");
+    EXPECT_NEAR (set.getValue<double> (ZOL::InputOffset::GainOffsetLR), -3.6, 1e-6);
+    EXPECT_EQ (gain.getTextFromValue (gain.getValue()), "-3.6db");
+
+    // A change outside a drag is a gesture of its own.
+    delay.setValue (2.5, juce::sendNotificationSync);
+    EXPECT_EQ (host.take(), "begin 1, value 1, end 1");
+    EXPECT_NEAR (set.getValue<double> (ZOL::InputOffset::DelayOffsetLR), 2.5, 1e-6);
+
+    // Host automation moves the faders and is not written back.
+    set.setValue (ZOL::InputOffset::GainOffsetLR, 7.0, juce::sendNotification);
+    host.take();
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_DOUBLE_EQ (gain.getValue(), 7.0);
+    EXPECT_EQ (host.take(), "");
 }
