@@ -2,6 +2,7 @@
 
 #include "framework/PluginInstanceSelection.h"
 #include "ui/StandInPanel.h"
+#include "ui/ZolInstanceControlsComponent.h"
 #include "ui/ZolLookAndFeel.h"
 #include "ui/ZolPreferences.h"
 #include "ui/ZolToolbar.h"
@@ -66,6 +67,7 @@ public:
     ZolToolbar& getToolbar() noexcept { return toolbar; }
     ZolGlobalControlsComponent& getGroupControls() noexcept { return groupControls; }
     ZolListComponent& getListColumn() noexcept { return listColumn; }
+    ZolInstanceControlsComponent::Container& getInstanceControls() noexcept { return instanceControls; }
 
 private:
     juce::Path stageOutline() const;
@@ -77,7 +79,7 @@ private:
     ZolToolbar toolbar{groupManager};
     ZolListComponent listColumn{selection};
     ZolGlobalControlsComponent groupControls{selection, groupManager};
-    StandInPanel instanceControls{"ZolInstanceControlsComponent"};
+    ZolInstanceControlsComponent::Container instanceControls{selection};
     StageComponent stagePanel;
     juce::Rectangle<int> stageFrame;
     ZolUserInterfaceBoundsConstrainer constrainer;

@@ -24,8 +24,10 @@ trap cleanup EXIT
 SETTINGS="$WORK/.config/Lumaris 2.settings"
 PPM=20 # the stage's default scale, pixels per metre
 # The stage lies between the instance list (320 px) and the group column (260 px at the editor's right
-# edge), whose own gold (lamps, knob lights, captions) must not be taken for the source.
-STAGE_LEFT=320; STAGE_WIDTH=1020; STAGE_TOP=150
+# edge), whose own gold (lamps, knob lights, captions) must not be taken for the source; the module
+# strip below the stage (its top 258 px above the editor's bottom) has gold lamps and dark handles of
+# its own: the search ends above it.
+STAGE_LEFT=320; STAGE_WIDTH=1020; STAGE_TOP=150; STAGE_BOTTOM=790
 # Where to look for the array's handle, from the source: below it, or where a dragged source came from.
 MIC_FROM_SOURCE_X=0; MIC_FROM_SOURCE_Y=0
 
@@ -48,18 +50,22 @@ start_app() {
     exit 1
 }
 
-# The stage's columns on the screenshot. The editor's width is read off the picture, not off the window:
+# The stage's place on the screenshot. The editor's size is read off the picture, not off the window:
 # a window mapped before the editor made it resizable may be maximised by the window manager while
 # its content keeps the editor's own size, the rest of the window black.
 stage_bounds() {
-    local box W H X Y
+    local box W H X Y width bottom
     box=$(convert "$WORK/shot.png" -crop "4000x1+0+300" +repage -fuzz 1% -fill white +opaque black \
         -format '%@' info: 2>/dev/null) || return 1
     read -r W H X Y < <(echo "$box" | tr 'x+' '  ')
-    local width=$((${X:-0} + ${W:-0}))
+    width=$((${X:-0} + ${W:-0}))
+    box=$(convert "$WORK/shot.png" -crop "1x4000+330+0" +repage -fuzz 1% -fill white +opaque black \
+        -format '%@' info: 2>/dev/null) || return 1
+    read -r W H X Y < <(echo "$box" | tr 'x+' '  ')
+    bottom=$((${Y:-0} + ${H:-0}))
     width=$((width < 1600 ? width : 1600))
-    STAGE_LEFT=320; STAGE_WIDTH=$((width - 320 - 265)); STAGE_TOP=150
-    [ "$STAGE_WIDTH" -ge 200 ]
+    STAGE_LEFT=320; STAGE_WIDTH=$((width - 320 - 265)); STAGE_TOP=150; STAGE_BOTTOM=$((bottom - 266))
+    [ "$STAGE_WIDTH" -ge 200 ] && [ "$STAGE_BOTTOM" -ge $((STAGE_TOP + 200)) ]
 }
 
 # Finds the source item and the array's handle on a screenshot; false while they are not painted. The
@@ -70,14 +76,14 @@ find_items() {
     import -window root "$WORK/shot.png" 2>/dev/null || return 1
     stage_bounds || return 1
     local box
-    box=$(convert "$WORK/shot.png" -crop "${STAGE_WIDTH}x4000+${STAGE_LEFT}+${STAGE_TOP}" +repage -fuzz 15% \
+    box=$(convert "$WORK/shot.png" -crop "${STAGE_WIDTH}x$((STAGE_BOTTOM - STAGE_TOP))+${STAGE_LEFT}+${STAGE_TOP}" +repage -fuzz 15% \
         -fill black +opaque '#ffc11a' -format '%@' info: 2>/dev/null) || return 1
     read -r W H X Y < <(echo "$box" | tr 'x+' '  ')
     [ "${W:-0}" -ge 10 ] && [ "$W" -le 40 ] || return 1
     SRC_X=$((STAGE_LEFT + X + W / 2)); SRC_Y=$((STAGE_TOP + Y + H - PPM / 2))
     MIC_X=""
     local left=$((SRC_X + MIC_FROM_SOURCE_X - 60)) top=$((SRC_Y + MIC_FROM_SOURCE_Y + 2 * PPM))
-    box=$(convert "$WORK/shot.png" -crop "120x$((10 * PPM))+${left}+${top}" +repage \
+    box=$(convert "$WORK/shot.png" -crop "120x$((STAGE_BOTTOM - top))+${left}+${top}" +repage \
         -fuzz 2% -fill black +opaque '#363636' -format '%@' info: 2>/dev/null) || return 0
     read -r W H X Y < <(echo "$box" | tr 'x+' '  ')
     [ "${W:-0}" -ge 10 ] && [ "$W" -le 40 ] || return 0

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/InputOffsetParameters.h"
+#include "framework/AsyncParameterListener.h"
+#include "framework/PluginInstanceComponent.h"
+#include "ui/ZolHorizontalFader.h"
+#include "ui/ZolOnOffButton.h"
+#include "ui/ZolToggleButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The first module of an instance's strip: the left/right gain and delay offsets the engine takes out
+    of the track, the module's on/off, prelisten and the automatic detection of both offsets.
+
+    The two offsets are host parameters and are written through the host inside change gestures; the
+    switches are written with notification, and only when the user clicks them: moving the pointer
+    over a switch changes nothing. Message thread. */
+class InputOffsetComponent : public PluginInstanceComponent,
+                             public AsyncParameterListener,
+                             public juce::Slider::Listener,
+                             public juce::Button::Listener
+{
+public:
+    /** The delay fader: a sine-shaped travel over the fixed span of ±15 ms, finest around 0 ms. */
+    class DelayOffsetSlider : public ZolHorizontalFader
+    {
+    public:
+        static constexpr double span = 15.0;
+
+        /** The delay in ms at a proportion of the travel (0 left end, 1 right end). */
+        static double valueForProportion (double proportion) noexcept;
+        /** Where a delay in ms sits on the travel. */
+        static double proportionForValue (double value) noexcept;
+
+        double proportionOfLengthToValue (double proportion) override;
+        double valueToProportionOfLength (double value) override;
+    };
+
+    /** The AUTO-DETECT switch: the panel turns it on and starts its timer while a detection runs; each
+        tick turns it over, so it blinks until the panel stops it. */
+    class BlinkingButton : public ZolToggleButton, public juce::Timer
+    {
+    public:
+        static constexpr int blinkPeriodMs = 400;
+
+        void timerCallback() override;
+    };
+
+    static constexpr int gainFaderY = 54, faderGap = 28, switchGap = 10, prelistenX = 3,
+                         autoDetectOffset = 64;
+
+    explicit InputOffsetComponent (PluginInstance& instance);
+    ~InputOffsetComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+    /** A click on a switch writes it; a click on AUTO-DETECT asks for a detection. */
+    void buttonClicked (juce::Button* button) override;
+    void handleParameterChange() override;
+
+    ZolHorizontalFader& getGainFader() noexcept { return gainFader; }
+    DelayOffsetSlider& getDelayFader() noexcept { return delayFader; }
+    juce::Button& getOnOffButton() noexcept { return onOffButton; }
+    juce::Button& getPrelistenSwitch() noexcept { return prelistenSwitch; }
+    BlinkingButton& getAutoDetectButton() noexcept { return autoDetectButton; }
+
+private:
+    const Parameter* offsetParameterOf (const juce::Slider* slider) const;
+    void writeOffset (const Parameter& descriptor, float value);
+    void onOffClicked();
+    void prelistenClicked();
+    void requestDetection();
+
+    InputOffsetParameters offsets;
+    ZolHorizontalFader gainFader;
+    DelayOffsetSlider delayFader;
+    ZolOnOffButton onOffButton;
+    ZolToggleButton prelistenSwitch;
+    BlinkingButton autoDetectButton;
+    // The offsets the user is dragging, whose host gestures are open.
+    juce::Array<const Parameter*> openGestures;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputOffsetComponent)
+};

@@ -1,0 +1,166 @@
+#include "EditorFixture.h"
+#include "TemporaryHome.h"
+#include "framework/PresetManager.h"
+#include "ui/ZolInstanceControlsComponent.h"
+#include "ui/panels/ZolInstanceHeaderComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+template <typename Type>
+Type* findDescendant (juce::Component* parent, const std::function<bool (Type&)>& matches = {})
+{
+    if (parent == nullptr)
+        return nullptr;
+    for (auto* child : parent->getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && (!matches || matches (*found)))
+            return found;
+        if (auto* deeper = findDescendant<Type> (child, matches))
+            return deeper;
+    }
+    return nullptr;
+}
+
+class ZolInstanceHeaderComponentTest : public EditorFixture
+{
+protected:
+    ZolInstanceHeaderComponent& headerOf (ZolUserInterface& editor)
+    {
+        auto& header = editor.getInstanceControls().getControls()->getModules().getHeader();
+        header.setUsesNativeSaveDialog (false);
+        return header;
+    }
+
+    /** Clicks SAVE AS and returns the dialog it opens. */
+    static juce::Component* openSaveDialog (ZolInstanceHeaderComponent& header)
+    {
+        header.getSaveButton().triggerClick();
+        juce::Component* dialog = nullptr;
+        dispatchMessagesUntil (
+            [&]
+            {
+                dialog = juce::Component::getCurrentlyModalComponent();
+                return dialog != nullptr;
+            });
+        return dialog;
+    }
+
+    static juce::File presetPath (ZolAudioProcessor& processor)
+    {
+        return juce::File::createFileWithoutCheckingPath (
+            processor.getInstanceParameters().getValue<juce::String> (ZOL::PluginInstance::Preset));
+    }
+
+    TemporaryHome home;
+};
+} // namespace
+
+TEST (ZolInstanceHeaderComponent, TheSaveDialogOpensBesideTheCurrentPresetWhenItLiesInThePresetFolder)
+{
+    juce::TemporaryFile scratch;
+    const auto root = scratch.getFile();
+    const auto presets = root.getChildFile ("Presets");
+    const auto violins = presets.getChildFile ("Strings/Violins.zol2preset");
+    const auto outside = root.getChildFile ("Elsewhere/Horns.zol2preset");
+    for (auto& file : {violins, outside})
+        ASSERT_TRUE (file.create().wasOk());
+
+    struct Case
+    {
+        juce::File current, expected;
+    };
+    for (const auto& c : {Case{violins, violins.getParentDirectory()}, Case{outside, presets},
+                          Case{presets.getChildFile ("Strings/Gone.zol2preset"), presets},
+                          Case{presets.getChildFile ("Strings"), presets}, Case{{}, presets}})
+        EXPECT_EQ (ZolInstanceHeaderComponent::saveDialogStartFolder (c.current, presets), c.expected)
+            << c.current.getFullPathName();
+    root.deleteRecursively();
+}
+
+TEST_F (ZolInstanceHeaderComponentTest, SaveAsWritesAPresetThatLoadsBack)
+{
+    auto& processor = addProcessor();
+    auto& set = processor.getInstanceParameters();
+    set.setValue (ZOL::InputOffset::GainOffsetLR, 4.5, juce::sendNotification);
+    auto& editor = openEditor (processor);
+    auto& header = headerOf (editor);
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_EQ (header.getPresetLabel().getText(), "Default");
+
+    const auto presets = ZolInstanceHeaderComponent::getPresetFolder();
+    ASSERT_TRUE (presets.isAChildOf (home.getFolder()));
+    ASSERT_FALSE (presets.exists());
+
+    auto* dialog = openSaveDialog (header);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Save as ...");
+    auto* browser = findDescendant<juce::FileBrowserComponent> (dialog);
+    ASSERT_NE (browser, nullptr);
+    EXPECT_TRUE (presets.isDirectory()) << "made for the dialog";
+    EXPECT_EQ (browser->getRoot(), presets);
+    EXPECT_TRUE (browser->isSaveMode());
+
+    // The user types a name without the extension and confirms.
+    browser->setFileName ("Celli");
+    auto* save = findDescendant<juce::TextButton> (dialog, [] (juce::TextButton& b)
+                                                   { return b.getButtonText().equalsIgnoreCase ("save"); });
+    ASSERT_NE (save, nullptr);
+    save->triggerClick();
+    const auto celli = presets.getChildFile ("Celli.zol2preset");
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return presetPath (processor) == celli; }));
+    EXPECT_TRUE (celli.existsAsFile());
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_EQ (header.getPresetLabel().getText(), "Celli");
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return header.getSaveDialog() == nullptr; }));
+
+    // Another instance takes the saved values from the file.
+    auto& other = addProcessor();
+    ASSERT_TRUE (instanceOf (other).getPresetManager().loadPreset (celli).wasOk());
+    EXPECT_DOUBLE_EQ (other.getInstanceParameters().getValue<double> (ZOL::InputOffset::GainOffsetLR), 4.5);
+
+    // With a preset in a subfolder the dialog opens there; cancelling it changes nothing.
+    const auto violins = presets.getChildFile ("Strings/Violins");
+    ASSERT_TRUE (header.saveTo (violins).wasOk());
+    dialog = openSaveDialog (header);
+    ASSERT_NE (dialog, nullptr);
+    browser = findDescendant<juce::FileBrowserComponent> (dialog);
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getRoot(), presets.getChildFile ("Strings"));
+    dialog->exitModalState (0);
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return header.getSaveDialog() == nullptr; }));
+    EXPECT_EQ (presetPath (processor), presets.getChildFile ("Strings/Violins.zol2preset"));
+}
+
+TEST_F (ZolInstanceHeaderComponentTest, AFailedSaveKeepsThePresetAndSaysSo)
+{
+    auto& processor = addProcessor();
+    auto& editor = openEditor (processor);
+    auto& header = headerOf (editor);
+    const auto presets = ZolInstanceHeaderComponent::getPresetFolder();
+    const auto kept = presets.getChildFile ("Kept.zol2preset");
+    ASSERT_TRUE (header.saveTo (kept).wasOk());
+    const auto keptBytes = kept.loadFileAsString();
+
+    // A file stands where the folder would have to be.
+    const auto blocker = presets.getChildFile ("Strings");
+    ASSERT_TRUE (blocker.create().wasOk());
+    const auto result = header.saveTo (blocker.getChildFile ("Violins"));
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (presetPath (processor), kept);
+    EXPECT_EQ (kept.loadFileAsString(), keptBytes);
+
+    juce::AlertWindow* box = nullptr;
+    ASSERT_TRUE (dispatchMessagesUntil (
+        [&]
+        {
+            box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            return box != nullptr;
+        }));
+    EXPECT_TRUE (box->getDescription().contains ("could not be saved")) << box->getDescription();
+    EXPECT_TRUE (box->getDescription().contains (blocker.getChildFile ("Violins").getFullPathName()));
+    box->exitModalState (0);
+    ASSERT_TRUE (
+        dispatchMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+}
