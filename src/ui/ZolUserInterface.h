@@ -1,7 +1,6 @@
 #pragma once
 
 #include "framework/PluginInstanceSelection.h"
-#include "ui/StandInPanel.h"
 #include "ui/ZolInstanceControlsComponent.h"
 #include "ui/ZolLookAndFeel.h"
 #include "ui/ZolPreferences.h"

@@ -22,8 +22,16 @@ struct HostEar : juce::AudioProcessorListener
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
-    /** Everything heard since the last call, without repeats of one value in a row. */
+    /** Everything heard since the last call. */
     juce::String take()
+    {
+        const auto text = heard.joinIntoString (", ");
+        heard.clear();
+        return text;
+    }
+
+    /** The same, without repeats of one value in a row (a drag's many small moves). */
+    juce::String takeCompact()
     {
         juce::StringArray compact;
         for (const auto& s : heard)

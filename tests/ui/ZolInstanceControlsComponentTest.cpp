@@ -106,12 +106,11 @@ TEST_F (ZolInstanceControlsComponentTest, TheModulesStandSideBySideUnderTheHeade
         EXPECT_EQ (strip.getOutput().getBounds(), c.output);
     }
 
-    // The header first, the output module last, each in its place for the later modules.
-    juce::StringArray order;
-    for (auto* child : strip.getChildren())
-        order.add (child->getName());
-    EXPECT_EQ (order.joinIntoString (","),
-               ",,SoundSourceSetupComponent,DirectSignalControls,EarlyReflectionControls,OutputControls");
+    // The header first, the output module last.
+    const juce::Array<juce::Component*> order{&strip.getHeader(),           &strip.getInputOffset(),
+                                              &strip.getSoundSourceSetup(), &strip.getDirectSignal(),
+                                              &strip.getEarlyReflections(), &strip.getOutput()};
+    EXPECT_EQ (strip.getChildren(), order);
     EXPECT_EQ (strip.getChildComponent (0), &strip.getHeader());
     EXPECT_EQ (strip.getChildComponent (1), &strip.getInputOffset());
 }

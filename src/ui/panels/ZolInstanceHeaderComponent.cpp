@@ -220,7 +220,7 @@ void ZolInstanceHeaderComponent::buttonClicked (juce::Button* button)
 
 void ZolInstanceHeaderComponent::showPresetMenu()
 {
-    // Stands in for the preset browser: the "..." button and the preset's name already lead here.
+    ZolPresetMenu::showOrHide (presetMenu, getPluginInstance(), presetMenuButton);
 }
 
 void ZolInstanceHeaderComponent::launchSaveDialog()

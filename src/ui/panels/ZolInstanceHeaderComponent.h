@@ -8,6 +8,7 @@
 #include "ui/ZolLabel.h"
 #include "ui/ZolMuteButton.h"
 #include "ui/ZolOnOffButton.h"
+#include "ui/ZolPresetMenu.h"
 #include "ui/ZolSoloButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -78,6 +79,8 @@ public:
     juce::Button& getMuteButton() noexcept { return muteButton; }
     juce::Button& getPresetMenuButton() noexcept { return presetMenuButton; }
     juce::Button& getSaveButton() noexcept { return saveButton; }
+    /** The preset browser once "..." has opened it; null before. */
+    ZolPresetMenu* getPresetMenu() const noexcept { return presetMenu.get(); }
 
 private:
     void updateInstanceNumber();
@@ -96,6 +99,8 @@ private:
     ZolButtonLarge saveButton;
     std::unique_ptr<juce::FileChooser> saveDialog;
     bool usesNativeSaveDialog = true;
+    // A child of the editor, owned here: it goes when the strip is rebuilt for another instance.
+    std::unique_ptr<ZolPresetMenu> presetMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolInstanceHeaderComponent)
 };

@@ -1,7 +1,8 @@
 #include "ui/panels/ZolModulesComponent.h"
 
 ZolModulesComponent::ZolModulesComponent (PluginInstance& instance)
-    : header (instance), inputOffset (instance)
+    : header (instance), inputOffset (instance), soundSourceSetup (instance), directSignal (instance),
+      earlyReflections (instance), output (instance)
 {
     for (auto* child : std::initializer_list<juce::Component*>{&header, &inputOffset, &soundSourceSetup,
                                                                &directSignal, &earlyReflections, &output})

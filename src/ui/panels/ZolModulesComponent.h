@@ -1,8 +1,11 @@
 #pragma once
 
 #include "framework/PluginInstance.h"
-#include "ui/StandInPanel.h"
+#include "ui/panels/DirectSignalControls.h"
+#include "ui/panels/EarlyReflectionControls.h"
 #include "ui/panels/InputOffsetComponent.h"
+#include "ui/panels/OutputControls.h"
+#include "ui/panels/SoundSourceSetupComponent.h"
 #include "ui/panels/ZolInstanceHeaderComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,19 +32,19 @@ public:
 
     ZolInstanceHeaderComponent& getHeader() noexcept { return header; }
     InputOffsetComponent& getInputOffset() noexcept { return inputOffset; }
-    juce::Component& getSoundSourceSetup() noexcept { return soundSourceSetup; }
-    juce::Component& getDirectSignal() noexcept { return directSignal; }
-    juce::Component& getEarlyReflections() noexcept { return earlyReflections; }
-    juce::Component& getOutput() noexcept { return output; }
+    SoundSourceSetupComponent& getSoundSourceSetup() noexcept { return soundSourceSetup; }
+    DirectSignalControls& getDirectSignal() noexcept { return directSignal; }
+    EarlyReflectionControls& getEarlyReflections() noexcept { return earlyReflections; }
+    OutputControls& getOutput() noexcept { return output; }
 
 private:
     // Built in this order, destroyed in the reverse one.
     ZolInstanceHeaderComponent header;
     InputOffsetComponent inputOffset;
-    StandInPanel soundSourceSetup{"SoundSourceSetupComponent"};
-    StandInPanel directSignal{"DirectSignalControls"};
-    StandInPanel earlyReflections{"EarlyReflectionControls"};
-    StandInPanel output{"OutputControls"};
+    SoundSourceSetupComponent soundSourceSetup;
+    DirectSignalControls directSignal;
+    EarlyReflectionControls earlyReflections;
+    OutputControls output;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolModulesComponent)
 };

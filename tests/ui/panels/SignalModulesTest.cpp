@@ -77,13 +77,13 @@ TEST_F (SignalModulesTest, AFaderShowsALevelTheHostOrAPresetWroteAndWritesNothin
                           Case{ZOL::PluginInstance::OutputGain, modules.output.getGainFader()}})
     {
         set.setValue (c.descriptor, 3.14159, juce::sendNotification);
-        host.take();
+        host.takeCompact();
         AsyncParameterListener::handlePendingChangesNow();
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
         AsyncParameterListener::handlePendingChangesNow();
 
         EXPECT_EQ (c.fader.getTextFromValue (c.fader.getValue()), "3.1db") << c.descriptor.name;
-        EXPECT_EQ (host.take(), "") << c.descriptor.name << ": the host heard a write";
+        EXPECT_EQ (host.takeCompact(), "") << c.descriptor.name << ": the host heard a write";
         EXPECT_EQ (set.getValue<double> (c.descriptor), 3.14159) << c.descriptor.name;
     }
 }
@@ -109,18 +109,18 @@ TEST_F (SignalModulesTest, ADragOrADoubleClickIsOneGestureTheHostHears)
         const auto n = juce::String (c.index);
         set.setValue (c.descriptor, -20.0, juce::sendNotification);
         AsyncParameterListener::handlePendingChangesNow();
-        host.take();
+        host.takeCompact();
 
         drag (c.fader);
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
-        EXPECT_EQ (host.take(), "begin " + n + ", value " + n + ", end " + n) << c.descriptor.name;
+        EXPECT_EQ (host.takeCompact(), "begin " + n + ", value " + n + ", end " + n) << c.descriptor.name;
         EXPECT_GT (set.getValue<double> (c.descriptor), -20.0) << c.descriptor.name << ": an upward drag";
         // The host path carries the value as a normalised float.
         EXPECT_NEAR (set.getValue<double> (c.descriptor), c.fader.getValue(), 1.0e-4) << c.descriptor.name;
 
         doubleClick (c.fader);
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
-        EXPECT_EQ (host.take(), "begin " + n + ", value " + n + ", end " + n) << c.descriptor.name;
+        EXPECT_EQ (host.takeCompact(), "begin " + n + ", value " + n + ", end " + n) << c.descriptor.name;
         EXPECT_NEAR (set.getValue<double> (c.descriptor), 0.0, 1.0e-4) << c.descriptor.name;
     }
 }

@@ -164,3 +164,33 @@ TEST_F (ZolInstanceHeaderComponentTest, AFailedSaveKeepsThePresetAndSaysSo)
     ASSERT_TRUE (
         dispatchMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 }
+
+TEST_F (ZolInstanceHeaderComponentTest, TheDotsButtonOpensAndHidesTheBrowserWhichGoesWithTheStrip)
+{
+    auto& processor = addProcessor();
+    auto& other = addProcessor();
+    auto& editor = openEditor (processor);
+    auto& header = headerOf (editor);
+    ASSERT_EQ (header.getPresetMenu(), nullptr);
+
+    header.getPresetMenuButton().triggerClick();
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return header.getPresetMenu() != nullptr; }));
+    auto* menu = header.getPresetMenu();
+    EXPECT_EQ (menu->getParentComponent(), &editor);
+    EXPECT_TRUE (menu->isVisible());
+    header.getPresetMenuButton().triggerClick();
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return !menu->isVisible(); }));
+    EXPECT_EQ (header.getPresetMenu(), menu) << "the same browser, hidden";
+
+    // Another selection builds another strip; the old header's browser leaves the editor with it.
+    header.getPresetMenuButton().triggerClick();
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return menu->isVisible(); }));
+    editor.getSelection()->setSelectedInstance (&instanceOf (other));
+    ASSERT_TRUE (dispatchMessagesUntil (
+        [&] {
+            return editor.getInstanceControls().getControls()->getModules().getHeader().getPresetMenu()
+                   == nullptr;
+        }));
+    for (auto* child : editor.getChildren())
+        EXPECT_EQ (dynamic_cast<ZolPresetMenu*> (child), nullptr);
+}
