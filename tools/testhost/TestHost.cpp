@@ -19,8 +19,8 @@ void check (bool condition, const juce::String& what)
 
 static juce::StringArray supportedArgs()
 {
-    return {"--vst3",      "--lv2",  "--uri",  "--only",       "--checks",
-            "--instances", "--long", "--list", "--jalv-state", "--render-state"};
+    return {"--vst3", "--lv2",  "--uri",        "--only",         "--checks", "--instances",
+            "--long", "--list", "--jalv-state", "--render-state", "--session"};
 }
 
 Options Options::parse (int argc, char** argv)
@@ -51,6 +51,8 @@ Options Options::parse (int argc, char** argv)
             o.jalvStateFolder = value;
         else if (key == "--render-state")
             o.renderStateFile = value;
+        else if (key == "--session")
+            o.sessionGroups = value;
         else if (key == "--only")
             o.only = value;
         else if (key == "--checks")

@@ -13,6 +13,7 @@ struct Options
     bool list = false;            ///< --list: print the groups' names and run nothing
     juce::String jalvStateFolder; ///< write a state folder for `jalv -l` instead of running checks
     juce::String renderStateFile; ///< render a saved state's direct arrivals instead of running checks
+    juce::String sessionGroups;   ///< --session 1,1,3: hold instances in those groups for a driven editor
     int numInstances = 4;
     /** --long: the validation and real-time checks run many times longer. */
     bool longRun = false;
@@ -89,4 +90,7 @@ int writeTransparentLv2State (const Options& options);
 /** Renders the direct arrivals of the state in a file (a Standalone's settings file or a chunk) in the
     VST3 and checks them against the saved positions' geometry; the exit code is non-zero on a fault. */
 int renderSavedState (const Options& options);
+/** Holds instances in the groups given by --session and opens, closes and saves on commands from standard
+    input, for a script that drives the editor with the real pointer (EditorSession.cpp). */
+int runEditorSession (const Options& options);
 } // namespace testhost
