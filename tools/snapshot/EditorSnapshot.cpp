@@ -19,6 +19,8 @@
 // Per instance, comma-separated in the order of --groups: --names Violins,Violas  --colours ffed1c24,ff00aeef
 // --solo 0,1  --mute 1,0  --bypass 0,0; --select 2 selects the third instance in the editor;
 // --picker picker.png also opens the selected row's colour picker and writes its call-out.
+// --layout layout.json also writes where the controls a user aims at lie in the editor, for scripts that
+// drive a real editor with the pointer.
 //
 // --module speaker,direct,early,output draws those modules of the --editor instance on their own, side
 // by side at the widths the module strip gives them, after a tone went through the instance.
@@ -49,8 +51,13 @@
 #include "ui/ZolImages.h"
 #include "ui/ZolButton.h"
 #include "ui/ZolPresetMenu.h"
+#include "ui/ZolToolbar.h"
 #include "ui/ZolUserInterface.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"
+#include "ui/list/ZolListComponent.h"
+#include "ui/panels/RoomSetupComponent.h"
+#include "ui/panels/ZolGlobalControlsComponent.h"
+#include "ui/stage/StageComponent.h"
 
 #include "ModuleSheet.h"
 #include "WidgetSheet.h"
@@ -72,7 +79,7 @@ struct Options
     int editor = 0, showGroup = 0, width = ZolUserInterface::defaultWidth,
         height = ZolUserInterface::defaultHeight;
     bool sheet = false;
-    juce::File out, picker;
+    juce::File out, picker, layout;
     juce::String room;
     juce::StringArray modules;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
@@ -111,6 +118,8 @@ bool parse (juce::StringArray args, Options& options)
         }
         else if (key == "--picker")
             options.picker = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (key == "--layout")
+            options.layout = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (key == "--select")
             options.select = value.getIntValue();
         else if (key == "--editor")
@@ -447,6 +456,43 @@ int writePicker (ZolUserInterface& ui, const juce::File& file)
     return 0;
 }
 
+/** The controls a user aims at, each as [x, y, width, height] in the editor's pixels, by name. */
+juce::var controlsLayout (ZolUserInterface& ui)
+{
+    auto* controls = new juce::DynamicObject();
+    auto add = [&] (const juce::String& name, juce::Component& c)
+    {
+        const auto r = ui.getLocalArea (&c, c.getLocalBounds());
+        controls->setProperty (name, juce::Array<juce::var>{r.getX(), r.getY(), r.getWidth(), r.getHeight()});
+    };
+    auto& toolbar = ui.getToolbar();
+    for (int i = 0; i < 4; ++i)
+        add (juce::String ("size.") + ZolToolbar::screenSizes[i].text, toolbar.getSizeButton (i));
+    for (int group = 1; group <= 8; ++group)
+        add ("group." + juce::String (group), toolbar.getGroupButtons().getButton (group));
+    auto& room = ui.getGroupControls().getRoomSetup();
+    add ("room", room.getRoomChooser());
+    add ("room.next", room.getRoomChooser().getNextArrow());
+    add ("seating", room.getSeatingPlanChooser());
+    add ("seating.next", room.getSeatingPlanChooser().getNextArrow());
+    add ("stage", ui.getStagePanel());
+    auto& list = ui.getListColumn().getList();
+    for (int row = 0; row < list.getNumRows(); ++row)
+        if (auto* header = list.getRowComponent (row))
+        {
+            const auto prefix = "row." + juce::String (row + 1) + ".";
+            add (prefix + "name", header->getNameLabel());
+            add (prefix + "swatch", header->getColourSwatch());
+            add (prefix + "solo", header->getSoloButton());
+            add (prefix + "mute", header->getMuteButton());
+            add (prefix + "row", *header);
+        }
+    auto* layout = new juce::DynamicObject();
+    layout->setProperty ("size", juce::Array<juce::var>{ui.getWidth(), ui.getHeight()});
+    layout->setProperty ("controls", juce::var (controls));
+    return juce::var (layout);
+}
+
 bool showsSomething (const juce::Image& image)
 {
     const auto first = image.getPixelAt (0, 0);
@@ -618,6 +664,13 @@ int run (Options options)
             std::cout << "wrote " << options.out.getFullPathName() << " (" << image.getWidth() << " x "
                       << image.getHeight() << ")\n";
 
+        if (options.layout != juce::File() && result == 0
+            && !options.layout.replaceWithText (juce::JSON::toString (controlsLayout (ui))))
+        {
+            std::cerr << "cannot write " << options.layout.getFullPathName() << "\n";
+            result = 1;
+        }
+
         if (options.picker != juce::File() && result == 0)
             result = writePicker (ui, options.picker);
     }
@@ -638,7 +691,7 @@ int main (int argc, char** argv)
             << "usage: lumaris_editor_snapshot --groups 1,1,3 --editor 0 --size 1350x800 --out file.png"
                " [--show-group 3] [--room CoHB] [--seating 2] [--zoom 50] [--room-panel-height 180]"
                " [--scatter 1] [--stage-only 1] [--column-only 1] [--technique 1]"
-               " [--presets 1] [--preset path] [--preferences 1] [--orchestra 1]"
+               " [--presets 1] [--preset path] [--preferences 1] [--orchestra 1] [--layout layout.json]"
                " [--mixer-gains 0,-6,0] [--mixer-pans 0,0.5,1] [--mixer-solo 0,1,0] [--mixer-mute 1,0,0]\n"
                "       lumaris_editor_snapshot --groups 1 --module speaker,direct,early,output --out m.png\n"
                "       lumaris_editor_snapshot --sheet --out widgets.png\n";

@@ -613,6 +613,15 @@ bool arrivalsOfSavedScene (const juce::var& sources, const juce::var& microphone
     return true;
 }
 
+/** A parameter's four-character code as text. */
+juce::String codeText (int code)
+{
+    juce::String text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        text += (juce::juce_wchar) ((juce::uint32) code >> shift & 0xff);
+    return text;
+}
+
 /** The plug-in's chunk in a file: a Standalone's settings file (its saved "filterState") or the chunk. */
 juce::MemoryBlock chunkInFile (const juce::File& file)
 {
@@ -648,6 +657,14 @@ int renderSavedState (const Options& options)
         return 1;
     }
 
+    // The plain values as saved, one a line ("saved instance PiNa Violins"), for scripts that check what
+    // a session changed; the binary ones are the scene's, rendered below.
+    for (const auto* block : {&instanceBlock, &groupBlock})
+        for (const auto& v : *block)
+            if (!v.second.isBinaryData() && !v.second.isVoid() && !v.second.isArray())
+                std::cout << "saved " << (block == &instanceBlock ? "instance " : "group ")
+                          << codeText (v.first) << " " << v.second.toString() << std::endl;
+
     Source source;
     Vec positions[2], axes[2];
     double patterns[2];
@@ -663,6 +680,10 @@ int renderSavedState (const Options& options)
               << source.position.z << "), capsules at (" << positions[0].x << ", " << positions[0].y << ", "
               << positions[0].z << ") and (" << positions[1].x << ", " << positions[1].y << ", "
               << positions[1].z << ")" << std::endl;
+    std::cout << "saved source facing (" << source.direction.x << ", " << source.direction.y << ", "
+              << source.direction.z << "), capsules facing (" << axes[0].x << ", " << axes[0].y << ", "
+              << axes[0].z << ") and (" << axes[1].x << ", " << axes[1].y << ", " << axes[1].z << ")"
+              << std::endl;
 
     auto instance = host.create (*found[0], rate, blockSize);
     if (instance == nullptr)

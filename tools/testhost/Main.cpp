@@ -15,7 +15,7 @@ int main (int argc, char** argv)
     if (options.vst3Bundle.isEmpty() || options.lv2Folder.isEmpty() || options.lv2Uri.isEmpty())
     {
         std::cerr << "usage: lumaris_testhost --vst3 <bundle> --lv2 <folder with the .lv2> --uri <uri> "
-                     "[--only VST3|LV2] [--checks NAME] [--instances N] [--long]\n"
+                     "[--only VST3|LV2] [--checks NAME] [--instances N] [--long] [--session 1,1,3]\n"
                      "       lumaris_testhost --list\n";
         return 2;
     }
@@ -23,6 +23,8 @@ int main (int argc, char** argv)
         return testhost::writeImpulseResponse (options);
     if (options.renderStateFile.isNotEmpty())
         return testhost::renderSavedState (options);
+    if (options.sessionGroups.isNotEmpty())
+        return testhost::runEditorSession (options);
     if (options.jalvStateFolder.isNotEmpty())
         return testhost::writeTransparentLv2State (options);
     return testhost::runAll (options);

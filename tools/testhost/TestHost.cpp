@@ -29,7 +29,8 @@ static juce::StringArray supportedArgs()
             "--list",
             "--jalv-state",
             "--render-state",
-            "--write-impulse-response"};
+            "--write-impulse-response",
+            "--session"};
 }
 
 Options Options::parse (int argc, char** argv)
@@ -62,6 +63,8 @@ Options Options::parse (int argc, char** argv)
             o.renderStateFile = value;
         else if (key == "--write-impulse-response")
             o.impulseResponseFile = value;
+        else if (key == "--session")
+            o.sessionGroups = value;
         else if (key == "--only")
             o.only = value;
         else if (key == "--checks")

@@ -13,7 +13,8 @@ struct Options
     bool list = false;                ///< --list: print the groups' names and run nothing
     juce::String jalvStateFolder;     ///< write a state folder for `jalv -l` instead of running checks
     juce::String renderStateFile;     ///< render a saved state's direct arrivals instead of running checks
-    juce::String impulseResponseFile; ///< write a new instance's impulse response (WAV) instead of checks
+    juce::String impulseResponseFile; ///< write a new instance's impulse response (text) instead of checks
+    juce::String sessionGroups;       ///< --session 1,1,3: hold instances in those groups for a driven editor
     int numInstances = 4;
     /** --long: the validation and real-time checks run many times longer. */
     bool longRun = false;
@@ -90,8 +91,12 @@ int writeTransparentLv2State (const Options& options);
 /** Renders the direct arrivals of the state in a file (a Standalone's settings file or a chunk) in the
     VST3 and checks them against the saved positions' geometry; the exit code is non-zero on a fault. */
 int renderSavedState (const Options& options);
-/** Writes the impulse response of a new VST3 instance (its default scene) to a 48 kHz stereo WAV of
-    32-bit floats, 0.25 s from the impulse on (the reported latency removed); the impulse is fed to both
+/** Writes the impulse response of a new VST3 instance (its default scene) to a text file (time in ms, left,
+    right; 48 kHz), 0.25 s from the impulse on (the reported latency removed); the impulse is fed to both
     inputs. The exit code is non-zero when the instance does not load or stays silent. */
 int writeImpulseResponse (const Options& options);
+
+/** Holds instances in the groups given by --session and opens, closes and saves on commands from standard
+    input, for a script that drives the editor with the real pointer (EditorSession.cpp). */
+int runEditorSession (const Options& options);
 } // namespace testhost

@@ -172,6 +172,11 @@ void StageComponent::sliderValueChanged (juce::Slider*)
     const auto before = resizeCanvas();
     canvas.update();
     keepCentre (before);
+    // Stored at once, not only when the editor closes: a host may save its project, and the Standalone
+    // saves on quitting, while the editor is still open.
+    if (groupParameters != nullptr)
+        groupParameters->setValue (ZOL::UserInterface::Zoom, (int) canvas.getPixelsPerMetre(),
+                                   juce::sendNotification);
 }
 
 void StageComponent::selectedGroupChanged()

@@ -266,6 +266,17 @@ TEST_F (StageComponentTest, AGroupSwitchStoresTheOldGroupsViewAndShowsTheNewGrou
     EXPECT_NEAR (centre.y, expected.y, 2.0 / 35.0);
 }
 
+// Hosts save while the editor is open (the Standalone saves on quitting, before its editor goes).
+TEST_F (StageComponentTest, AWheelZoomIsInTheGroupsStateWhileTheEditorIsOpen)
+{
+    auto& processor = addProcessor();
+    auto& panel = openEditor (processor).getStagePanel();
+    for (const bool up : {true, true, false})
+        wheel (panel.getCanvas(), up);
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return panel.getCanvas().getPixelsPerMetre() == 25.0; }));
+    EXPECT_EQ (groupParameters (1).getValue<int> (ZOL::UserInterface::Zoom), 25);
+}
+
 TEST_F (StageComponentTest, ClosingStoresZoomAndViewAndReopeningKeepsTheZoomAndCentresOnTheStageFront)
 {
     auto& processor = addProcessor();

@@ -1,0 +1,791 @@
+#!/usr/bin/env python3
+"""A mixing session through the real pointer and keyboard (xdotool) in a host on a private X server:
+resizing, switching groups, dragging and turning the stage items, zooming, renaming, recolouring,
+reordering, solo and mute, closing and reopening the editor, choosing a room and a seating plan. Every
+step takes a screenshot into the output folder and waits for what it did to show; the first step that
+fails names what it saw and leaves its screenshot there. At the end the state the host saved must hold
+every change and render as its scene says (the test host's --render-state).
+
+Where controls lie comes from the editor itself (the snapshot tool's --layout at the same size); where
+the editor lies comes from the screenshot: hosts place it as they like, and a window manager may give
+the window more room than the editor takes.
+
+Usage (on an X server with a window manager, tests/host/under_xvfb.sh):
+  editor_session.py standalone --app <Standalone> <common>
+  editor_session.py testhost <common>
+  common: --testhost <lumaris_testhost> --snapshot <lumaris_editor_snapshot> --vst3 <bundle>
+          --lv2 <folder> --uri <uri> --out <folder for the screenshots>
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+# Waits end on their condition; a limit is reached only by a fault (a busy two-core machine under the
+# sanitizer is slow, so the limits are generous).
+START_LIMIT = 180.0
+STEP_LIMIT = 60.0
+GOLD = "#ffc11a"      # a source's directivity arc
+HANDLE = "#363636"    # the microphone array's handles
+PICKED = "ff00aeef"   # the colour the session gives the first instance
+PICKED_RGB = (0x00, 0xAE, 0xEF)
+NEW_NAME = "Violins"
+SIZES = {"S": (1200, 700), "L": (1500, 900)}
+
+
+class StepFailed(Exception):
+    pass
+
+
+def log(*parts):
+    print(*parts, flush=True)
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, check=False, capture_output=True, text=True, **kwargs)
+
+
+def xdotool(*args):
+    result = run(["xdotool"] + [str(a) for a in args])
+    if result.returncode != 0:
+        raise StepFailed("xdotool %s failed: %s" % (" ".join(map(str, args)), result.stderr.strip()))
+    return result.stdout
+
+
+def wait_for(condition, limit=STEP_LIMIT, pause=0.1):
+    """Polls until condition() returns something true; returns it, or None once the limit has passed."""
+    end = time.monotonic() + limit
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            return None
+        time.sleep(pause)
+
+
+def fourcc(code):
+    return (ord(code[0]) << 24) | (ord(code[1]) << 16) | (ord(code[2]) << 8) | ord(code[3])
+
+
+class Screen:
+    """The last screenshot of the whole screen, as a file and as pixels."""
+
+    def __init__(self, work):
+        self.path = os.path.join(work, "screen.png")
+        self.width = self.height = 0
+        self.pixels = b""
+
+    def grab(self):
+        if run(["import", "-window", "root", self.path]).returncode != 0:
+            return False
+        ppm = subprocess.run(["convert", self.path, "ppm:-"], capture_output=True, check=False).stdout
+        # P6 header: magic, width, height, maximum, each followed by white space.
+        fields, at = [], 0
+        while len(fields) < 4 and at < len(ppm):
+            while ppm[at:at + 1].isspace():
+                at += 1
+            start = at
+            while at < len(ppm) and not ppm[at:at + 1].isspace():
+                at += 1
+            fields.append(ppm[start:at])
+        if len(fields) < 4 or fields[0] != b"P6":
+            return False
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = ppm[at + 1:]
+        return len(self.pixels) >= self.width * self.height * 3
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
+
+    def is_editor_grey(self, x, y):
+        # The editor's own background: dark and colourless. Hosts' and window managers' frames are
+        # lighter or tinted.
+        r, g, b = self.pixel(x, y)
+        return 8 <= max(r, g, b) <= 110 and max(r, g, b) - min(r, g, b) <= 6
+
+    def editor_bounds(self):
+        """The editor's rectangle (x, y, w, h): its left edge is the leftmost column of editor grey at
+        least 600 px long, whose ends are its top and bottom; its bottom rows are editor grey to its
+        right edge. None when there is no such thing."""
+        if not self.pixels:
+            return None
+        for x in range(0, self.width // 2):
+            best = (0, 0)
+            run_start = None
+            for y in range(self.height + 1):
+                if y < self.height and self.is_editor_grey(x, y):
+                    if run_start is None:
+                        run_start = y
+                elif run_start is not None:
+                    if y - run_start > best[1] - best[0]:
+                        best = (run_start, y)
+                    run_start = None
+            if best[1] - best[0] >= 600:
+                top, bottom = best
+                row = bottom - 3
+                right = x
+                while right + 1 < self.width and self.is_editor_grey(right + 1, row):
+                    right += 1
+                return (x, top, right - x + 1, bottom - top)
+        return None
+
+    def colour_box(self, colour, fuzz, region):
+        """Bounding box (x, y, w, h) on the screen of the pixels near colour inside region, or None."""
+        x, y, w, h = region
+        result = run(["convert", self.path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-fuzz", fuzz,
+                      "-fill", "black", "+opaque", colour, "-format", "%@", "info:"])
+        try:
+            size, bx, by = result.stdout.strip().replace("+", " ").split(" ")
+            bw, bh = map(int, size.split("x"))
+        except ValueError:
+            return None
+        if bw <= 0 or bh <= 0 or (bw == w and bh == h):
+            return None
+        return (x + int(bx), y + int(by), bw, bh)
+
+    def save_region(self, region, path):
+        x, y, w, h = region
+        run(["convert", self.path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path])
+
+    def difference(self, region, other_path):
+        """Root mean square difference (0 to 1) between region of this screenshot and an image."""
+        here = self.path + ".region.png"
+        self.save_region(region, here)
+        result = run(["compare", "-metric", "RMSE", here, other_path, "null:"])
+        try:
+            return float(result.stderr.split("(")[1].split(")")[0])
+        except (IndexError, ValueError):
+            return 1.0
+
+
+class Session:
+    def __init__(self, options, host, work):
+        self.options = options
+        self.host = host
+        self.work = work
+        self.screen = Screen(self.work)
+        self.out = options.out
+        shutil.rmtree(self.out, ignore_errors=True)
+        os.makedirs(self.out)
+        self.step_number = 0
+        self.editor = None
+        self.layouts = {}
+        self.rows = list(range(1, host.num_instances + 1))  # instance shown on each row, from the top
+        self.notes = []
+        self.source = self.array = None  # item centres on the screen
+        self.arc_width = 0
+
+    # --- finding things ---------------------------------------------------------------------------
+    def layout(self):
+        w, h = self.editor[2], self.editor[3]
+        if (w, h) not in self.layouts:
+            path = os.path.join(self.work, "layout-%dx%d.json" % (w, h))
+            result = run([self.options.snapshot, "--groups", ",".join(map(str, self.host.groups)),
+                          "--editor", "0", "--size", "%dx%d" % (w, h), "--out",
+                          os.path.join(self.work, "layout.png"), "--layout", path])
+            if result.returncode != 0:
+                raise StepFailed("the snapshot tool gave no layout: " + result.stderr)
+            with open(path) as f:
+                self.layouts[(w, h)] = json.load(f)["controls"]
+        return self.layouts[(w, h)]
+
+    def control(self, name):
+        """A control's rectangle on the screen."""
+        x, y, w, h = self.layout()[name]
+        return (self.editor[0] + x, self.editor[1] + y, w, h)
+
+    def centre(self, name):
+        x, y, w, h = self.control(name)
+        return (x + w // 2, y + h // 2)
+
+    def find_editor(self, size=None):
+        """Waits for the editor on a screenshot, at a size when given, painted the same twice in a row."""
+        last = [None]
+
+        def found():
+            if not self.screen.grab():
+                return None
+            bounds = self.screen.editor_bounds()
+            steady = bounds is not None and bounds == last[0]
+            last[0] = bounds
+            if bounds is None or (size is not None and bounds[2:] != size):
+                return None
+            if bounds[2] < 1000 or bounds[3] < 700:
+                return None
+            return bounds if steady else None
+
+        bounds = wait_for(found, START_LIMIT)
+        if bounds is None:
+            raise StepFailed("no editor%s on the screen; last seen: %s" %
+                             (" of %dx%d" % size if size else "", last[0]))
+        self.editor = bounds
+        return bounds
+
+    def stage(self):
+        return self.control("stage")
+
+    def find_source(self, near=None, reach=60):
+        """The source's centre: its directivity arc is symmetric about it and reaches half a metre
+        below it. Looked for on the stage or near a point."""
+        if near is None:
+            x, y, w, h = self.stage()
+            region = (x, y + 40, w, h - 40)  # below the caption
+        else:
+            region = (near[0] - reach, near[1] - reach, 2 * reach, 2 * reach)
+        box = self.screen.colour_box(GOLD, "15%", region)
+        if box is None or not 10 <= box[2] <= 60:
+            return None
+        return (box[0] + box[2] // 2, box[1] + box[3] - box[2] // 2, box[2])
+
+    def find_array(self, source):
+        """The array's centre, from its handles' dark grey, looked for below the source."""
+        # Narrow and short of the seats, whose lines have that grey too.
+        region = (source[0] - 20, source[1] + 30, 40, 150)
+        box = self.screen.colour_box(HANDLE, "2%", region)
+        if box is None or not 10 <= box[2] <= 40:
+            return None
+        return (box[0] + box[2] // 2, box[1] + box[3] - 8)
+
+    def changed(self, region, before_path, threshold=0.01):
+        return self.screen.grab() and self.screen.difference(region, before_path) > threshold
+
+    def keep(self, region, name):
+        path = os.path.join(self.work, name + ".png")
+        self.screen.save_region(region, path)
+        return path
+
+    # --- input ------------------------------------------------------------------------------------
+    def click(self, point, button=1):
+        xdotool("mousemove", "--sync", point[0], point[1])
+        xdotool("click", button)
+
+    def drag(self, start, end, arrived):
+        """Presses at start, moves to end in steps and lets go once `arrived` sees the item there: a
+        release right after the last move may overtake that move."""
+        xdotool("mousemove", "--sync", start[0], start[1], "mousedown", 1)
+        for i in range(1, 11):
+            xdotool("mousemove", "--sync", start[0] + (end[0] - start[0]) * i // 10,
+                    start[1] + (end[1] - start[1]) * i // 10)
+        ok = wait_for(lambda: self.screen.grab() and arrived())
+        xdotool("mouseup", 1)
+        return ok
+
+    # --- running ----------------------------------------------------------------------------------
+    def step(self, name, action):
+        self.step_number += 1
+        label = "%02d-%s" % (self.step_number, name.replace(" ", "-"))
+        log("step %s" % label)
+        try:
+            action()
+        except StepFailed as fault:
+            self.screen.grab()
+            failed = os.path.join(self.out, label + "-FAILED.png")
+            shutil.copy(self.screen.path, failed)
+            log("FAIL: step %s: %s" % (name, fault))
+            log("  screenshot: %s" % failed)
+            log("  editor at %s; source at %s; array at %s" % (self.editor, self.source, self.array))
+            log("  windows: %s" % self.host.describe())
+            for note in self.notes[-8:]:
+                log("  " + note)
+            raise
+        self.screen.grab()
+        if self.editor is not None:
+            self.screen.save_region(self.editor, os.path.join(self.out, label + ".png"))
+        else:
+            shutil.copy(self.screen.path, os.path.join(self.out, label + ".png"))
+
+
+def steps(session):
+    """The session, one entry a step: (name, action). Actions raise StepFailed with what they saw."""
+    s = session
+
+    def resize(size_name):
+        def action():
+            s.click(s.centre("size." + size_name))
+            s.find_editor(SIZES[size_name])
+        return action
+
+    def switch_groups():
+        stage = s.stage()
+        before = s.keep(stage, "stage-group-1")
+        s.click(s.centre("group.%d" % s.host.groups[1]))
+        if not wait_for(lambda: s.changed(stage, before, 0.02)):
+            raise StepFailed("the stage did not change after a click on group %d" % s.host.groups[1])
+        s.click(s.centre("group.1"))
+        if not wait_for(lambda: s.screen.grab() and s.screen.difference(stage, before) < 0.01):
+            raise StepFailed("group 1's stage did not come back as it was (difference %.3f)" %
+                             s.screen.difference(stage, before))
+
+    def find_items():
+        s.screen.grab()
+        found = wait_for(lambda: s.screen.grab() and s.find_source())
+        if not found:
+            raise StepFailed("no source (arc colour %s) on the stage %s" % (GOLD, s.stage()))
+        s.source = found[:2]
+        s.array = s.find_array(s.source)
+        if s.array is None:
+            raise StepFailed("no microphone array (handle colour %s) below the source" % HANDLE)
+        s.notes.append("found the source at %s, the array at %s" % (s.source, s.array))
+
+    def drag_source():
+        target = (s.source[0] + 100, s.source[1] - 40)
+        def arrived():
+            found = s.find_source(target, 30)
+            return found is not None and abs(found[0] - target[0]) <= 3 and abs(found[1] - target[1]) <= 3
+        if not s.drag(s.source, target, arrived):
+            raise StepFailed("the source does not follow the pointer to %s" % (target,))
+        s.source = target
+
+    def turn(item, handle_offset, pointer_offset, region_reach):
+        def action():
+            centre = getattr(s, item)
+            region = (centre[0] - region_reach, centre[1] - region_reach, 2 * region_reach, 2 * region_reach)
+            before = s.keep(region, item + "-before-turn")
+            handle = (centre[0] + handle_offset[0], centre[1] + handle_offset[1])
+            target = (centre[0] + pointer_offset[0], centre[1] + pointer_offset[1])
+            if not s.drag(handle, target, lambda: s.screen.difference(region, before) > 0.02):
+                raise StepFailed("the %s did not turn with its handle pulled from %s to %s" %
+                                 (item, handle, target))
+        return action
+
+    def drag_array():
+        target = (s.array[0] - 60, s.array[1] - 20)
+
+        def arrived():
+            box = s.screen.colour_box(HANDLE, "2%", (target[0] - 24, target[1] - 24, 48, 48))
+            return box is not None and 10 <= box[2] <= 40 and abs(box[0] + box[2] // 2 - target[0]) <= 2
+        if not s.drag(s.array, target, arrived):
+            raise StepFailed("the array does not follow the pointer to %s" % (target,))
+        s.array = target
+
+    def zoom_in():
+        found = s.find_source(s.source, 30)
+        if not found:
+            raise StepFailed("the source is not where it was left, %s" % (s.source,))
+        width = found[2]
+        x, y, w, h = s.stage()
+        centre = (x + w // 2, y + h // 2)
+        xdotool("mousemove", "--sync", centre[0], centre[1])
+        for _ in range(2):
+            xdotool("click", 4)
+
+        def grown():
+            if not s.screen.grab():
+                return None
+            now = s.find_source()
+            return now if now and now[2] >= width * 1.3 else None
+        now = wait_for(grown)
+        if not now:
+            raise StepFailed("the source's arc is not larger after two wheel turns (was %d px wide, now %s)" %
+                             (width, s.find_source()))
+        s.source, s.arc_width = now[:2], now[2]
+        s.notes.append("zoomed: arc %d px wide, was %d" % (now[2], width))
+
+    def rename():
+        row = s.rows.index(1) + 1
+        name = s.control("row.%d.name" % row)
+        before = s.keep(name, "name-before")
+        point = s.centre("row.%d.name" % row)
+        xdotool("mousemove", "--sync", point[0], point[1])
+        xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        # The label's editor takes the keys once it shows (a lighter field).
+        if not wait_for(lambda: s.changed(name, before, 0.05)):
+            raise StepFailed("no text field opened on a double click on the name at %s" % (point,))
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", 30, NEW_NAME)
+        xdotool("key", "Return")
+        typed = s.keep(name, "name-typed")
+        if not wait_for(lambda: s.changed(name, typed, 0.01)):
+            raise StepFailed("the name field did not close on Return")
+
+    def recolour():
+        row = s.rows.index(1) + 1
+        s.click(s.centre("row.%d.swatch" % row))
+
+        def handle():
+            if not s.screen.grab():
+                return None
+            box = s.screen.colour_box("#%02x%02x%02x" % PICKED_RGB, "1%", (0, 0, s.screen.width, s.screen.height))
+            return box if box is not None and 8 <= box[2] <= 80 else None
+        box = wait_for(handle)
+        if not box:
+            raise StepFailed("no colour picker with a %s handle opened from the swatch" % PICKED)
+        s.notes.append("picker handle at %s" % (box,))
+        s.click((box[0] + box[2] // 2, box[1] + box[3] // 2))
+        swatch = s.control("row.%d.swatch" % row)
+
+        def swatch_picked():
+            if not s.screen.grab():
+                return False
+            r, g, b = s.screen.pixel(swatch[0] + swatch[2] // 2, swatch[1] + swatch[3] * 3 // 4)
+            return all(abs(a - e) <= 24 for a, e in zip((r, g, b), PICKED_RGB))
+        if not wait_for(swatch_picked):
+            raise StepFailed("the swatch of row %d did not take the picked colour" % row)
+        # A click on the list's empty part closes the picker.
+        x, y, w, h = s.control("row.%d.row" % s.host.num_instances)
+        s.click((x + w // 2, y + h * 4))
+        if not wait_for(lambda: not handle()):
+            raise StepFailed("the colour picker did not close on a click elsewhere")
+
+    def reorder():
+        # The first row's instance goes below the second's.
+        start = s.centre("row.1.name")
+        x, y, w, h = s.control("row.2.row")
+        end = (start[0], y + h // 2 + 8)
+        names_region = s.control("row.1.row")
+        before = s.keep(names_region, "row-1-before")
+        if not s.drag(start, end, lambda: True):
+            raise StepFailed("the drag did not happen")
+        if not wait_for(lambda: s.changed(names_region, before, 0.02)):
+            raise StepFailed("the first row still shows the same instance after dragging it below the second")
+        s.rows[0], s.rows[1] = s.rows[1], s.rows[0]
+
+    def press(button_name, instance):
+        def action():
+            row = s.rows.index(instance) + 1
+            button = s.control("row.%d.%s" % (row, button_name))
+            before = s.keep(button, button_name + "-before")
+            s.click(s.centre("row.%d.%s" % (row, button_name)))
+            if not wait_for(lambda: s.changed(button, before, 0.03)):
+                raise StepFailed("the %s button of row %d did not light up" % (button_name, row))
+        return action
+
+    def reopen():
+        s.screen.grab()
+        size = s.editor[2:]
+        s.host.close_editor(s)
+        s.host.open_editor(s)
+        s.find_editor(size)
+        found = wait_for(lambda: s.screen.grab() and s.find_source())
+        if not found or abs(found[2] - s.arc_width) > 2:
+            raise StepFailed("after reopening the source's arc is %s px wide, before %d (zoom not restored)" %
+                             (found and found[2], s.arc_width))
+        s.source = found[:2]
+        s.notes.append("reopened at %s, arc %d px" % (s.editor, found[2]))
+
+    def choose(name):
+        def action():
+            region = s.control(name)
+            before = s.keep(region, name + "-before")
+            s.click(s.centre(name + ".next"))
+            if not wait_for(lambda: s.changed(region, before, 0.02)):
+                raise StepFailed("the %s chooser shows the same after a click on its next arrow" % name)
+        return action
+
+    listed = []
+    if s.host.window_takes_screen():
+        # The window manager keeps the window maximised, and the editor takes the largest size that
+        # fits: a size button cannot make it smaller there.
+        s.notes.append("the window fills the screen: the editor keeps %dx%d" % s.editor[2:])
+        s.expected_size = s.editor[2:]
+    else:
+        listed += [("resize to S", resize("S")), ("resize to L", resize("L"))]
+        s.expected_size = SIZES["L"]
+    if len(set(s.host.groups)) > 1:
+        # Only groups that hold an instance can be chosen.
+        listed.append(("switch groups", switch_groups))
+    listed += [
+        ("find the stage items", find_items),
+        ("drag the source", drag_source),
+        ("turn the source", turn("source", (0, 16), (40, 0), 30)),
+        ("drag the array", drag_array),
+        ("turn the array", turn("array", (0, -16), (-40, 0), 30)),
+        ("zoom in", zoom_in),
+        ("rename an instance", rename),
+        ("recolour an instance", recolour),
+    ]
+    if s.host.num_instances >= 2:
+        listed.append(("reorder the list", reorder))
+        listed += [("solo", press("solo", 1)), ("mute", press("mute", 2))]
+    else:
+        # Muted, the one instance would render silence: it is muted and let go again.
+        listed += [("solo", press("solo", 1)), ("mute", press("mute", 1)), ("unmute", press("mute", 1))]
+    listed += [
+        ("close and reopen", reopen),
+        ("choose a room", choose("room")),
+        ("choose a seating plan", choose("seating")),
+    ]
+    return listed
+
+
+# --- checking the saved state ---------------------------------------------------------------------
+def render(options, state_file, work):
+    home = os.path.join(work, "render-home")
+    os.makedirs(os.path.join(home, ".config"), exist_ok=True)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    result = run([options.testhost, "--vst3", options.vst3, "--lv2", options.lv2, "--uri", options.uri,
+                  "--render-state", state_file], env=env)
+    values, numbers = {}, {}
+    for line in result.stdout.splitlines():
+        words = line.split(" ")
+        if line.startswith("saved instance ") or line.startswith("saved group "):
+            values[words[1] + "." + words[2]] = " ".join(words[3:])
+        elif line.startswith("saved source at"):
+            n = [float(t) for t in line.replace("(", " ").replace(")", " ").replace(",", " ").split()
+                 if t.lstrip("-").replace(".", "", 1).replace("e-", "", 1).isdigit()]
+            numbers["source"] = n[0:3]
+            numbers["capsules"] = n[3:9]
+        elif line.startswith("saved source facing"):
+            n = [float(t) for t in line.replace("(", " ").replace(")", " ").replace(",", " ").split()
+                 if t.lstrip("-").replace(".", "", 1).replace("e-", "", 1).isdigit()]
+            numbers["facing"] = n[0:3]
+            numbers["axes"] = n[3:9]
+    return result, values, numbers
+
+
+def check_state(options, session, initial, final):
+    """The final state against the first: every change the session made, and its sound."""
+    work = session.work
+    ok = True
+    first_result, _, first = render(options, initial, work)
+    result, values, numbers = render(options, final, work)
+    log(result.stdout)
+    if result.returncode != 0:
+        log("FAIL: the saved state does not render as its scene says (above)")
+        ok = False
+
+    def expect(condition, what):
+        nonlocal ok
+        log(("PASS: " if condition else "FAIL: ") + what)
+        ok = ok and condition
+
+    if "source" not in numbers or "source" not in first:
+        expect(False, "the states hold a source and an array:\n" + first_result.stdout + result.stdout)
+        return False
+    dx = numbers["source"][0] - first["source"][0]
+    dy = numbers["source"][1] - first["source"][1]
+    # 100 px right and 40 px up at 20 px a metre.
+    expect(abs(dx - 5) <= 0.15 and abs(dy - 2) <= 0.15, "the source moved by (%.2f, %.2f) m, dragged (5, 2)" % (dx, dy))
+    expect(abs(numbers["facing"][0] - first["facing"][0]) > 0.3,
+           "the source turned: facing %s, was %s" % (numbers["facing"], first["facing"]))
+    centre = lambda c: ((c[0] + c[3]) / 2, (c[1] + c[4]) / 2)
+    ax, ay = centre(numbers["capsules"])
+    bx, by = centre(first["capsules"])
+    expect(abs(ax - bx + 3) <= 0.15 and abs(ay - by - 1) <= 0.15,
+           "the array moved by (%.2f, %.2f) m, dragged (-3, 1)" % (ax - bx, ay - by))
+    expect(any(abs(a - b) > 0.3 for a, b in zip(numbers["axes"], first["axes"])),
+           "the array turned: capsules facing %s, were %s" % (numbers["axes"], first["axes"]))
+    expectations = [
+        ("group.UiSz", lambda v: v.split()[2:] == [str(n) for n in session.expected_size],
+         "the editor's size %d x %d" % session.expected_size),
+        ("group.UiZo", lambda v: v == "30", "the stage's zoom 30 px a metre"),
+        ("group.RoID", lambda v: v == str(fourcc("CoHB")), "the room chosen next to the first (CoHB)"),
+        ("group.Seat", lambda v: v == "1", "the seating plan chosen next to none"),
+        ("instance.PiNa", lambda v: v == NEW_NAME, "the name " + NEW_NAME),
+        ("instance.PiCo", lambda v: v.lower() == PICKED, "the colour " + PICKED),
+        ("instance.PiSo", lambda v: v in ("1", "true"), "solo on"),
+    ]
+    for key, accept, what in expectations + session.host.extra_expectations():
+        value = values.get(key)
+        expect(value is not None and accept(value), "saved %s: %s" % (what, value))
+    return ok
+
+
+# --- hosts ----------------------------------------------------------------------------------------
+class Standalone:
+    """The Standalone: closing its window saves its state, starting it again restores it."""
+    groups = [1]
+    num_instances = 1
+
+    def __init__(self, options, work):
+        self.options = options
+        self.home = os.path.join(work, "home")
+        os.makedirs(self.home)
+        self.settings = os.path.join(self.home, ".config", "Lumaris 2.settings")
+        self.process = None
+        self.window = None
+        self.log = os.path.join(work, "app.log")
+
+    def open_editor(self, session):
+        with open(self.log, "a") as log_file:
+            self.process = subprocess.Popen([self.options.app], env=dict(os.environ, HOME=self.home),
+                                            stdout=log_file, stderr=subprocess.STDOUT)
+
+        def window():
+            if self.process.poll() is not None:
+                raise StepFailed("the Standalone exited with %s" % self.process.returncode)
+            found = run(["xdotool", "search", "--name", "^Lumaris 2$"]).stdout.split()
+            return found[0] if found else None
+        self.window = wait_for(window, START_LIMIT)
+        if self.window is None:
+            raise StepFailed("no window titled \"Lumaris 2\"")
+
+    def close_editor(self, session):
+        # The window's own close button, at the right end of its title bar; a click that comes while
+        # the window is busy may be lost, so it is repeated now and then.
+        geometry = self.geometry()
+        last_click = 0.0
+
+        def closed():
+            nonlocal last_click
+            if self.process.poll() is not None:
+                return True
+            if time.monotonic() - last_click > 2.0:
+                xdotool("mousemove", "--sync", geometry[0] + geometry[2] - 18, geometry[1] + 13)
+                xdotool("click", 1)
+                last_click = time.monotonic()
+            return False
+        if not wait_for(closed, START_LIMIT):
+            raise StepFailed("the Standalone did not close with its close button at %s" % (geometry,))
+
+    def geometry(self):
+        shell = run(["xdotool", "getwindowgeometry", "--shell", self.window]).stdout
+        g = dict(line.split("=") for line in shell.split() if "=" in line)
+        return (int(g.get("X", 0)), int(g.get("Y", 0)), int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0)))
+
+    def window_takes_screen(self):
+        g = self.geometry()
+        return g[2] >= 1900 and g[3] >= 1150
+
+    def describe(self):
+        return "Standalone window %s at %s" % (self.window, self.window and self.geometry())
+
+    def save(self, session, name):
+        """Closes the Standalone and keeps the state it saved."""
+        self.close_editor(session)
+        kept = os.path.join(session.work, name + ".settings")
+        if not os.path.exists(self.settings):
+            raise StepFailed("the Standalone saved no settings file")
+        shutil.copy(self.settings, kept)
+        return kept
+
+    def extra_expectations(self):
+        return [("instance.PiMu", lambda v: v in ("0", "false"), "mute off again")]
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class TestHost:
+    """The test host holding several instances in one process; the first instance's editor is driven."""
+    groups = [1, 3, 5]
+    num_instances = 3
+
+    def __init__(self, options, work):
+        self.options = options
+        self.work = work
+        home = os.path.join(work, "home")
+        os.makedirs(os.path.join(home, ".config"))
+        self.process = subprocess.Popen(
+            [options.testhost, "--vst3", options.vst3, "--lv2", options.lv2, "--uri", options.uri,
+             "--session", ",".join(map(str, self.groups))],
+            env=dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config")),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.last_open = None
+        self.answer("ready")
+
+    def answer(self, expected):
+        # The pipe's read blocks; the test's own time-out is the limit for a host that hangs.
+        line = self.process.stdout.readline().strip()
+        while line and not line.startswith(expected) and not line.startswith("error"):
+            line = self.process.stdout.readline().strip()
+        if not line.startswith(expected):
+            raise StepFailed("the test host answered %r, waiting for %r" % (line, expected))
+        return line
+
+    def command(self, text, expected):
+        self.process.stdin.write(text + "\n")
+        self.process.stdin.flush()
+        return self.answer(expected)
+
+    def open_editor(self, session):
+        self.last_open = self.command("open", "opened")
+
+    def close_editor(self, session):
+        self.command("close", "closed")
+
+    def window_takes_screen(self):
+        return False
+
+    def describe(self):
+        return "test host editor %s" % self.last_open
+
+    def save(self, session, name):
+        folder = os.path.join(session.work, name)
+        self.command("save " + folder, "saved")
+        return os.path.join(folder, "instance-1.state")
+
+    def extra_expectations(self):
+        return []
+
+    def stop(self):
+        if self.process.poll() is None:
+            try:
+                self.process.stdin.close()
+                self.process.wait(timeout=60)
+            except (subprocess.TimeoutExpired, BrokenPipeError):
+                self.process.kill()
+                self.process.wait()
+
+
+def check_other_instance(options, session, folder_file, instance, accept, what):
+    path = os.path.join(os.path.dirname(folder_file), "instance-%d.state" % instance)
+    _, values, _ = render(options, path, session.work)
+    ok = all(key in values and test(values[key]) for key, test in accept)
+    log(("PASS: " if ok else "FAIL: ") + what + " (saved %s)" % {k: values.get(k) for k, _ in accept})
+    return ok
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("host", choices=["standalone", "testhost"])
+    parser.add_argument("--app")
+    for name in ("testhost", "snapshot", "vst3", "lv2", "uri", "out"):
+        parser.add_argument("--" + name, required=True)
+    options = parser.parse_args()
+    for tool in ("xdotool", "import", "convert", "compare"):
+        if shutil.which(tool) is None:
+            log("FAIL: %s is not installed" % tool)
+            return 1
+    if not os.environ.get("DISPLAY"):
+        log("FAIL: no X display (run under tests/host/under_xvfb.sh)")
+        return 1
+
+    work = tempfile.mkdtemp()
+    host = None
+    try:
+        host = Standalone(options, work) if options.host == "standalone" else TestHost(options, work)
+        session = Session(options, host, work)
+        ok = True
+        try:
+            session.step("open the editor", lambda: (host.open_editor(session), session.find_editor()))
+            holder = {}
+            if options.host == "standalone":
+                # The untouched state, to measure the session's moves against; then the session.
+                session.step("save the untouched state", lambda: holder.update(initial=host.save(session, "initial")))
+                session.step("open the editor again", lambda: (host.open_editor(session), session.find_editor()))
+            else:
+                holder["initial"] = host.save(session, "initial")
+            for name, action in steps(session):
+                session.step(name, action)
+            session.step("save the state", lambda: holder.update(final=host.save(session, "final")))
+        except StepFailed:
+            return 1
+        ok = check_state(options, session, holder["initial"], holder["final"])
+        if options.host == "testhost":
+            # The list counts places from 1.
+            ok = check_other_instance(options, session, holder["final"], 2,
+                                      [("instance.PiMu", lambda v: v in ("1", "true")),
+                                       ("instance.PoSi", lambda v: v == "1")],
+                                      "the second instance is muted and first in the list") and ok
+            ok = check_other_instance(options, session, holder["final"], 1,
+                                      [("instance.PoSi", lambda v: v == "2")],
+                                      "the first instance is second in the list") and ok
+        log(("PASS" if ok else "FAIL") + ": a session in the %s; screenshots in %s" % (options.host, options.out))
+        return 0 if ok else 1
+    finally:
+        if host is not None:
+            host.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
