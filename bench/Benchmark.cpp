@@ -124,8 +124,8 @@ bool parse (int argc, char** argv, Arguments& a)
 /** Whether an LV2 bundle in the folder declares the URI: the peer is installed. */
 bool peerInstalled (const Arguments& a)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (a.peerFolder), false, "*",
-                                                            juce::File::findDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File (a.peerFolder), false, "*", juce::File::findDirectories))
     {
         const auto manifest = entry.getFile().getChildFile ("manifest.ttl");
         if (manifest.existsAsFile() && manifest.loadFileAsString().contains ("<" + a.peerUri + ">"))
@@ -172,8 +172,8 @@ struct Row
     int repeat = 0;
 };
 
-BenchmarkConfig makeConfig (const Arguments& a, const juce::String& scene, const juce::String& format, double rate,
-                            int blockSize, int k)
+BenchmarkConfig makeConfig (const Arguments& a, const juce::String& scene, const juce::String& format,
+                            double rate, int blockSize, int k)
 {
     BenchmarkConfig c;
     c.scene = scene;
@@ -205,8 +205,9 @@ std::vector<BenchmarkConfig> configurations (const Arguments& a, bool withPeer, 
                     for (const auto& scene : a.scenes)
                     {
                         const bool crossCheck = a.formats.size() > 1 && format != a.formats[0];
-                        if (crossCheck && (scene == BenchmarkConfig::peerScene || rate != 48000.0
-                                           || blockSize != 128 || k > 16))
+                        if (crossCheck
+                            && (scene == BenchmarkConfig::peerScene || rate != 48000.0 || blockSize != 128
+                                || k > 16))
                             continue;
                         group.push_back (makeConfig (a, scene, format, rate, blockSize, k));
                     }
@@ -319,8 +320,9 @@ std::vector<Summary> summarise (const std::vector<Row>& rows)
     std::vector<Summary> summaries;
     for (const auto& row : rows)
     {
-        auto found = std::find_if (summaries.begin(), summaries.end(),
-                                   [&] (const Summary& s) { return sameConfiguration (s.config, row.config); });
+        auto found =
+            std::find_if (summaries.begin(), summaries.end(),
+                          [&] (const Summary& s) { return sameConfiguration (s.config, row.config); });
         if (found == summaries.end())
         {
             summaries.push_back ({row.config, {}, {}, {}});
@@ -340,7 +342,8 @@ std::vector<Summary> summarise (const std::vector<Row>& rows)
             for (const auto& other : rows)
                 if (other.config.isPeer() && other.repeat == run->repeat && other.config.rate == s.config.rate
                     && other.config.blockSize == s.config.blockSize
-                    && other.config.numInstances == s.config.numInstances && other.result.realTimeFactor > 0.0)
+                    && other.config.numInstances == s.config.numInstances
+                    && other.result.realTimeFactor > 0.0)
                     ratios.push_back (run->result.realTimeFactor / other.result.realTimeFactor);
         }
         s.realTimeFactor = spreadOf (factors);
@@ -462,7 +465,8 @@ void printTargets (const std::vector<Row>& rows, const std::vector<Summary>& sum
         if (!isManyWorst (row.config))
             continue;
         ++measured;
-        auto machine = std::find_if (rows.begin(), rows.end(), [&] (const Row& m)
+        auto machine = std::find_if (rows.begin(), rows.end(),
+                                     [&] (const Row& m)
                                      { return m.config.scene == "machine" && m.repeat == row.repeat; });
         const int machineLate = machine != rows.end() ? machine->result.overruns : -1;
         figures.add (juce::String (row.result.overruns) + " late, machine "
@@ -475,7 +479,8 @@ void printTargets (const std::vector<Row>& rows, const std::vector<Summary>& sum
     }
     const auto what = "no late block of 64 worst at 48 kHz/128 (where the machine has none)";
     if (measured > 0 && judged == 0)
-        std::printf ("target %-70s %s (%s)\n", what, "not judged: the machine's own row was late in every repeat",
+        std::printf ("target %-70s %s (%s)\n", what,
+                     "not judged: the machine's own row was late in every repeat",
                      figures.joinIntoString ("; ").toRawUTF8());
     else
         verdict (what, judged > 0, late == 0,
@@ -550,7 +555,8 @@ int main (int argc, char** argv)
                 std::cout << "repeat " << repeat + 1 << "/" << a.repeats
                           << ": measuring a steady load of the same mean on this machine ..." << std::endl;
                 auto args = bench::childArguments (a, config);
-                args.addArray ({"--reference", juce::String (r.realTimeFactor * config.numInstances * r.blockMs, 4)});
+                args.addArray (
+                    {"--reference", juce::String (r.realTimeFactor * config.numInstances * r.blockMs, 4)});
                 bench::measureInChild (args, repeat, rows);
             }
         }
