@@ -1,5 +1,7 @@
 #include "dsp/ConvolutionBlock.h"
 
+#include <cstring>
+
 void ConvolutionBlock::prepare (int newFftSize, int newHostBlockSize)
 {
     hostBlockSize = newHostBlockSize;
@@ -31,10 +33,16 @@ void ConvolutionBlock::reset() noexcept
 
 bool ConvolutionBlock::isSilent (const float* samples, int numSamples) noexcept
 {
-    bool sound = false;
+    // The bits without the sign, OR-ed: any value but a zero of either sign leaves some set. An integer
+    // reduction the compiler vectorises, where a float comparison loop stays scalar.
+    juce::uint32 bits = 0;
     for (int i = 0; i < numSamples; ++i)
-        sound |= samples[i] != 0.0f;
-    return !sound;
+    {
+        juce::uint32 b;
+        std::memcpy (&b, samples + i, sizeof (b));
+        bits |= b << 1;
+    }
+    return bits == 0;
 }
 
 void ConvolutionBlock::transformBlock (const float* spectrum) noexcept

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 std::vector<float> randomSignal (juce::Random& random, int length)
@@ -330,4 +332,22 @@ TEST (ZolFFT, ConvolvingInOnePassEqualsTheTransformsInTurn)
                 ASSERT_EQ (out[i], expected[i]) << "at " << i << (inPlace ? " in place" : "");
         }
     }
+}
+
+TEST (ConvolutionBlock, OnlyZerosOfEitherSignCountAsSilence)
+{
+    // One odd value among zeros, at the start, in the middle and at the very end of an odd length.
+    const float odd[] = {
+        -0.0f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(), 1.0e-30f,
+        -1.0f, std::numeric_limits<float>::infinity(),   std::numeric_limits<float>::quiet_NaN()};
+    for (int length : {1, 7, 128, 131})
+        for (float value : odd)
+            for (int at : {0, length / 2, length - 1})
+            {
+                std::vector<float> samples ((size_t) length, 0.0f);
+                samples[(size_t) at] = value;
+                const bool silent = value == 0.0f; // true only for -0
+                EXPECT_EQ (ConvolutionBlock::isSilent (samples.data(), length), silent)
+                    << "value " << value << " at " << at << " of " << length;
+            }
 }
