@@ -1,9 +1,13 @@
-// Measures the plug-in as a host runs it: K instances in one process rendering on one thread. Each
-// configuration runs in a child process of its own, so that resident memory is measured from a clean
-// start; the table and the targets are printed at the end. See README, "Performance".
+// Measures the plug-in as a host runs it: K instances in one process rendering on one thread, against a
+// peer (a plain early-reflection plug-in a user might insert instead) at the same rate, block size and
+// K, measured in the same run. Each configuration runs in a child process of its own, so that resident
+// memory is measured from a clean start; every row is repeated, interleaved with the peer's, and the
+// table prints medians, spreads and ratios to the peer. See README, "Performance".
 #include "BenchmarkRun.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace bench
 {
@@ -15,20 +19,27 @@ struct Arguments
     juce::StringArray scenes{"typical", "worst"}, formats{"VST3", "LV2"};
     juce::Array<double> rates{48000.0, 96000.0};
     juce::Array<int> blockSizes{128, 512}, instanceCounts{1, 16, 64};
-    double seconds = 5.0;
+    double seconds = 3.0;
+    int repeats = 3;
     double referenceMs = 0.0; // child of the reference row: the steady load per block
-    bool child = false, callgrind = false, paced = true;
+    bool child = false, callgrind = false, paced = true, withPeer = true;
+    juce::String peerFolder = "/usr/lib/lv2", peerUri = "urn:dragonfly:early";
 };
+
+constexpr const char* peerPackage = "dragonfly-reverb-lv2";
 
 void printUsage()
 {
     std::cerr
-        << "usage: lumaris_bench --vst3 <bundle> --lv2 <folder> --uri <uri> [--scene typical|worst]\n"
+        << "usage: lumaris_bench --vst3 <bundle> --lv2 <folder> --uri <uri> [--scene typical|worst|peer]\n"
            "       [--format VST3|LV2] [--rate 48000|96000] [--block 128|512] [--instances K]\n"
-           "       [--seconds S] [--callgrind]\n"
+           "       [--seconds S] [--repeats R] [--peer-lv2 <folder>] [--peer-uri <uri>] [--no-peer]\n"
+           "       [--callgrind]\n"
            "Without a choice every scene, rate, block size and K = 1, 16, 64 are measured on the VST3,\n"
-           "with the LV2 measured at 48 kHz and 128-sample blocks as a cross-check. --callgrind renders\n"
-           "one configuration (default: worst, 48 kHz, 128, K = 1, 2 s) in this process.\n";
+           "with the LV2 measured at 48 kHz and 128-sample blocks as a cross-check; each configuration\n"
+           "is measured R times (default 3), interleaved with the peer (default urn:dragonfly:early\n"
+           "from /usr/lib/lv2) at the same rate, block size and K. --callgrind renders one\n"
+           "configuration (default: worst, 48 kHz, 128, K = 1, 2 s) in this process.\n";
 }
 
 bool parse (int argc, char** argv, Arguments& a)
@@ -47,6 +58,11 @@ bool parse (int argc, char** argv, Arguments& a)
             a.paced = false;
             continue;
         }
+        if (key == "--no-peer")
+        {
+            a.withPeer = false;
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         const juce::String value (argv[++i]);
@@ -56,7 +72,7 @@ bool parse (int argc, char** argv, Arguments& a)
             a.plugin.lv2Folder = value;
         else if (key == "--uri")
             a.plugin.lv2Uri = value;
-        else if (key == "--scene" && (value == "typical" || value == "worst"))
+        else if (key == "--scene" && (value == "typical" || value == "worst" || value == "peer"))
             a.scenes = {value};
         else if (key == "--format" && (value == "VST3" || value == "LV2"))
         {
@@ -71,6 +87,12 @@ bool parse (int argc, char** argv, Arguments& a)
             a.instanceCounts = {value.getIntValue()};
         else if (key == "--reference" && value.getDoubleValue() > 0.0)
             a.referenceMs = value.getDoubleValue();
+        else if (key == "--repeats" && value.getIntValue() > 0)
+            a.repeats = value.getIntValue();
+        else if (key == "--peer-lv2")
+            a.peerFolder = value;
+        else if (key == "--peer-uri")
+            a.peerUri = value;
         else if (key == "--seconds" && value.getDoubleValue() > 0.0)
         {
             a.seconds = value.getDoubleValue();
@@ -97,6 +119,19 @@ bool parse (int argc, char** argv, Arguments& a)
     }
     return a.plugin.vst3Bundle.isNotEmpty() && a.plugin.lv2Folder.isNotEmpty()
            && a.plugin.lv2Uri.isNotEmpty();
+}
+
+/** Whether an LV2 bundle in the folder declares the URI: the peer is installed. */
+bool peerInstalled (const Arguments& a)
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File (a.peerFolder), false, "*", juce::File::findDirectories))
+    {
+        const auto manifest = entry.getFile().getChildFile ("manifest.ttl");
+        if (manifest.existsAsFile() && manifest.loadFileAsString().contains ("<" + a.peerUri + ">"))
+            return true;
+    }
+    return false;
 }
 
 juce::String rowLine (const BenchmarkConfig& c, const BenchmarkResult& r)
@@ -134,23 +169,52 @@ struct Row
 {
     BenchmarkConfig config;
     BenchmarkResult result;
+    int repeat = 0;
 };
 
-/** The configurations of one run: all combinations on the first format, the cross-check on the others. */
-std::vector<BenchmarkConfig> configurations (const Arguments& a)
+BenchmarkConfig makeConfig (const Arguments& a, const juce::String& scene, const juce::String& format,
+                            double rate, int blockSize, int k)
+{
+    BenchmarkConfig c;
+    c.scene = scene;
+    c.format = scene == BenchmarkConfig::peerScene ? "LV2" : format;
+    c.rate = rate;
+    c.blockSize = blockSize;
+    c.numInstances = k;
+    c.seconds = a.seconds;
+    c.paced = a.paced;
+    c.peerFolder = a.peerFolder;
+    c.peerUri = a.peerUri;
+    return c;
+}
+
+/** The configurations of one repeat: all combinations on the first format, each with the peer at the
+    same rate, block size and K, and the cross-check on the other formats. Odd repeats run each
+    combination in the reverse order, so that neither side always goes first. */
+std::vector<BenchmarkConfig> configurations (const Arguments& a, bool withPeer, int repeat = 0)
 {
     std::vector<BenchmarkConfig> all;
-    for (const auto& format : a.formats)
-        for (const auto& scene : a.scenes)
-            for (double rate : a.rates)
-                for (int blockSize : a.blockSizes)
-                    for (int k : a.instanceCounts)
+    for (double rate : a.rates)
+        for (int blockSize : a.blockSizes)
+            for (int k : a.instanceCounts)
+            {
+                std::vector<BenchmarkConfig> group;
+                if (withPeer && !a.scenes.contains (BenchmarkConfig::peerScene))
+                    group.push_back (makeConfig (a, BenchmarkConfig::peerScene, "LV2", rate, blockSize, k));
+                for (const auto& format : a.formats)
+                    for (const auto& scene : a.scenes)
                     {
                         const bool crossCheck = a.formats.size() > 1 && format != a.formats[0];
-                        if (crossCheck && (rate != 48000.0 || blockSize != 128 || k > 16))
+                        if (crossCheck
+                            && (scene == BenchmarkConfig::peerScene || rate != 48000.0 || blockSize != 128
+                                || k > 16))
                             continue;
-                        all.push_back ({scene, format, rate, blockSize, k, a.seconds, a.paced});
+                        group.push_back (makeConfig (a, scene, format, rate, blockSize, k));
                     }
+                if (repeat % 2 == 1)
+                    std::reverse (group.begin(), group.end());
+                all.insert (all.end(), group.begin(), group.end());
+            }
     return all;
 }
 
@@ -165,6 +229,10 @@ juce::StringArray childArguments (const Arguments& a, const BenchmarkConfig& c)
         a.plugin.lv2Folder,
         "--uri",
         a.plugin.lv2Uri,
+        "--peer-lv2",
+        a.peerFolder,
+        "--peer-uri",
+        a.peerUri,
         "--scene",
         c.scene,
         "--format",
@@ -189,102 +257,244 @@ bool isManyWorst (const BenchmarkConfig& c)
 }
 
 /** Runs one configuration in a child process and adds the row it prints. */
-void measureInChild (const juce::StringArray& args, std::vector<Row>& rows)
+void measureInChild (const juce::StringArray& args, int repeat, std::vector<Row>& rows)
 {
     juce::ChildProcess child;
-    if (child.start (args, juce::ChildProcess::wantStdOut))
-        for (const auto& line : juce::StringArray::fromLines (child.readAllProcessOutput()))
+    if (child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        const auto output = child.readAllProcessOutput();
+        for (const auto& line : juce::StringArray::fromLines (output))
         {
             Row row;
             if (parseRow (line.trim(), row.config, row.result))
             {
+                row.repeat = repeat;
                 rows.push_back (row);
                 return;
             }
         }
+        std::cout << output.trim() << std::endl;
+    }
     std::cout << "  failed (exit code " << child.getExitCode() << ")" << std::endl;
 }
 
-void printTable (const std::vector<Row>& rows)
+bool sameConfiguration (const BenchmarkConfig& x, const BenchmarkConfig& y)
 {
-    std::printf ("\n%-8s %-6s %6s %6s %4s  %-10s %7s  %-10s %-10s %9s %5s  %9s %9s %6s\n", "scene", "format",
-                 "kHz", "block", "K", "RTF/inst", "core %", "p99.9 ms", "worst ms", "block ms", "over",
-                 "MB first", "MB/extra", "silent");
-    for (const auto& [c, r] : rows)
-        std::printf ("%-8s %-6s %6.1f %6d %4d  %-10.5f %7.2f  %-10.4f %-10.4f %9.4f %5d  %9.2f %9.3f %6d\n",
-                     c.scene.toRawUTF8(), c.format.toRawUTF8(), c.rate / 1000.0, c.blockSize, c.numInstances,
-                     r.realTimeFactor, 100.0 * r.realTimeFactor * c.numInstances, r.percentileMs, r.worstMs,
-                     r.blockMs, r.overruns, r.firstInstanceMB, r.perExtraInstanceMB, r.silentInstances);
-    std::printf (
-        "RTF/inst: CPU time in the render calls over audio time, per instance (real-time factor); core %%:\n"
-        "all K instances' share of one core; p99.9 and worst: wall time to render one block of all\n"
-        "K instances; over: blocks that took longer than they last; MB first: resident memory the first\n"
-        "instance added (the library was loaded before); MB/extra: that of each further instance;\n"
-        "silent: instances whose scene never started sounding in the warm-up (should be 0); machine: a\n"
-        "steady load of the 64 worst instances' mean block time, paced alike, without the plug-in.\n\n");
+    return x.scene == y.scene && x.format == y.format && x.rate == y.rate && x.blockSize == y.blockSize
+           && x.numInstances == y.numInstances;
 }
 
-void printTargets (const std::vector<Row>& rows)
+struct Spread
 {
-    auto verdict = [] (const char* what, bool measured, bool met, const juce::String& figures)
-    {
-        std::printf ("target %-58s %s %s\n", what,
-                     !measured ? "not measured"
-                     : met     ? "met   "
-                               : "MISSED",
-                     figures.toRawUTF8());
-    };
+    double median = 0.0, low = 0.0, high = 0.0;
+    int count = 0;
+};
 
-    double typical = 0.0, worst = 0.0, extraMB = 0.0, share = 0.0;
-    int overruns = 0, machineOverruns = -1;
-    bool haveTypical = false, haveWorst = false, haveMany = false, haveMemory = false;
-    for (const auto& [c, r] : rows)
+Spread spreadOf (std::vector<double> values)
+{
+    Spread s;
+    s.count = (int) values.size();
+    if (values.empty())
+        return s;
+    std::sort (values.begin(), values.end());
+    const size_t n = values.size();
+    s.median = n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    s.low = values.front();
+    s.high = values.back();
+    return s;
+}
+
+/** One configuration over all repeats. */
+struct Summary
+{
+    BenchmarkConfig config;
+    std::vector<const Row*> runs;
+    Spread realTimeFactor;
+    /** Our real-time factor over the peer's measured in the same repeat at the same rate, block size
+        and K; count 0 without a peer. */
+    Spread peerRatio;
+};
+
+std::vector<Summary> summarise (const std::vector<Row>& rows)
+{
+    std::vector<Summary> summaries;
+    for (const auto& row : rows)
     {
-        if (c.scene == "machine")
-            machineOverruns = r.overruns;
-        if (c.format != "VST3")
+        auto found =
+            std::find_if (summaries.begin(), summaries.end(),
+                          [&] (const Summary& s) { return sameConfiguration (s.config, row.config); });
+        if (found == summaries.end())
+        {
+            summaries.push_back ({row.config, {}, {}, {}});
+            found = summaries.end() - 1;
+        }
+        found->runs.push_back (&row);
+    }
+
+    for (auto& s : summaries)
+    {
+        std::vector<double> factors, ratios;
+        for (const auto* run : s.runs)
+        {
+            factors.push_back (run->result.realTimeFactor);
+            if (s.config.isPeer() || s.config.scene == "machine")
+                continue;
+            for (const auto& other : rows)
+                if (other.config.isPeer() && other.repeat == run->repeat && other.config.rate == s.config.rate
+                    && other.config.blockSize == s.config.blockSize
+                    && other.config.numInstances == s.config.numInstances
+                    && other.result.realTimeFactor > 0.0)
+                    ratios.push_back (run->result.realTimeFactor / other.result.realTimeFactor);
+        }
+        s.realTimeFactor = spreadOf (factors);
+        s.peerRatio = spreadOf (ratios);
+    }
+    return summaries;
+}
+
+juce::String overrunList (const Summary& s)
+{
+    juce::StringArray counts;
+    for (const auto* run : s.runs)
+        counts.add (juce::String (run->result.overruns));
+    return counts.joinIntoString ("/");
+}
+
+void printTable (const std::vector<Summary>& summaries)
+{
+    std::printf ("\n%-8s %-6s %5s %5s %3s  %-26s %-19s %6s  %8s %8s %-9s  %8s %8s %6s\n", "scene", "format",
+                 "kHz", "block", "K", "RTF/inst median (range)", "x peer (range)", "core %", "p99.9 ms",
+                 "worst ms", "over", "MB first", "MB/extra", "silent");
+    for (const auto& s : summaries)
+    {
+        std::vector<double> percentiles, firstMB, extraMB;
+        double worstMs = 0.0;
+        int silent = 0;
+        for (const auto* run : s.runs)
+        {
+            percentiles.push_back (run->result.percentileMs);
+            firstMB.push_back (run->result.firstInstanceMB);
+            extraMB.push_back (run->result.perExtraInstanceMB);
+            worstMs = juce::jmax (worstMs, run->result.worstMs);
+            silent += run->result.silentInstances;
+        }
+        const auto& c = s.config;
+        const auto& f = s.realTimeFactor;
+        const auto factors = juce::String::formatted ("%.5f (%.5f-%.5f)", f.median, f.low, f.high);
+        const auto ratio = s.peerRatio.count == 0
+                               ? juce::String ("-")
+                               : juce::String::formatted ("%.2f (%.2f-%.2f)", s.peerRatio.median,
+                                                          s.peerRatio.low, s.peerRatio.high);
+        std::printf ("%-8s %-6s %5.1f %5d %3d  %-26s %-19s %6.2f  %8.4f %8.4f %-9s  %8.2f %8.3f %6d\n",
+                     c.scene.toRawUTF8(), c.format.toRawUTF8(), c.rate / 1000.0, c.blockSize, c.numInstances,
+                     factors.toRawUTF8(), ratio.toRawUTF8(), 100.0 * f.median * c.numInstances,
+                     spreadOf (percentiles).median, worstMs, overrunList (s).toRawUTF8(),
+                     spreadOf (firstMB).median, spreadOf (extraMB).high, silent);
+    }
+    std::printf (
+        "RTF/inst: CPU time in the render calls over audio time, per instance (real-time factor), median\n"
+        "and range over the repeats; x peer: that over the peer's in the same repeat at the same rate,\n"
+        "block size and K (median and range of the paired ratios); core %%: all K instances' share of one\n"
+        "core; p99.9 (median) and worst (highest): wall time to render one block of all K instances; over:\n"
+        "blocks that took longer than they last, per repeat; MB first: resident memory the first instance\n"
+        "added (the library was loaded before); MB/extra: that of each further instance (highest);\n"
+        "silent: instances whose scene never started sounding in the warm-up (should be 0); peer: the\n"
+        "peer plug-in with its defaults; machine: a steady load of the 64 worst instances' mean block\n"
+        "time, paced alike, without the plug-in.\n\n");
+}
+
+void verdict (const char* what, bool measured, bool met, const juce::String& figures)
+{
+    std::printf ("target %-70s %s %s\n", what,
+                 !measured ? "not measured"
+                 : met     ? "met   "
+                           : "MISSED",
+                 figures.toRawUTF8());
+}
+
+/** The highest median ratio to the peer of one scene at one rate, blocks 128 and 512, K 16 and 64. */
+void ratioTarget (const char* what, const std::vector<Summary>& summaries, const juce::String& scene,
+                  double rate, double limit)
+{
+    double highest = 0.0;
+    juce::StringArray figures;
+    for (const auto& s : summaries)
+    {
+        const auto& c = s.config;
+        if (c.format != "VST3" || c.scene != scene || c.rate != rate || s.peerRatio.count == 0
+            || (c.blockSize != 128 && c.blockSize != 512) || (c.numInstances != 16 && c.numInstances != 64))
             continue;
-        if (c.numInstances > 1) // at every rate
+        highest = juce::jmax (highest, s.peerRatio.median);
+        figures.add (juce::String (c.blockSize) + "/" + juce::String (c.numInstances) + ": "
+                     + juce::String (s.peerRatio.median, 2));
+    }
+    verdict (what, !figures.isEmpty(), highest <= limit,
+             "(median x peer, block/K: " + figures.joinIntoString (", ") + ")");
+}
+
+void printTargets (const std::vector<Row>& rows, const std::vector<Summary>& summaries)
+{
+    int silent = 0;
+    double extraMB = 0.0;
+    bool haveMemory = false;
+    for (const auto& [c, r, repeat] : rows)
+    {
+        silent += r.silentInstances;
+        if (c.format == "VST3" && !c.isPeer() && c.numInstances > 1) // at every rate
         {
             extraMB = juce::jmax (extraMB, r.perExtraInstanceMB);
             haveMemory = true;
         }
-        if (c.rate != 48000.0)
-            continue;
-        if (c.scene == "typical")
-        {
-            typical = juce::jmax (typical, r.realTimeFactor);
-            haveTypical = true;
-        }
-        else
-        {
-            worst = juce::jmax (worst, r.realTimeFactor);
-            haveWorst = true;
-            if (isManyWorst (c))
-            {
-                share = r.realTimeFactor * 64.0;
-                overruns = r.overruns;
-                haveMany = true;
-            }
-        }
     }
-    int silent = 0;
-    for (const auto& row : rows)
-        silent += row.result.silentInstances;
     verdict ("every instance sounding (its scene running) when measured", !rows.empty(), silent == 0,
              "(" + juce::String (silent) + " silent)");
-    verdict ("typical <= 0.004 RTF per instance at 48 kHz", haveTypical, typical <= 0.004,
-             "(highest " + juce::String (typical, 5) + ")");
-    verdict ("worst <= 0.012 RTF per instance at 48 kHz", haveWorst, worst <= 0.012,
-             "(highest " + juce::String (worst, 5) + ")");
-    verdict ("64 worst at 128 samples within 70 % of a core, no overrun", haveMany,
-             share <= 0.7 && overruns == 0,
-             "(" + juce::String (100.0 * share, 1) + " %, " + juce::String (overruns) + " overruns"
-                 + (machineOverruns >= 0 ? "; the machine's steady load: " + juce::String (machineOverruns)
-                                         : juce::String())
-                 + ")");
+    ratioTarget ("typical <= 0.75 x peer per instance at 48 kHz (128/512, K 16/64)", summaries, "typical",
+                 48000.0, 0.75);
+    ratioTarget ("worst <= 2 x peer per instance at 48 kHz (128/512, K 16/64)", summaries, "worst", 48000.0,
+                 2.0);
+    ratioTarget ("typical <= 0.75 x peer per instance at 96 kHz (128/512, K 16/64)", summaries, "typical",
+                 96000.0, 0.75);
     verdict ("resident memory <= 2 MB per additional instance, any rate", haveMemory, extraMB <= 2.0,
              "(highest " + juce::String (extraMB, 3) + " MB)");
+
+    // A late block is ours only where the machine's own steady load of the same mean had none.
+    int judged = 0, late = 0, measured = 0;
+    juce::StringArray figures;
+    for (const auto& row : rows)
+    {
+        if (!isManyWorst (row.config))
+            continue;
+        ++measured;
+        auto machine = std::find_if (rows.begin(), rows.end(),
+                                     [&] (const Row& m)
+                                     { return m.config.scene == "machine" && m.repeat == row.repeat; });
+        const int machineLate = machine != rows.end() ? machine->result.overruns : -1;
+        figures.add (juce::String (row.result.overruns) + " late, machine "
+                     + (machineLate >= 0 ? juce::String (machineLate) : juce::String ("not measured")));
+        if (machineLate == 0)
+        {
+            ++judged;
+            late += row.result.overruns > 0 ? 1 : 0;
+        }
+    }
+    const auto what = "no late block of 64 worst at 48 kHz/128 (where the machine has none)";
+    if (measured > 0 && judged == 0)
+        std::printf ("target %-70s %s (%s)\n", what,
+                     "not judged: the machine's own row was late in every repeat",
+                     figures.joinIntoString ("; ").toRawUTF8());
+    else
+        verdict (what, judged > 0, late == 0,
+                 "(" + juce::String (judged) + " of " + juce::String (measured) + " repeats judged; "
+                     + figures.joinIntoString ("; ") + ")");
+}
+
+void printPeerMissing (const Arguments& a)
+{
+    std::cout << "\nPEER MISSING: no LV2 bundle in " << a.peerFolder << " declares " << a.peerUri
+              << ". Install it (apt-get install " << peerPackage
+              << ", or tools/scripts/setup.sh); without it no ratio is measured and the ratio targets are "
+                 "not judged.\n"
+              << std::endl;
 }
 } // namespace
 } // namespace bench
@@ -301,7 +511,7 @@ int main (int argc, char** argv)
 
     if (a.child && a.referenceMs > 0.0)
     {
-        auto config = bench::configurations (a).front();
+        auto config = bench::configurations (a, false).front();
         config.scene = "machine";
         config.format = "-";
         config.numInstances = 1;
@@ -313,7 +523,7 @@ int main (int argc, char** argv)
 
     if (a.child || a.callgrind)
     {
-        const auto config = bench::configurations (a).front();
+        const auto config = bench::configurations (a, false).front();
         bench::BenchmarkResult result;
         if (!bench::runBenchmark (config, a.plugin, result))
             return 1;
@@ -321,27 +531,42 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    std::vector<bench::Row> rows;
-    for (const auto& config : bench::configurations (a))
-    {
-        std::cout << "measuring " << config.scene << " " << config.format << " " << config.rate << " Hz, "
-                  << config.blockSize << " samples, K = " << config.numInstances << " ..." << std::endl;
-        bench::measureInChild (bench::childArguments (a, config), rows);
-    }
+    const bool withPeer = a.withPeer && bench::peerInstalled (a);
+    if (a.withPeer && !withPeer)
+        bench::printPeerMissing (a);
+    if (!withPeer && a.scenes.contains (bench::BenchmarkConfig::peerScene))
+        return 1;
 
-    // Late blocks are partly the machine's: the same share of the block as a steady load, no plug-in.
-    for (const auto& [c, r] : std::vector<bench::Row> (rows))
-        if (bench::isManyWorst (c))
+    std::vector<bench::Row> rows;
+    for (int repeat = 0; repeat < a.repeats; ++repeat)
+        for (const auto& config : bench::configurations (a, withPeer, repeat))
         {
-            std::cout << "measuring a steady load of the same mean on this machine ..." << std::endl;
-            auto args = bench::childArguments (a, c);
-            args.addArray ({"--reference", juce::String (r.realTimeFactor * c.numInstances * r.blockMs, 4)});
-            bench::measureInChild (args, rows);
+            std::cout << "repeat " << repeat + 1 << "/" << a.repeats << ": measuring " << config.scene << " "
+                      << config.format << " " << config.rate << " Hz, " << config.blockSize
+                      << " samples, K = " << config.numInstances << " ..." << std::endl;
+            bench::measureInChild (bench::childArguments (a, config), repeat, rows);
+
+            // Late blocks are partly the machine's: the same share of the block as a steady load, no
+            // plug-in, right after the row it stands for.
+            if (!rows.empty() && bench::isManyWorst (rows.back().config)
+                && bench::sameConfiguration (rows.back().config, config))
+            {
+                const auto& r = rows.back().result;
+                std::cout << "repeat " << repeat + 1 << "/" << a.repeats
+                          << ": measuring a steady load of the same mean on this machine ..." << std::endl;
+                auto args = bench::childArguments (a, config);
+                args.addArray (
+                    {"--reference", juce::String (r.realTimeFactor * config.numInstances * r.blockMs, 4)});
+                bench::measureInChild (args, repeat, rows);
+            }
         }
 
     if (rows.empty())
         return 1;
-    bench::printTable (rows);
-    bench::printTargets (rows);
+    const auto summaries = bench::summarise (rows);
+    bench::printTable (summaries);
+    bench::printTargets (rows, summaries);
+    if (a.withPeer && !withPeer)
+        bench::printPeerMissing (a);
     return 0;
 }

@@ -16,10 +16,19 @@
 using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
 
 // Kept out of line under a plain name so that callgrind can collect inside it alone
-// (--toggle-collect=lumaris_bench_render_block).
+// (--toggle-collect=lumaris_bench_render_block): the measured blocks only.
 extern "C" __attribute__ ((noinline)) void
 lumaris_bench_render_block (Instances& instances, std::vector<juce::AudioBuffer<float>>& buffers,
                             juce::MidiBuffer& midi)
+{
+    for (size_t i = 0; i < instances.size(); ++i)
+        instances[i]->processBlock (buffers[i], midi);
+}
+
+// The warm-up's blocks: how many there are depends on the wall clock, so they must not be counted.
+extern "C" __attribute__ ((noinline)) void
+lumaris_bench_render_uncounted (Instances& instances, std::vector<juce::AudioBuffer<float>>& buffers,
+                                juce::MidiBuffer& midi)
 {
     for (size_t i = 0; i < instances.size(); ++i)
         instances[i]->processBlock (buffers[i], midi);
@@ -122,8 +131,9 @@ public:
         sounded.resize (instances.size(), false);
     }
 
-    /** Renders one block on every instance; returns the wall time it took. */
-    double renderBlock (double* cpuSeconds = nullptr)
+    /** Renders one block on every instance; returns the wall time it took. Only measured blocks are
+        rendered through the function callgrind counts. */
+    double renderBlock (double* cpuSeconds, bool measured)
     {
         for (size_t k = 0; k < buffers.size(); ++k)
         {
@@ -134,8 +144,15 @@ public:
         }
         position = (position + blockSize) % (noise.getNumSamples() - blockSize);
 
-        const double wall =
-            timed ([this] { lumaris_bench_render_block (instances, buffers, midi); }, cpuSeconds);
+        const double wall = timed (
+            [this, measured]
+            {
+                if (measured)
+                    lumaris_bench_render_block (instances, buffers, midi);
+                else
+                    lumaris_bench_render_uncounted (instances, buffers, midi);
+            },
+            cpuSeconds);
 
         for (size_t k = 0; k < buffers.size(); ++k)
             if (!sounded[k] && buffers[k].getMagnitude (0, blockSize) > 0.0f)
@@ -168,6 +185,12 @@ std::unique_ptr<juce::AudioPluginInstance> openInstance (testhost::Host& host,
     if (instance == nullptr)
         return nullptr;
     instance->setRateAndBufferSizeDetails (config.rate, config.blockSize);
+    if (config.isPeer())
+    {
+        // The peer plays its own defaults: the comparison is against it as a user first inserts it.
+        instance->prepareToPlay (config.rate, config.blockSize);
+        return instance;
+    }
     const auto scene = sceneFor (config, index, 0);
     setState (*instance, scene.applyTo (testhost::getState (*instance)));
     if (!scene.isHeldBy (testhost::getState (*instance)))
@@ -243,8 +266,8 @@ int warmUp (Renderer& renderer, const BenchmarkConfig& config, double seconds)
 {
     auto paced = config;
     paced.paced = true;
-    AudioThread audio ([&renderer] (double* cpu) { return renderer.renderBlock (cpu); }, paced, 0, nullptr,
-                       nullptr);
+    AudioThread audio ([&renderer] (double* cpu) { return renderer.renderBlock (cpu, false); }, paced, 0,
+                       nullptr, nullptr);
     const double start = wallSeconds();
     while (wallSeconds() - start < 10.0
            && (renderer.numSounded.load() < renderer.numInstances() || wallSeconds() - start < seconds))
@@ -272,10 +295,19 @@ void summarise (const BenchmarkConfig& config, std::vector<double> blockTimes, d
 bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugin, BenchmarkResult& result)
 {
     testhost::Host host;
-    const auto found = host.find (config.format, plugin);
+    auto options = plugin;
+    if (config.isPeer())
+    {
+        options.lv2Folder = config.peerFolder;
+        options.lv2Uri = config.peerUri;
+    }
+    const auto found = host.find (config.format, options);
     if (found.isEmpty())
     {
-        std::cerr << "no " << config.format << " plug-in found\n";
+        std::cerr << "no " << config.format << " plug-in found"
+                  << (config.isPeer() ? " for the peer " + config.peerUri + " in " + config.peerFolder
+                                      : juce::String())
+                  << "\n";
         return false;
     }
 
@@ -320,7 +352,7 @@ bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugi
     blockTimes.reserve ((size_t) numBlocks);
     double cpuSeconds = 0.0;
     {
-        AudioThread audio ([&renderer] (double* cpu) { return renderer.renderBlock (cpu); }, config,
+        AudioThread audio ([&renderer] (double* cpu) { return renderer.renderBlock (cpu, true); }, config,
                            numBlocks, &blockTimes, &cpuSeconds);
         for (int drags = 0; !audio.isFinished();)
         {

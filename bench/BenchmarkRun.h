@@ -14,6 +14,11 @@ struct BenchmarkConfig
     double seconds = 5.0;
     /** Off: render as fast as possible, so that few frames arrive while measuring. */
     bool paced = true;
+    /** The peer's LV2 folder and URI; the scene "peer" loads it (as an LV2) instead of the plug-in. */
+    juce::String peerFolder, peerUri;
+
+    bool isPeer() const { return scene == peerScene; }
+    static constexpr const char* peerScene = "peer";
 };
 
 struct BenchmarkResult

@@ -8,7 +8,8 @@
 
     Input is gathered into the first half of an N-sample block; every N/2 samples the block is
     transformed, multiplied by the spectrum the owner supplies and transformed back, and the result is
-    overlap-added into two output halves that are read out one after the other. */
+    overlap-added into two output halves that are read out one after the other. A silent half block
+    is not transformed: its product is silence, so only the previous block's tail remains to play. */
 class ConvolutionBlock
 {
 public:
@@ -33,6 +34,8 @@ public:
 
             // Input first, so that in-place use is safe.
             juce::FloatVectorOperations::copy (inputBlock.getData() + position, in + done, k);
+            if (!inputSounding)
+                inputSounding = !isSilent (in + done, k);
             if constexpr (add)
                 juce::FloatVectorOperations::add (out + done, source, k);
             else
@@ -53,6 +56,9 @@ public:
     int getPosition() const noexcept { return position; }
     ZolFFT& getFFT() noexcept { return fft; }
 
+    /** Whether every sample is zero (NaN counts as sound). */
+    static bool isSilent (const float* samples, int numSamples) noexcept;
+
 private:
     void transformBlock (const float* spectrum) noexcept;
 
@@ -61,6 +67,7 @@ private:
     FloatBuffer inputBlock; // only the first half is ever written; the rest stays zero
     int position = 0;
     int outputHalf = 0;
+    bool inputSounding = false; // a sample of the half block gathered so far is not zero
     int hostBlockSize = 0;
     FloatBuffer work, overlapOut; // work: the transform, the product and the inverse in turn
 };

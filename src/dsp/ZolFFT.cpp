@@ -141,6 +141,34 @@ void ZolFFT::inverse (const float* spectrum, float* out) noexcept
         juce::FloatVectorOperations::multiply (out, scale, n);
 }
 
+void ZolFFT::convolveUnscaled (const float* in, const float* spectrum, float* out) noexcept
+{
+    if (plans == nullptr)
+        return;
+
+    const int n = transformSize;
+    auto* c = complexScratch.get();
+    if (!isAligned (in))
+    {
+        juce::FloatVectorOperations::copy (realScratch.getData(), in, n);
+        in = realScratch.getData();
+    }
+    fftwf_execute_dft_r2c (plans->forward, const_cast<float*> (in), reinterpret_cast<fftwf_complex*> (c));
+
+    // Packed in place: Nyquist's real part moves into DC's imaginary slot, so that the first n floats
+    // are the packed spectrum, and back again after the product.
+    float* const packed = reinterpret_cast<float*> (c);
+    packed[1] = c[n / 2].real();
+    multiplyPacked (packed, spectrum, packed, n);
+    c[n / 2] = {packed[1], 0.0f};
+    packed[1] = 0.0f;
+
+    float* target = isAligned (out) ? out : realScratch.getData();
+    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (c), target);
+    if (target != out)
+        juce::FloatVectorOperations::copy (out, target, n);
+}
+
 #if defined(__GNUC__) && defined(__has_builtin)
 #if __has_builtin(__builtin_shufflevector)
 #define LUMARIS_PACKED_LANES 1

@@ -31,6 +31,16 @@ public:
         of out. */
     void inverse (const float* spectrum, float* out) noexcept;
 
+    /** One block of fast convolution: transforms the first getTransformSize() samples of in, multiplies
+        by the packed spectrum and transforms back into the first getTransformSize() samples of out, not
+        yet scaled by 1/N: the caller folds getInverseScale() into its next pass over out. The same
+        arithmetic as forward, multiplyPacked and inverse in turn, without their copies and the scaling
+        pass. in and out may be the same array. */
+    void convolveUnscaled (const float* in, const float* spectrum, float* out) noexcept;
+
+    /** 1/N, a power of two, so that scaling is exact wherever it is applied. */
+    float getInverseScale() const noexcept { return transformSize > 0 ? 1.0f / (float) transformSize : 0.0f; }
+
     /** Element-wise complex product of two packed spectra of n floats (n = the transform size; any
         floats beyond it are multiplied as plain pairs and carry no transform data). */
     static void multiplyPacked (const float* a, const float* b, float* product, int n) noexcept;

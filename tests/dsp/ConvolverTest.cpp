@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 std::vector<float> randomSignal (juce::Random& random, int length)
@@ -198,4 +200,154 @@ TEST (Convolver, AddsIntoItsOutputAndWalksAtMostOneRowPerTransformBlock)
         seen.insert (row);
     }
     EXPECT_EQ ((int) seen.size(), rows);
+}
+
+TEST (FFTConvolver, SilentStretchesRenderAsTheDirectConvolutionAndEndInExactSilence)
+{
+    // Silent stretches shorter and longer than a half block, on and off its grid, between bursts: a half
+    // block that is silent is not transformed, and what it would have played must still come out.
+    struct Case
+    {
+        int fftSize, hostBlock;
+    };
+    const Case cases[] = {{256, 128}, {256, 37}, {1024, 128}, {1024, 512}};
+    const int gaps[] = {1, 60, 128, 200, 512, 1500};
+    juce::Random random (777);
+
+    for (const auto& c : cases)
+    {
+        FFTConvolver convolver;
+        convolver.prepare (c.fftSize, 50, c.hostBlock);
+        const auto response = randomSignal (random, c.fftSize / 2);
+        installResponse (convolver, response);
+
+        std::vector<float> input;
+        for (int gap : gaps)
+        {
+            const auto burst = randomSignal (random, 100 + random.nextInt (300));
+            input.insert (input.end(), burst.begin(), burst.end());
+            input.insert (input.end(), (size_t) gap, 0.0f);
+        }
+        const int latency = c.fftSize / 2;
+        input.insert (input.end(), (size_t) (3 * c.fftSize), 0.0f); // long enough to ring out fully
+
+        SCOPED_TRACE (testing::Message() << "N " << c.fftSize << " block " << c.hostBlock);
+        auto output = input;
+        runInBlocks (convolver, output, c.hostBlock);
+
+        int lastSound = 0;
+        for (int n = 0; n < (int) input.size(); ++n)
+            if (input[(size_t) n] != 0.0f)
+                lastSound = n;
+        for (int n = 0; n < (int) input.size(); ++n)
+        {
+            double expected = 0.0;
+            for (int k = 0; k < (int) response.size(); ++k)
+                if (n - latency - k >= 0)
+                    expected += (double) response[(size_t) k] * input[(size_t) (n - latency - k)];
+            ASSERT_NEAR (output[(size_t) n], expected, 2e-4) << "at sample " << n;
+            // Once the last sounding half block has played its whole transform, silence is exact, not
+            // merely small.
+            if (n >= lastSound + latency + c.fftSize)
+                ASSERT_EQ (output[(size_t) n], 0.0f) << "at sample " << n;
+        }
+    }
+}
+
+TEST (Convolver, ASilentHalfBlockMovesTheWalkOnAsATransformedOneDoes)
+{
+    // Two convolvers on the same walk, one fed silence for a while: afterwards both must read the same
+    // row, and the one fed silence must put out exactly what its row makes of the new input.
+    constexpr int n = 256, rows = 7, half = n / 2;
+    Convolver<ImpulseResponseModulator> fed, silent;
+    for (auto* c : {&fed, &silent})
+    {
+        c->prepare (n, rows, half);
+        std::vector<float> response ((size_t) n, 0.0f);
+        for (int r = 0; r < rows; ++r)
+        {
+            response[0] = float (r + 1);
+            c->getFFT().forward (response.data(), c->getRow (r));
+        }
+        c->releaseResources();
+        c->getModulator().random.setSeed (42);
+    }
+
+    std::vector<float> ones ((size_t) half, 1.0f), zeros ((size_t) half, 0.0f), out ((size_t) half);
+    for (int block = 0; block < 40; ++block)
+    {
+        fed.processAdd (ones.data(), out.data(), half);
+        silent.processAdd (zeros.data(), out.data(), half);
+        ASSERT_EQ (fed.getModulator().currentRow, silent.getModulator().currentRow) << "block " << block;
+    }
+
+    // The silent one's output is exactly zero while its input is; then it plays its row's gain.
+    std::fill (out.begin(), out.end(), 0.0f);
+    silent.processAdd (zeros.data(), out.data(), half);
+    EXPECT_EQ (juce::FloatVectorOperations::findMaximum (out.data(), half), 0.0f);
+    EXPECT_EQ (juce::FloatVectorOperations::findMinimum (out.data(), half), 0.0f);
+    silent.processAdd (ones.data(), out.data(), half);
+    const int rowUsed = silent.getModulator().currentRow;
+    std::fill (out.begin(), out.end(), 0.0f);
+    silent.processAdd (ones.data(), out.data(), half);
+    EXPECT_NEAR (out[3], float (rowUsed + 1), 1e-4f);
+}
+
+TEST (ZolFFT, ConvolvingInOnePassEqualsTheTransformsInTurn)
+{
+    // The same arithmetic, so the same floats: forward, product and scaled inverse against the fused
+    // pass with its scale applied after it, in place and not, at every size the convolvers use.
+    juce::Random random (5);
+    for (int size : {256, 1024, 2048, 4112})
+    {
+        SCOPED_TRACE (testing::Message() << "N " << size);
+        ZolFFT fft;
+        fft.init (size);
+        const int n = fft.getTransformSize();
+        FloatBuffer input (size), response (size), spectrum (size), expected (size), fused (size);
+        for (int i = 0; i < size / 2; ++i)
+        {
+            input[i] = random.nextFloat() * 2.0f - 1.0f;
+            response[i] = random.nextFloat() * 2.0f - 1.0f;
+        }
+        fft.forward (response.getData(), spectrum.getData());
+        fft.forward (input.getData(), expected.getData());
+        ZolFFT::multiplyPacked (expected.getData(), spectrum.getData(), expected.getData(), n);
+        fft.inverse (expected.getData(), expected.getData());
+
+        for (bool inPlace : {false, true})
+        {
+            float* out = fused.getData();
+            if (inPlace)
+            {
+                juce::FloatVectorOperations::copy (out, input.getData(), size);
+                fft.convolveUnscaled (out, spectrum.getData(), out);
+            }
+            else
+            {
+                fft.convolveUnscaled (input.getData(), spectrum.getData(), out);
+            }
+            juce::FloatVectorOperations::multiply (out, fft.getInverseScale(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (out[i], expected[i]) << "at " << i << (inPlace ? " in place" : "");
+        }
+    }
+}
+
+TEST (ConvolutionBlock, OnlyZerosOfEitherSignCountAsSilence)
+{
+    // One odd value among zeros, at the start, in the middle and at the very end of an odd length.
+    const float odd[] = {
+        -0.0f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(), 1.0e-30f,
+        -1.0f, std::numeric_limits<float>::infinity(),   std::numeric_limits<float>::quiet_NaN()};
+    for (int length : {1, 7, 128, 131})
+        for (float value : odd)
+            for (int at : {0, length / 2, length - 1})
+            {
+                std::vector<float> samples ((size_t) length, 0.0f);
+                samples[(size_t) at] = value;
+                const bool silent = value == 0.0f; // true only for -0
+                EXPECT_EQ (ConvolutionBlock::isSilent (samples.data(), length), silent)
+                    << "value " << value << " at " << at << " of " << length;
+            }
 }
