@@ -23,7 +23,9 @@ start_server() {
     DISPLAY_NUMBER=$((100 + RANDOM % 400))
     while [ -e "/tmp/.X${DISPLAY_NUMBER}-lock" ]; do DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1)); done
     export DISPLAY=":$DISPLAY_NUMBER"
-    Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    # -noreset: the server otherwise resets when its last client (the readiness probe below) leaves, and
+    # a client connecting during the reset is refused ("can't open display").
+    Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
     SERVER_PID=$!
     # Up to two minutes: only a broken set-up takes that long (a busy two-core machine starting several
     # servers at once has taken more than 30 s).
@@ -44,10 +46,15 @@ for attempt in 1 2 3 4 5; do
 done
 PIDS+=("$SERVER_PID")
 
-matchbox-window-manager -use_titlebar no >"$WORK/wm.log" 2>&1 &
-PIDS+=($!)
+# A window manager that could not connect (the server still busy starting) is started again.
+WM_PID=""
 for _ in $(seq 1 1200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    if [ -z "$WM_PID" ] || ! kill -0 "$WM_PID" 2>/dev/null; then
+        matchbox-window-manager -use_titlebar no >>"$WORK/wm.log" 2>&1 &
+        WM_PID=$!
+        PIDS+=("$WM_PID")
+    fi
     sleep 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
