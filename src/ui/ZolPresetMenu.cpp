@@ -22,17 +22,27 @@ bool isFolder (const juce::File& f)
 {
     return f != juce::File() && f.isDirectory();
 }
+
+/** The instance's preset when it is a preset file below the folder; no file otherwise. */
+juce::File presetOf (const PluginParameters& parameters, const juce::File& presetFolder)
+{
+    // Only an absolute path names a file: the value comes from a host's saved state.
+    const auto path = parameters.getValue<juce::String> (ZOL::PluginInstance::Preset);
+    const auto preset = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    if (preset.hasFileExtension (PresetManager::fileExtension) && preset.existsAsFile()
+        && preset.isAChildOf (presetFolder))
+        return preset;
+    return {};
+}
 } // namespace
 
 ZolPresetMenu::ZolPresetMenu (PluginInstance& instance, juce::Component& button, juce::Component& root,
                               const juce::File& folder)
     : PluginInstanceComponent (instance), presetMenuButton (&button), editorRoot (&root),
-      presetFolder (folder)
+      presetFolder (folder), preset (presetOf (parameters, folder)),
+      preselection (preselectionFor (folder, preset))
 {
     setName ("ZolPresetMenu");
-    // Only an absolute path names a file: the value comes from a host's saved state.
-    const auto path = parameters.getValue<juce::String> (ZOL::PluginInstance::Preset);
-    const auto preset = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
     details.onTextsSaved = [this] (const Preset& saved)
     {
@@ -46,8 +56,6 @@ ZolPresetMenu::ZolPresetMenu (PluginInstance& instance, juce::Component& button,
         }
     };
 
-    list1.setDirectory (presetFolder, true, false);
-
     column1.addListener (&broadcaster1);
     column2.addListener (this);
     column2.addListener (&broadcaster2);
@@ -56,29 +64,6 @@ ZolPresetMenu::ZolPresetMenu (PluginInstance& instance, juce::Component& button,
     closeButton.setButtonText ("CLOSE");
     addAndMakeVisible (closeButton);
     editorRoot->addComponentListener (this);
-    scanThread.startThread (juce::Thread::Priority::normal);
-
-    if (preset.hasFileExtension (PresetManager::fileExtension) && preset.existsAsFile()
-        && preset.isAChildOf (presetFolder))
-    {
-        details.setFile (preset);
-        const auto folderOfPreset = preset.getParentDirectory();
-        const auto above = folderOfPreset.getParentDirectory();
-        if (above == presetFolder)
-        {
-            list2.setDirectory (folderOfPreset, true, true);
-            preselectFile = preset.getFullPathName();
-            startTimer (preselectIntervalMs);
-        }
-        else if (above.getParentDirectory() == presetFolder)
-        {
-            list2.setDirectory (above, true, true);
-            list3.setDirectory (folderOfPreset, false, true);
-            preselectFile = preset.getFullPathName();
-            startTimer (preselectIntervalMs);
-        }
-    }
-
     broadcaster1.addChangeListener (this);
     broadcaster2.addChangeListener (this);
     for (auto* column : {&column1, &column2, &column3})
@@ -87,13 +72,23 @@ ZolPresetMenu::ZolPresetMenu (PluginInstance& instance, juce::Component& button,
         addAndMakeVisible (column);
     }
     addAndMakeVisible (details);
+
+    if (preset != juce::File())
+        details.setFile (preset);
+    // A column whose folder is still being listed keeps the file and chooses it once the listing ends,
+    // whenever that is.
+    for (auto [column, file] :
+         {std::pair (&column1, preselection.column1), std::pair (&column2, preselection.column2),
+          std::pair (&column3, preselection.column3)})
+        if (file != juce::File())
+            column->setSelectedFile (file);
+    scanThread.startThread (juce::Thread::Priority::normal);
 }
 
 ZolPresetMenu::~ZolPresetMenu()
 {
     if (editorRoot != nullptr)
         editorRoot->removeComponentListener (this);
-    stopTimer();
     broadcaster1.removeChangeListener (this);
     broadcaster2.removeChangeListener (this);
     column1.removeListener (&broadcaster1);
@@ -263,26 +258,26 @@ bool ZolPresetMenu::isListing() const
     return list1.isStillLoading() || list2.isStillLoading() || list3.isStillLoading();
 }
 
-void ZolPresetMenu::timerCallback()
+ZolPresetMenu::Preselection ZolPresetMenu::preselectionFor (const juce::File& presetFolder,
+                                                            const juce::File& preset)
 {
-    if (isListing())
-        return;
-    stopTimer();
-
-    const juce::File preset (preselectFile);
+    if (preset == juce::File())
+        return {};
     const auto folderOfPreset = preset.getParentDirectory();
     const auto above = folderOfPreset.getParentDirectory();
     if (above == presetFolder)
-    {
-        column1.setSelectedFile (folderOfPreset);
-        column2.setSelectedFile (preset);
-    }
-    else if (above.getParentDirectory() == presetFolder)
-    {
-        column1.setSelectedFile (above);
-        column2.setSelectedFile (folderOfPreset);
-        column3.setSelectedFile (preset);
-    }
+        return {folderOfPreset, {}, folderOfPreset, preset, {}};
+    if (above.getParentDirectory() == presetFolder)
+        return {above, folderOfPreset, above, folderOfPreset, preset};
+    return {};
+}
+
+juce::DirectoryContentsList& ZolPresetMenu::listing (juce::DirectoryContentsList& list,
+                                                     const juce::File& folder, bool folders, bool files)
+{
+    if (folder != juce::File())
+        list.setDirectory (folder, folders, files);
+    return list;
 }
 
 juce::FileListComponent& ZolPresetMenu::getColumn (int number) noexcept

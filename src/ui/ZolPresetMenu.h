@@ -19,11 +19,10 @@ class ZolPresetMenu : public PluginInstanceComponent,
                       public juce::ComponentListener,
                       public juce::Button::Listener,
                       public juce::FileBrowserListener,
-                      public juce::ChangeListener,
-                      public juce::Timer
+                      public juce::ChangeListener
 {
 public:
-    static constexpr int panelWidth = 800, rowHeight = 18, preselectIntervalMs = 20;
+    static constexpr int panelWidth = 800, rowHeight = 18;
 
     /** The button is the one that opens the panel, which sits above it; the editor root is the editor
         window the panel lies in and follows. */
@@ -63,8 +62,6 @@ public:
 
     /** A column's selection settled: the next column follows it. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    /** Waits for the listing to end, then selects the instance's preset in the columns. */
-    void timerCallback() override;
 
     /** Columns and lists 1 to 3. */
     juce::FileListComponent& getColumn (int number) noexcept;
@@ -75,20 +72,35 @@ public:
     bool isListing() const;
 
 private:
+    /** What the columns open on for a preset: the folders lists 2 and 3 show and the file each column
+        chooses; all none unless the preset lies one or two folders below the preset folder. */
+    struct Preselection
+    {
+        juce::File folder2, folder3, column1, column2, column3;
+    };
+    static Preselection preselectionFor (const juce::File& presetFolder, const juce::File& preset);
     void place();
     juce::Rectangle<int> columnBounds (int index) const;
+    /** Points the list at its folder before its column is built on it. */
+    static juce::DirectoryContentsList& listing (juce::DirectoryContentsList& list, const juce::File& folder,
+                                                 bool folders, bool files);
 
     juce::Component::SafePointer<juce::Component> presetMenuButton;
     juce::Component::SafePointer<juce::Component> editorRoot;
-    juce::String preselectFile;
-    juce::File presetFolder;
+    juce::File presetFolder, preset;
+    Preselection preselection;
     juce::WildcardFileFilter folderFilter{"*.zol2preset", "*", {}};
     juce::WildcardFileFilter fileFilter{"*.zol2preset", {}, {}};
     juce::TimeSliceThread scanThread{"ZolDirectoryScanThread"};
     juce::DirectoryContentsList list1{&folderFilter, scanThread}, list2{&folderFilter, scanThread},
         list3{&fileFilter, scanThread};
     FileSelectionBroadcaster broadcaster1, broadcaster2;
-    juce::FileListComponent column1{list1}, column2{list2}, column3{list3};
+    // A column that learns of a new folder from its list's change message drops what was chosen in it
+    // before, and that message may come after the folder is listed (a busy message thread): the columns
+    // are built on lists that already name their folders, so the only messages they get add files.
+    juce::FileListComponent column1{listing (list1, presetFolder, true, false)},
+        column2{listing (list2, preselection.folder2, true, true)},
+        column3{listing (list3, preselection.folder3, false, true)};
     ZolPresetComponent details;
     ZolButtonLarge closeButton;
 

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <optional>
+
 namespace
 {
 using Rect = juce::Rectangle<int>;
@@ -93,10 +96,10 @@ protected:
         return *menu;
     }
 
-    /** Waits until nothing is listed or chosen any more and every message that could start more is in. */
+    /** Waits until nothing is listed any more and every message that could start more is in. */
     static bool settle (ZolPresetMenu& m)
     {
-        const auto quiet = [&m] { return !m.isTimerRunning() && !m.isListing(); };
+        const auto quiet = [&m] { return !m.isListing(); };
         do
         {
             if (!dispatchMessagesUntil (quiet) || !dispatchMessagesPostedSoFar())
@@ -104,6 +107,38 @@ protected:
         } while (!quiet());
         return true;
     }
+
+    /** A host busy on its message thread while the browser opens (loading a project, say): one of the
+        editor's timers is due, and nothing is dispatched until the folders are listed and the timer
+        thread has posted its message again (it gives up waiting for one after 300 ms). */
+    class BusyMessageThread : private juce::Timer
+    {
+    public:
+        BusyMessageThread()
+        {
+            startTimer (1);
+            juce::Thread::sleep (dueMs);
+        }
+
+        /** Still busy until the browser has listed its folders, and a while after. */
+        bool whileListing (ZolPresetMenu& m)
+        {
+            const auto limit =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds (messageWaitLimitMs);
+            while (m.isListing())
+            {
+                if (std::chrono::steady_clock::now() > limit)
+                    return false;
+                juce::Thread::sleep (1);
+            }
+            juce::Thread::sleep (repostedMs);
+            return true;
+        }
+
+    private:
+        void timerCallback() override {}
+        static constexpr int dueMs = 50, repostedMs = 400;
+    };
 
     static juce::StringArray namesIn (juce::DirectoryContentsList& list)
     {
@@ -230,30 +265,43 @@ TEST_F (ZolPresetMenuTest, OpensOnTheInstancesPresetChosenInTheColumns)
         {outside.getFullPathName(), "", "", "", ""},
         {"", "", "", "", ""},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.preset);
-        auto& processor = addProcessor();
-        auto& editor = openEditor (processor);
-        const auto path = c.preset.isEmpty() || juce::File::isAbsolutePath (c.preset)
-                              ? c.preset
-                              : presets.getChildFile (c.preset).getFullPathName();
-        processor.getInstanceParameters().setValue (ZOL::PluginInstance::Preset, path,
-                                                    juce::sendNotification);
-        menu.reset();
-        auto& m = open (processor, editor);
-        EXPECT_EQ (m.getDetails().getNameLabel().getText(), c.details);
+    // Opened with messages flowing, then again with the folders listed and a timer due before any
+    // message arrives: the columns must end up the same in either order.
+    for (const bool busy : {false, true})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.preset + (busy ? " (busy message thread)" : ""));
+            auto& processor = addProcessor();
+            auto& editor = openEditor (processor);
+            const auto path = c.preset.isEmpty() || juce::File::isAbsolutePath (c.preset)
+                                  ? c.preset
+                                  : presets.getChildFile (c.preset).getFullPathName();
+            processor.getInstanceParameters().setValue (ZOL::PluginInstance::Preset, path,
+                                                        juce::sendNotification);
+            menu.reset();
+            std::optional<BusyMessageThread> hold;
+            if (busy)
+                hold.emplace();
+            auto& m = open (processor, editor);
+            if (busy)
+                ASSERT_TRUE (hold->whileListing (m));
+            EXPECT_EQ (m.getDetails().getNameLabel().getText(), c.details);
 
-        ASSERT_TRUE (settle (m));
-        EXPECT_TRUE (dispatchMessagesUntil ([&] { return selectedIn (m, 3) == c.column3; }));
-        ASSERT_TRUE (settle (m));
-        EXPECT_EQ (selectedIn (m, 1), c.column1);
-        EXPECT_EQ (selectedIn (m, 2), c.column2);
-        EXPECT_EQ (selectedIn (m, 3), c.column3);
-        EXPECT_EQ (m.getDetails().getNameLabel().getText(), c.details);
-        if (juce::String (c.details) == "Long")
-            EXPECT_EQ (m.getDetails().getInstrumentLabel().getText(), "Violins");
-    }
+            ASSERT_TRUE (settle (m));
+            EXPECT_TRUE (dispatchMessagesUntil (
+                [&]
+                {
+                    return selectedIn (m, 1) == c.column1 && selectedIn (m, 2) == c.column2
+                           && selectedIn (m, 3) == c.column3;
+                }));
+            ASSERT_TRUE (settle (m));
+            EXPECT_EQ (selectedIn (m, 1), c.column1);
+            EXPECT_EQ (selectedIn (m, 2), c.column2);
+            EXPECT_EQ (selectedIn (m, 3), c.column3);
+            EXPECT_EQ (m.getDetails().getNameLabel().getText(), c.details);
+            if (juce::String (c.details) == "Long")
+                EXPECT_EQ (m.getDetails().getInstrumentLabel().getText(), "Violins");
+        }
 }
 
 TEST_F (ZolPresetMenuTest, ChoosingAFolderListsItInTheNextColumnAndAPresetShowsItsDetails)

@@ -312,7 +312,7 @@ bool openPresetMenu (ZolUserInterface& ui, PluginInstance& instance, juce::Compo
     return dispatchMessagesUntil (
         [&]
         {
-            return !menu->isTimerRunning() && !menu->isListing()
+            return !menu->isListing()
                    && (menu->getColumn (3).getSelectedFile() == preset
                        || menu->getColumn (2).getSelectedFile() == preset);
         });
