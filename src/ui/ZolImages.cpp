@@ -1,4 +1,5 @@
 #include "ui/ZolImages.h"
+#include "ui/DeferredPngPixelData.h"
 #include "ui/ZolFont.h"
 
 #include "BinaryData.h"
@@ -41,10 +42,12 @@ void ZolImages::loadIfNeeded()
          BinaryData::SkinVerticalFaderThumb_pngSize},
         {knob, BinaryData::SkinKnob_png, BinaryData::SkinKnob_pngSize},
         {knobLight, BinaryData::SkinKnobLight_png, BinaryData::SkinKnobLight_pngSize},
-        {stage, BinaryData::SkinStage_png, BinaryData::SkinStage_pngSize},
     };
     for (const auto& skin : skins)
         skin.slot = juce::ImageFileFormat::loadFrom (skin.data, (size_t) skin.size);
+    // No component draws the stage skin: decoded, its 2000 x 1400 pixels with alpha would be 11 MB of
+    // every open editor's memory for nothing, so it decodes only if something ever reads it.
+    stage = DeferredPngPixelData::load (BinaryData::SkinStage_png, (size_t) BinaryData::SkinStage_pngSize);
 
     // The typeface reads its zlib stream straight from the embedded bytes.
     juce::MemoryInputStream typeface (BinaryData::ZolTypeface_bin, (size_t) BinaryData::ZolTypeface_binSize,

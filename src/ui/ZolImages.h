@@ -10,7 +10,8 @@ struct ZolImages
         verticalFaderBackground, verticalFaderThumb, knob, knobLight, folder, presetFile, stage;
 
     /** Decodes the fifteen embedded skins and the typeface (ZolFont::largeFont) unless the background is
-        loaded already. Called by every look and feel as it is built. Message thread. */
+        loaded already; the stage skin has its size and alpha at once but decodes its pixels when first read.
+       Called by every look and feel as it is built. Message thread. */
     static void loadIfNeeded();
 
     /** Sets all seventeen to the null image, so that the next editor loads them again. */

@@ -1,6 +1,9 @@
 #include "EditorFixture.h"
 #include "ThemeFixture.h"
 
+#include "BinaryData.h"
+
+#include "ui/DeferredPngPixelData.h"
 #include "ui/ZolFont.h"
 #include "ui/ZolImages.h"
 
@@ -140,4 +143,73 @@ TEST_F (ThemeLoading, ASecondEditorDecodesNothingAndAFreshProcessAgain)
     EXPECT_NE (ZolImages::backgroundImage.getPixelData(), background.getPixelData());
     EXPECT_NE (ZolImages::knob.getPixelData(), knob.getPixelData());
     EXPECT_NE (ZolFont::largeFont, typeface);
+}
+
+TEST_F (ThemeLoading, TheStageSkinHoldsNoPixelsUntilTheyAreRead)
+{
+    auto& editor = openEditor (addProcessor());
+    editor.setSize (1600, 1000);
+    editor.createComponentSnapshot (editor.getLocalBounds());
+
+    // No component draws the stage skin, so a drawn editor has not decoded it.
+    auto* deferred = dynamic_cast<DeferredPngPixelData*> (ZolImages::stage.getPixelData());
+    ASSERT_NE (deferred, nullptr);
+    EXPECT_FALSE (deferred->isDecoded());
+
+    const auto direct =
+        juce::ImageFileFormat::loadFrom (BinaryData::SkinStage_png, (size_t) BinaryData::SkinStage_pngSize);
+    ASSERT_TRUE (direct.isValid());
+    ASSERT_EQ (ZolImages::stage.getFormat(), direct.getFormat());
+    const juce::Image::BitmapData read (ZolImages::stage, juce::Image::BitmapData::readOnly),
+        expected (direct, juce::Image::BitmapData::readOnly);
+    int differingRows = 0;
+    for (int y = 0; y < direct.getHeight(); ++y)
+        differingRows += std::memcmp (read.getLinePointer (y), expected.getLinePointer (y),
+                                      (size_t) (direct.getWidth() * expected.pixelStride))
+                         != 0;
+    EXPECT_EQ (differingRows, 0);
+    EXPECT_TRUE (deferred->isDecoded());
+}
+
+TEST (DeferredPng, ShowsTheSizeFormatAndPixelsOfItsPngBeforeAndAfterDecoding)
+{
+    struct Case
+    {
+        juce::Image::PixelFormat format;
+        int width, height;
+    };
+    // Sides past 255 catch a header read in the wrong byte order.
+    const Case cases[] = {{juce::Image::RGB, 3, 5},
+                          {juce::Image::ARGB, 7, 2},
+                          {juce::Image::ARGB, 300, 1},
+                          {juce::Image::RGB, 1, 260}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        juce::Image original (c.format, c.width, c.height, true, juce::SoftwareImageType());
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                original.setPixelAt (x, y,
+                                     juce::Colour ((juce::uint8) (x * 37), (juce::uint8) (y * 11),
+                                                   (juce::uint8) (x + y), (juce::uint8) 0xff));
+        juce::MemoryOutputStream png;
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (original, png));
+
+        const auto image = DeferredPngPixelData::load (png.getData(), png.getDataSize());
+        auto* deferred = dynamic_cast<DeferredPngPixelData*> (image.getPixelData());
+        ASSERT_NE (deferred, nullptr);
+        EXPECT_EQ (image.getFormat(), c.format);
+        EXPECT_EQ (image.getBounds(), original.getBounds());
+        EXPECT_FALSE (deferred->isDecoded());
+
+        int differing = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                differing += image.getPixelAt (x, y) != original.getPixelAt (x, y);
+        EXPECT_EQ (differing, 0);
+        EXPECT_TRUE (deferred->isDecoded());
+    }
+
+    const char notAPng[] = "GIF89a, or anything else";
+    EXPECT_FALSE (DeferredPngPixelData::load (notAPng, sizeof (notAPng)).isValid());
 }
