@@ -157,6 +157,12 @@ protected:
     /** Types into a field as a user does: the editor opens, takes the text, Return commits it. */
     static void type (juce::Label& label, const juce::String& text)
     {
+        // A text editor takes the keyboard focus, which only a component on the screen can have.
+        if (auto* window = label.getTopLevelComponent(); !window->isOnDesktop())
+        {
+            window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            window->setVisible (true);
+        }
         label.showEditor();
         auto* field = label.getCurrentTextEditor();
         ASSERT_NE (field, nullptr);
