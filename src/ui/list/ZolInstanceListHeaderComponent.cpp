@@ -1,5 +1,7 @@
 #include "ui/list/ZolInstanceListHeaderComponent.h"
+
 #include "processor/ZolPluginParameters.h"
+#include "ui/InstanceStateView.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolLookAndFeel.h"
 #include "ui/panels/UserInterfaceGroupManager.h"
@@ -136,24 +138,8 @@ void ZolInstanceListHeaderComponent::comboBoxChanged (juce::ComboBox* box)
 
 void ZolInstanceListHeaderComponent::handleParameterChange()
 {
-    const auto name = parameters.getValue<juce::String> (ZOL::PluginInstance::Name);
-    if (nameLabel.getText() != name)
-    {
-        // A name written elsewhere meanwhile (a preset, another editor) ends the edit without a write.
-        nameLabel.hideEditor (true);
-        nameLabel.setText (name, juce::dontSendNotification);
-    }
-
-    onOffButton.setToggleState (!parameters.getValue<bool> (ZOL::PluginInstance::Bypass),
-                                juce::dontSendNotification);
-    soloButton.setToggleState (parameters.getValue<bool> (ZOL::PluginInstance::Solo),
-                               juce::dontSendNotification);
-    muteButton.setToggleState (parameters.getValue<bool> (ZOL::PluginInstance::Mute),
-                               juce::dontSendNotification);
-
     instanceColour =
-        juce::Colour::fromString (parameters.getValue<juce::String> (ZOL::PluginInstance::Colour));
-    colourSwatch.setCurrentColour (instanceColour);
+        showInstanceState (parameters, nameLabel, onOffButton, soloButton, muteButton, colourSwatch);
 
     // A damaged group shows as group 1, the group the rest of the plug-in takes it for.
     groupBox.setSelectedId (UserInterfaceGroupManager::getGroupID (pluginInstance),

@@ -1,8 +1,10 @@
 #include "ui/panels/ZolInstanceHeaderComponent.h"
+
 #include "framework/AudioPluginServer.h"
 #include "framework/PresetManager.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
+#include "ui/InstanceStateView.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolLookAndFeel.h"
 
@@ -158,22 +160,7 @@ void ZolInstanceHeaderComponent::mouseDoubleClick (const juce::MouseEvent& e)
 
 void ZolInstanceHeaderComponent::handleParameterChange()
 {
-    const auto name = parameters.getValue<juce::String> (ZOL::PluginInstance::Name);
-    if (nameLabel.getText() != name)
-    {
-        // A name written elsewhere meanwhile (a preset, the list) ends the edit without a write.
-        nameLabel.hideEditor (true);
-        nameLabel.setText (name, juce::dontSendNotification);
-    }
-
-    onOffButton.setToggleState (!parameters.getValue<bool> (ZOL::PluginInstance::Bypass),
-                                juce::dontSendNotification);
-    muteButton.setToggleState (parameters.getValue<bool> (ZOL::PluginInstance::Mute),
-                               juce::dontSendNotification);
-    soloButton.setToggleState (parameters.getValue<bool> (ZOL::PluginInstance::Solo),
-                               juce::dontSendNotification);
-    colourSwatch.setCurrentColour (
-        juce::Colour::fromString (parameters.getValue<juce::String> (ZOL::PluginInstance::Colour)));
+    showInstanceState (parameters, nameLabel, onOffButton, soloButton, muteButton, colourSwatch);
 
     const auto presetPath = parameters.getValue<juce::String> (ZOL::PluginInstance::Preset);
     presetLabel.setText (
