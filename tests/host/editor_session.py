@@ -295,6 +295,16 @@ class Session:
         self.screen.save_region(region, path)
         return path
 
+    def keep_steady(self, region, name):
+        """Keeps a region once two screenshots in a row show it alike: whatever was drawing there is done."""
+        def steady():
+            kept = self.screen.grab() and self.keep(region, name)
+            return kept if kept and not self.changed(region, kept, 0.002) else None
+        kept = wait_for(steady)
+        if not kept:
+            raise StepFailed("the region %s does not hold still" % (region,))
+        return kept
+
     # --- input ------------------------------------------------------------------------------------
     def click(self, point, button=1):
         xdotool("mousemove", "--sync", point[0], point[1])
@@ -531,6 +541,9 @@ def steps(session):
         s.host.check_gestures(s, "Output_Gain")
 
     def save_preset():
+        # What the fader shows of the level the preset keeps, away from the pointer.
+        xdotool("mousemove", "--sync", *s.centre("header.save"))
+        s.preset_fader = s.keep_steady(s.control("output.fader"), "output-fader-saved")
         s.click(s.centre("header.save"))
         dialog = wait_for(lambda: run(["xdotool", "search", "--name", "^Save as"]).stdout.split())
         if not dialog:
@@ -560,7 +573,20 @@ def steps(session):
         if not presets:
             raise StepFailed("no preset folder under %s once the dialog opened" % s.host.home)
         os.makedirs(os.path.join(presets, PRESET_FOLDER), exist_ok=True)
-        s.click(field)
+        # The field shows that it took the focus (its outline) before any key goes to it; a click that
+        # comes before the dialog serves input is lost, so it is repeated now and then.
+        # The field's start, where its caret shows.
+        box = (x + 55, field[1] - 11, 150, 22)
+        unfocused = s.keep_steady(box, "name-field")
+        last_click = [0.0]
+
+        def focused():
+            if time.monotonic() - last_click[0] > 3.0:
+                s.click(field)
+                last_click[0] = time.monotonic()
+            return s.changed(box, unfocused, 0.01)
+        if not wait_for(focused):
+            raise StepFailed("the save dialog's name field at %s shows no focus after a click" % (field,))
         xdotool("key", "ctrl+a")
         # A name with a folder takes the dialog into that folder and leaves the name; Return again saves.
         xdotool("type", "--delay", 30, PRESET_FOLDER + "/" + PRESET_NAME)
@@ -575,7 +601,6 @@ def steps(session):
         s.preset_file = found
         s.notes.append("saved the preset %s" % found)
         s.preset_state = s.host.save_while_open(s, "at-preset")
-        s.preset_fader = s.keep(s.control("output.fader"), "output-fader-saved")
 
     def reset_output():
         # A double-click sends the fader back to 0 dB: a change the preset has to undo.
@@ -588,7 +613,7 @@ def steps(session):
 
     def load_preset():
         panel = s.control("presets")
-        closed = s.keep(panel, "presets-closed")
+        closed = s.keep_steady(panel, "presets-closed")
         s.click(s.centre("header.presets"))
         if not wait_for(lambda: s.changed(panel, closed, 0.05)):
             raise StepFailed("no preset browser opened from \"...\"")
