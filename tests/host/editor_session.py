@@ -34,11 +34,45 @@ HANDLE = "#363636"    # the microphone array's handles
 PICKED = "ff00aeef"   # the colour the session gives the first instance
 PICKED_RGB = (0x00, 0xAE, 0xEF)
 NEW_NAME = "Violins"
+PRESET_NAME = "Session strings"
+PRESET_EXTENSION = ".zol2preset"
+PRESET_FOLDER = "Strings"
+PRESET_ROW_HEIGHT = 18  # the preset browser's rows
+TECHNIQUE_AFTER_DEFAULT = 6  # the technique listed after the default one, two cardioids 0.3 m apart
 SIZES = {"S": (1200, 700), "L": (1500, 900)}
 
 
 class StepFailed(Exception):
     pass
+
+
+def host_environment(work, home):
+    """A private home; and a PATH on which no desktop file dialog is found, so that SAVE AS opens JUCE's
+    own dialog, which the session can drive (JUCE looks for those dialogs with `which`)."""
+    tools = os.path.join(work, "bin")
+    if not os.path.isdir(tools):
+        os.makedirs(tools)
+        which = os.path.join(tools, "which")
+        with open(which, "w") as f:
+            f.write("#!/bin/sh\ncase \"$1\" in zenity|kdialog) exit 1;; esac\nexec %s \"$@\"\n" %
+                    (shutil.which("which") or "/usr/bin/which"))
+        os.chmod(which, 0o755)
+    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                PATH=tools + os.pathsep + os.environ.get("PATH", ""))
+
+
+def find_file(folder, name):
+    for root, _, files in os.walk(folder):
+        if name in files:
+            return os.path.join(root, name)
+    return None
+
+
+def find_folder(folder, name):
+    for root, folders, _ in os.walk(folder):
+        if name in folders:
+            return os.path.join(root, name)
+    return None
 
 
 def log(*parts):
@@ -179,6 +213,7 @@ class Session:
         self.rows = list(range(1, host.num_instances + 1))  # instance shown on each row, from the top
         self.notes = []
         self.source = self.array = None  # item centres on the screen
+        self.preset_file = self.preset_fader = self.preset_state = None
         self.arc_width = 0
 
     # --- finding things ---------------------------------------------------------------------------
@@ -260,6 +295,16 @@ class Session:
         self.screen.save_region(region, path)
         return path
 
+    def keep_steady(self, region, name):
+        """Keeps a region once two screenshots in a row show it alike: whatever was drawing there is done."""
+        def steady():
+            kept = self.screen.grab() and self.keep(region, name)
+            return kept if kept and not self.changed(region, kept, 0.002) else None
+        kept = wait_for(steady)
+        if not kept:
+            raise StepFailed("the region %s does not hold still" % (region,))
+        return kept
+
     # --- input ------------------------------------------------------------------------------------
     def click(self, point, button=1):
         xdotool("mousemove", "--sync", point[0], point[1])
@@ -275,6 +320,15 @@ class Session:
         ok = wait_for(lambda: self.screen.grab() and arrived())
         xdotool("mouseup", 1)
         return ok
+
+    def drag_fader(self, name, pixels):
+        """Drags a vertical fader by pixels (down for positive) from a point on its track above the text
+        box, and waits for the fader to show its new place."""
+        x, y, w, h = self.control(name)
+        before = self.keep((x, y, w, h), name + "-before-drag")
+        start = (x + w // 2, y + (h - 20) // 3)
+        if not self.drag(start, (start[0], start[1] + pixels), lambda: self.screen.difference((x, y, w, h), before) > 0.02):
+            raise StepFailed("the fader %s did not move when dragged from %s by %d px" % (name, start, pixels))
 
     # --- running ----------------------------------------------------------------------------------
     def step(self, name, action):
@@ -478,6 +532,115 @@ def steps(session):
                 raise StepFailed("the %s chooser shows the same after a click on its next arrow" % name)
         return action
 
+    def move_fader(name, pixels):
+        return lambda: s.drag_fader(name, pixels)
+
+    def move_output_fader():
+        s.host.take_gestures()
+        s.drag_fader("output.fader", 30)
+        s.host.check_gestures(s, "Output_Gain")
+
+    def save_preset():
+        # What the fader shows of the level the preset keeps, away from the pointer.
+        xdotool("mousemove", "--sync", *s.centre("header.save"))
+        s.preset_fader = s.keep_steady(s.control("output.fader"), "output-fader-saved")
+        s.click(s.centre("header.save"))
+        dialog = wait_for(lambda: run(["xdotool", "search", "--name", "^Save as"]).stdout.split())
+        if not dialog:
+            raise StepFailed("no \"Save as\" dialog opened from SAVE AS")
+        dialog = dialog[-1]
+
+        def geometry():
+            shell = run(["xdotool", "getwindowgeometry", "--shell", dialog]).stdout
+            g = dict(line.split("=") for line in shell.split() if "=" in line)
+            return (int(g.get("X", 0)), int(g.get("Y", 0)), int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0)))
+        # The window manager may give it another size after it shows: read it once it holds still.
+        last = [None]
+
+        def settled():
+            g = geometry()
+            steady = g == last[0] and g[2] >= 300 and g[3] >= 300
+            last[0] = g
+            return g if steady else None
+        x, y, w, h = wait_for(settled, pause=0.5) or last[0]
+        s.notes.append("save dialog %s at %s" % (dialog, (x, y, w, h)))
+        # JUCE's dialog: the file name field runs along the browser's bottom, above the buttons' band
+        # (46 px) and the window's border; its text is selected when it takes the focus.
+        field = (x + w // 2 + 25, y + h - 4 - 46 - 15)
+        # The browser lists presets in folders below the preset folder (where the dialog opens), as a
+        # user's library keeps them: the preset goes into a family folder.
+        presets = wait_for(lambda: find_folder(s.host.home, "Presets"))
+        if not presets:
+            raise StepFailed("no preset folder under %s once the dialog opened" % s.host.home)
+        os.makedirs(os.path.join(presets, PRESET_FOLDER), exist_ok=True)
+        # The field shows that it took the focus (its outline) before any key goes to it; a click that
+        # comes before the dialog serves input is lost, so it is repeated now and then.
+        # The field's start, where its caret shows.
+        box = (x + 55, field[1] - 11, 150, 22)
+        unfocused = s.keep_steady(box, "name-field")
+        last_click = [0.0]
+
+        def focused():
+            if time.monotonic() - last_click[0] > 3.0:
+                s.click(field)
+                last_click[0] = time.monotonic()
+            return s.changed(box, unfocused, 0.01)
+        if not wait_for(focused):
+            raise StepFailed("the save dialog's name field at %s shows no focus after a click" % (field,))
+        xdotool("key", "ctrl+a")
+        # A name with a folder takes the dialog into that folder and leaves the name; Return again saves.
+        xdotool("type", "--delay", 30, PRESET_FOLDER + "/" + PRESET_NAME)
+        xdotool("key", "Return")
+        xdotool("key", "Return")
+        found = wait_for(lambda: s.host.find_preset(PRESET_NAME + PRESET_EXTENSION))
+        if not found:
+            raise StepFailed("no preset %s%s saved under %s after typing its name into the dialog at %s" %
+                             (PRESET_NAME, PRESET_EXTENSION, s.host.home, (x, y, w, h)))
+        if not wait_for(lambda: not run(["xdotool", "search", "--name", "^Save as"]).stdout.split()):
+            raise StepFailed("the save dialog stayed open")
+        s.preset_file = found
+        s.notes.append("saved the preset %s" % found)
+        s.preset_state = s.host.save_while_open(s, "at-preset")
+
+    def reset_output():
+        # A double-click sends the fader back to 0 dB: a change the preset has to undo.
+        fader = s.control("output.fader")
+        point = (fader[0] + fader[2] // 2, fader[1] + (fader[3] - 20) // 3)
+        xdotool("mousemove", "--sync", point[0], point[1])
+        xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        if not wait_for(lambda: s.changed(fader, s.preset_fader, 0.02)):
+            raise StepFailed("the output fader did not go back to 0 dB on a double click")
+
+    def load_preset():
+        panel = s.control("presets")
+        closed = s.keep_steady(panel, "presets-closed")
+        s.click(s.centre("header.presets"))
+        if not wait_for(lambda: s.changed(panel, closed, 0.05)):
+            raise StepFailed("no preset browser opened from \"...\"")
+        # Once it has listed the folders the browser marks the instance's preset (in a family folder:
+        # the second column) in the selection's gold.
+        column = s.control("presets.column.2")
+
+        def marked():
+            if not s.screen.grab():
+                return None
+            box = s.screen.colour_box(GOLD, "15%", column)
+            return box if box is not None and box[3] < PRESET_ROW_HEIGHT else None
+        box = wait_for(marked)
+        if not box:
+            raise StepFailed("the browser's second column %s marks no preset" % (column,))
+        row = (box[1] - column[1]) // PRESET_ROW_HEIGHT
+        point = (column[0] + column[2] // 2, column[1] + row * PRESET_ROW_HEIGHT + PRESET_ROW_HEIGHT // 2)
+        s.notes.append("the browser marks row %d of its second column, at %s" % (row, point))
+        xdotool("mousemove", "--sync", point[0], point[1])
+        xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        fader = s.control("output.fader")
+        if not wait_for(lambda: s.screen.grab() and s.screen.difference(fader, s.preset_fader) < 0.01):
+            raise StepFailed("the output fader does not show the preset's level after a double click on %s in the "
+                             "browser (difference %.3f)" % (s.preset_file, s.screen.difference(fader, s.preset_fader)))
+        if not wait_for(lambda: s.screen.grab() and s.screen.difference(panel, closed) < 0.02):
+            raise StepFailed("the preset browser stayed open after loading a preset")
+
     listed = []
     if s.host.window_takes_screen():
         # The window manager keeps the window maximised, and the editor takes the largest size that
@@ -510,6 +673,12 @@ def steps(session):
         ("close and reopen", reopen),
         ("choose a room", choose("room")),
         ("choose a seating plan", choose("seating")),
+        ("choose a technique", choose("technique")),
+        ("move a microphone's fader", move_fader("mixer.1.fader", 40)),
+        ("move the output fader", move_output_fader),
+        ("save a preset", save_preset),
+        ("reset the output level", reset_output),
+        ("load the preset", load_preset),
     ]
     return listed
 
@@ -526,6 +695,12 @@ def render(options, state_file, work):
         words = line.split(" ")
         if line.startswith("saved instance ") or line.startswith("saved group "):
             values[words[1] + "." + words[2]] = " ".join(words[3:])
+        elif line.startswith("saved microphones technique "):
+            values["technique"] = words[3]
+        elif line.startswith("saved mixer channel "):
+            # saved mixer channel 1 gain -17.5 pan 0 solo 0 mute 0
+            for name, value in zip(words[4::2], words[5::2]):
+                values["mixer.%s.%s" % (words[3], name)] = value
         elif line.startswith("saved source at"):
             n = [float(t) for t in line.replace("(", " ").replace(")", " ").replace(",", " ").split()
                  if t.lstrip("-").replace(".", "", 1).replace("e-", "", 1).isdigit()]
@@ -571,6 +746,10 @@ def check_state(options, session, initial, final):
            "the array moved by (%.2f, %.2f) m, dragged (-3, 1)" % (ax - bx, ay - by))
     expect(any(abs(a - b) > 0.3 for a, b in zip(numbers["axes"], first["axes"])),
            "the array turned: capsules facing %s, were %s" % (numbers["axes"], first["axes"]))
+    spacing = lambda c: ((c[0] - c[3]) ** 2 + (c[1] - c[4]) ** 2 + (c[2] - c[5]) ** 2) ** 0.5
+    expect(abs(spacing(first["capsules"]) - 0.25) <= 0.005 and abs(spacing(numbers["capsules"]) - 0.3) <= 0.005,
+           "the chosen technique's capsules are %.3f m apart, the first one's %.3f m (0.3 and 0.25)" %
+           (spacing(numbers["capsules"]), spacing(first["capsules"])))
     expectations = [
         ("group.UiSz", lambda v: v.split()[2:] == [str(n) for n in session.expected_size],
          "the editor's size %d x %d" % session.expected_size),
@@ -580,7 +759,19 @@ def check_state(options, session, initial, final):
         ("instance.PiNa", lambda v: v == NEW_NAME, "the name " + NEW_NAME),
         ("instance.PiCo", lambda v: v.lower() == PICKED, "the colour " + PICKED),
         ("instance.PiSo", lambda v: v in ("1", "true"), "solo on"),
+        ("technique", lambda v: v == str(TECHNIQUE_AFTER_DEFAULT),
+         "the technique chosen next to the first (%d)" % TECHNIQUE_AFTER_DEFAULT),
+        # 40 px down a fader from 0 dB is far more than a decibel; the other microphone stays.
+        ("mixer.1.gain", lambda v: float(v) < -1.0, "the first microphone's level pulled down"),
+        ("mixer.2.gain", lambda v: float(v) == 0.0, "the second microphone's level untouched"),
+        # Back to 0 dB before the preset was loaded: only the preset brings the lower level back.
+        ("instance.PiOG", lambda v: float(v) < -1.0, "the output level pulled down, as the preset holds it"),
     ]
+    if session.preset_state:
+        _, at_preset, _ = render(options, session.preset_state, work)
+        expectations.append(("instance.PiOG", lambda v: v == at_preset.get("instance.PiOG"),
+                             "the output level as it was when the preset was saved (%s)" %
+                             at_preset.get("instance.PiOG")))
     for key, accept, what in expectations + session.host.extra_expectations():
         value = values.get(key)
         expect(value is not None and accept(value), "saved %s: %s" % (what, value))
@@ -595,6 +786,7 @@ class Standalone:
 
     def __init__(self, options, work):
         self.options = options
+        self.work = work
         self.home = os.path.join(work, "home")
         os.makedirs(self.home)
         self.settings = os.path.join(self.home, ".config", "Lumaris 2.settings")
@@ -604,7 +796,7 @@ class Standalone:
 
     def open_editor(self, session):
         with open(self.log, "a") as log_file:
-            self.process = subprocess.Popen([self.options.app], env=dict(os.environ, HOME=self.home),
+            self.process = subprocess.Popen([self.options.app], env=host_environment(self.work, self.home),
                                             stdout=log_file, stderr=subprocess.STDOUT)
 
         def window():
@@ -658,6 +850,20 @@ class Standalone:
     def extra_expectations(self):
         return [("instance.PiMu", lambda v: v in ("0", "false"), "mute off again")]
 
+    def find_preset(self, name):
+        return find_file(self.home, name)
+
+    def save_while_open(self, session, name):
+        # Its state is saved only when it closes.
+        return None
+
+    def take_gestures(self):
+        pass
+
+    def check_gestures(self, session, parameter):
+        # The Standalone is its own host: it reports nothing of them.
+        pass
+
     def stop(self):
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
@@ -672,12 +878,12 @@ class TestHost:
     def __init__(self, options, work):
         self.options = options
         self.work = work
-        home = os.path.join(work, "home")
+        self.home = home = os.path.join(work, "home")
         os.makedirs(os.path.join(home, ".config"))
         self.process = subprocess.Popen(
             [options.testhost, "--vst3", options.vst3, "--lv2", options.lv2, "--uri", options.uri,
              "--session", ",".join(map(str, self.groups))],
-            env=dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config")),
+            env=host_environment(work, home),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         self.last_open = None
         self.answer("ready")
@@ -715,6 +921,32 @@ class TestHost:
 
     def extra_expectations(self):
         return []
+
+    def find_preset(self, name):
+        return find_file(self.home, name)
+
+    def save_while_open(self, session, name):
+        return self.save(session, name)
+
+    def take_gestures(self):
+        return self.command("gestures", "gestures").split()[1:]
+
+    def check_gestures(self, session, parameter):
+        """The host saw a whole gesture on the parameter: its begin, at least one value, its end, in
+        that order and nothing of it after the end. The end may reach the host after the release."""
+        events = []
+
+        def ended():
+            events.extend(e for e in self.take_gestures() if e.split(":")[1] == parameter)
+            return events and events[-1] == "end:" + parameter
+        wait_for(ended, pause=0.2)
+        log("  the host saw: %s" % " ".join(events))
+        kinds = [e.split(":")[0] for e in events]
+        whole = (len(kinds) >= 3 and kinds[0] == "begin" and kinds[-1] == "end"
+                 and all(k == "value" for k in kinds[1:-1]))
+        if not whole:
+            raise StepFailed("the host did not see one whole gesture (begin, values, end) on %s: %s" %
+                             (parameter, " ".join(events) or "nothing"))
 
     def stop(self):
         if self.process.poll() is None:

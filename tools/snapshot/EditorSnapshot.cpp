@@ -54,6 +54,11 @@
 #include "ui/ZolToolbar.h"
 #include "ui/ZolUserInterface.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"
+#include "ui/panels/MicrophoneMixerComponent.h"
+#include "ui/panels/MicrophoneSetupComponent.h"
+#include "ui/panels/OutputControls.h"
+#include "ui/panels/ZolInstanceHeaderComponent.h"
+#include "ui/panels/ZolModulesComponent.h"
 #include "ui/list/ZolListComponent.h"
 #include "ui/panels/RoomSetupComponent.h"
 #include "ui/panels/ZolGlobalControlsComponent.h"
@@ -476,6 +481,35 @@ juce::var controlsLayout (ZolUserInterface& ui)
     add ("seating", room.getSeatingPlanChooser());
     add ("seating.next", room.getSeatingPlanChooser().getNextArrow());
     add ("stage", ui.getStagePanel());
+    auto& microphones = ui.getGroupControls().getMicrophoneSetup();
+    add ("technique", microphones.getChooser());
+    add ("technique.next", microphones.getChooser().getNextArrow());
+    auto& mixer = ui.getGroupControls().getMixer();
+    for (int strip = 0; strip < mixer.getNumStrips(); ++strip)
+        add ("mixer." + juce::String (strip + 1) + ".fader", mixer.getStrip (strip)->getGainFader());
+    if (auto* strip = ui.getInstanceControls().getControls())
+    {
+        auto& modules = strip->getModules();
+        auto& header = modules.getHeader();
+        add ("header.presets", header.getPresetMenuButton());
+        add ("header.save", header.getSaveButton());
+        add ("output", modules.getOutput());
+        add ("output.fader", modules.getOutput().getGainFader());
+        // Where the browser's columns lie once "..." opens it; listed here over an empty folder.
+        const juce::TemporaryFile folder;
+        folder.getFile().createDirectory();
+        std::unique_ptr<ZolPresetMenu> menu;
+        ZolPresetMenu::showOrHide (menu, header.getPluginInstance(), header.getPresetMenuButton(),
+                                   folder.getFile());
+        if (menu != nullptr)
+        {
+            add ("presets", *menu);
+            for (int column = 1; column <= 3; ++column)
+                add ("presets.column." + juce::String (column), menu->getColumn (column));
+        }
+        menu.reset();
+        folder.getFile().deleteRecursively();
+    }
     auto& list = ui.getListColumn().getList();
     for (int row = 0; row < list.getNumRows(); ++row)
         if (auto* header = list.getRowComponent (row))

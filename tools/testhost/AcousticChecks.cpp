@@ -6,7 +6,9 @@
 #include "SceneState.h"
 #include "TestHost.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace testhost
 {
@@ -685,6 +687,51 @@ int renderSavedState (const Options& options)
               << axes[0].z << ") and (" << axes[1].x << ", " << axes[1].y << ", " << axes[1].z << ")"
               << std::endl;
 
+    {
+        BlockFields m (blockValue (groupBlock, fourCC ("MiSe")));
+        std::cout << "saved microphones technique " << (m.readInt() == 0x4D694172 ? m.readInt() : 0)
+                  << std::endl;
+    }
+
+    // The mixer and the output level scale what reaches each side; a mixer that sends a microphone to
+    // both sides is past what this check predicts.
+    const auto outputDb = (double) blockValue (instanceBlock, fourCC ("PiOG"));
+    double scale[2] = {std::pow (10.0, outputDb / 20.0), std::pow (10.0, outputDb / 20.0)};
+    struct Channel
+    {
+        double gainDb, pan;
+        bool solo, mute;
+    };
+    std::vector<Channel> mixer;
+    if (const auto* channels = blockValue (groupBlock, fourCC ("MMPa")).getArray())
+        for (const auto& value : *channels)
+        {
+            // Gain and pan as floats, then a solo byte and a mute byte.
+            BlockFields f (value);
+            Channel channel{f.readFloat(), f.readFloat(), false, false};
+            if (f.data.getSize() >= 10)
+            {
+                channel.solo = static_cast<const char*> (f.data.getData())[8] != 0;
+                channel.mute = static_cast<const char*> (f.data.getData())[9] != 0;
+            }
+            mixer.push_back (channel);
+        }
+    const bool anySolo = std::any_of (mixer.begin(), mixer.end(), [] (const Channel& c) { return c.solo; });
+    for (size_t c = 0; c < mixer.size(); ++c)
+    {
+        const auto& channel = mixer[c];
+        std::cout << "saved mixer channel " << c + 1 << " gain " << channel.gainDb << " pan " << channel.pan
+                  << " solo " << (int) channel.solo << " mute " << (int) channel.mute << std::endl;
+        if (c < 2)
+        {
+            expect (channel.pan == (c == 0 ? 0.0 : 1.0),
+                    "the saved mixer pans microphone " + juce::String ((int) c + 1) + " hard to its side ("
+                        + juce::String (channel.pan) + ")");
+            scale[c] *=
+                (channel.mute || (anySolo && !channel.solo)) ? 0.0 : std::pow (10.0, channel.gainDb / 20.0);
+        }
+    }
+
     auto instance = host.create (*found[0], rate, blockSize);
     if (instance == nullptr)
         return 1;
@@ -709,9 +756,11 @@ int renderSavedState (const Options& options)
         expect (std::abs (p.index - expected.delay[c]) <= 1,
                 "saved scene: " + side + " arrival at sample " + juce::String (p.index)
                     + " (geometry: " + juce::String (expected.delay[c]) + ")");
-        const double error = decibels (p.value / expected.peak[c]);
+        const double peak = expected.peak[c] * scale[c];
+        const double error = decibels (p.value / peak);
         expect (std::abs (error) <= 0.5, "saved scene: " + side + " level " + juce::String (p.value, 4)
-                                             + " (geometry: " + juce::String (expected.peak[c], 4) + ")");
+                                             + " (geometry, mixer and output level: " + juce::String (peak, 4)
+                                             + ")");
     }
     instance->releaseResources();
     return ok ? 0 : 1;

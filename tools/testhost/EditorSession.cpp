@@ -6,7 +6,9 @@
 //
 // Commands, one a line: "open" (answers "opened x y width height", the editor's place on the screen),
 // "close" ("closed"), "save <folder>" (writes instance-N.state, the plug-in's chunk of instance N
-// counted from 1, and answers "saved N"), "quit".
+// counted from 1, and answers "saved N"), "gestures" (what the first instance told the host of its
+// parameters since the last "gestures", in order: "gestures begin:Output_Gain value:Output_Gain:0.53
+// end:Output_Gain ...", names with '_' for ' '), "quit".
 #include "DispatchMessages.h"
 #include "PluginChunk.h"
 #include "SceneState.h"
@@ -84,6 +86,61 @@ private:
     std::thread reader;
 };
 
+/** What an instance tells its host of its parameters, kept until asked for. The plug-in may call from
+    any thread. */
+class GestureLog : public juce::AudioProcessorListener
+{
+public:
+    explicit GestureLog (juce::AudioPluginInstance& watched) : instance (watched)
+    {
+        instance.addListener (this);
+    }
+    ~GestureLog() override { instance.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        add ("value:" + nameOf (index) + ":" + juce::String (value, 4));
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        add ("begin:" + nameOf (index));
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        add ("end:" + nameOf (index));
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    /** Everything logged since the last call, oldest first. */
+    juce::String take()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        const auto text = events.joinIntoString (" ");
+        events.clear();
+        return text;
+    }
+
+private:
+    juce::String nameOf (int index) const
+    {
+        const auto& parameters = instance.getParameters();
+        const auto name = juce::isPositiveAndBelow (index, parameters.size())
+                              ? parameters[index]->getName (64)
+                              : juce::String (index);
+        return name.replaceCharacter (' ', '_').replaceCharacter (':', '_');
+    }
+
+    void add (const juce::String& event)
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        events.add (event);
+    }
+
+    juce::AudioPluginInstance& instance;
+    std::mutex mutex;
+    juce::StringArray events;
+};
+
 bool setGroup (juce::AudioPluginInstance& instance, int group)
 {
     return applyValues (instance, {{fourCC ("ZGrp"), group}});
@@ -114,6 +171,8 @@ int runEditorSession (const Options& options)
     if (instances.empty())
         return 1;
 
+    // Goes before the instances it listens to.
+    auto gestures = std::make_unique<GestureLog> (*instances[0]);
     HostWindow window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     CommandReader commands;
@@ -172,6 +231,8 @@ int runEditorSession (const Options& options)
                 }
                 std::cout << "saved " << saved << std::endl;
             }
+            else if (command == "gestures")
+                std::cout << "gestures " << gestures->take() << std::endl;
             else if (command == "quit")
                 return quit = true;
             else
@@ -186,6 +247,7 @@ int runEditorSession (const Options& options)
         editor.reset();
         dispatchMessagesPostedSoFar();
     }
+    gestures.reset();
     for (auto& instance : instances)
         instance->releaseResources();
     instances.clear();
