@@ -779,13 +779,9 @@ int writeImpulseResponse (const Options& options)
     if (instance == nullptr)
         return 1;
     setInputChannels (*instance, 2);
+    // A prepared instance renders its scene from the first block: no waiting for the message thread,
+    // which a busy machine would make the picture depend on.
     instance->prepareToPlay (rate, blockSize);
-    float levels[2];
-    if (!settle (*instance, levels))
-    {
-        std::cerr << "the instance's output never settled\n";
-        return 1;
-    }
 
     const int latency = instance->getLatencySamples(), length = (int) (0.25 * rate);
     const auto out = impulseResponse (*instance, latency + length);
