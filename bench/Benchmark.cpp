@@ -6,6 +6,7 @@
 #include "BenchmarkRun.h"
 
 #include <algorithm>
+#include <fftw3.h>
 #include <cstdio>
 #include <map>
 
@@ -24,6 +25,7 @@ struct Arguments
     double referenceMs = 0.0; // child of the reference row: the steady load per block
     bool child = false, callgrind = false, paced = true, withPeer = true;
     juce::String peerFolder = "/usr/lib/lv2", peerUri = "urn:dragonfly:early";
+    juce::String wisdomFile; // FFTW's plans, kept from run to run (one configuration only)
 };
 
 constexpr const char* peerPackage = "dragonfly-reverb-lv2";
@@ -34,12 +36,14 @@ void printUsage()
         << "usage: lumaris_bench --vst3 <bundle> --lv2 <folder> --uri <uri> [--scene typical|worst|peer]\n"
            "       [--format VST3|LV2] [--rate 48000|96000] [--block 128|512] [--instances K]\n"
            "       [--seconds S] [--repeats R] [--peer-lv2 <folder>] [--peer-uri <uri>] [--no-peer]\n"
-           "       [--callgrind]\n"
+           "       [--callgrind] [--fftw-wisdom <file>]\n"
            "Without a choice every scene, rate, block size and K = 1, 16, 64 are measured on the VST3,\n"
            "with the LV2 measured at 48 kHz and 128-sample blocks as a cross-check; each configuration\n"
            "is measured R times (default 3), interleaved with the peer (default urn:dragonfly:early\n"
            "from /usr/lib/lv2) at the same rate, block size and K. --callgrind renders one\n"
-           "configuration (default: worst, 48 kHz, 128, K = 1, 2 s) in this process.\n";
+           "configuration (default: worst, 48 kHz, 128, K = 1, 2 s) in this process. --fftw-wisdom\n"
+           "makes the plug-in's FFT plans those kept in the file, measuring and adding any that are\n"
+           "missing, so that instruction counts compare exactly from run to run.\n";
 }
 
 bool parse (int argc, char** argv, Arguments& a)
@@ -93,6 +97,8 @@ bool parse (int argc, char** argv, Arguments& a)
             a.peerFolder = value;
         else if (key == "--peer-uri")
             a.peerUri = value;
+        else if (key == "--fftw-wisdom")
+            a.wisdomFile = value;
         else if (key == "--seconds" && value.getDoubleValue() > 0.0)
         {
             a.seconds = value.getDoubleValue();
@@ -523,10 +529,17 @@ int main (int argc, char** argv)
 
     if (a.child || a.callgrind)
     {
+        // The plug-in plans its transforms with the process's one FFTW, which takes kept plans instead
+        // of measuring them again: the plans measured on a busy machine differ from process to process,
+        // and under valgrind they would be measured on its timings.
+        if (a.wisdomFile.isNotEmpty())
+            fftwf_import_wisdom_from_filename (a.wisdomFile.toRawUTF8());
         const auto config = bench::configurations (a, false).front();
         bench::BenchmarkResult result;
         if (!bench::runBenchmark (config, a.plugin, result))
             return 1;
+        if (a.wisdomFile.isNotEmpty())
+            fftwf_export_wisdom_to_filename (a.wisdomFile.toRawUTF8());
         std::cout << bench::rowLine (config, result) << std::endl;
         return 0;
     }

@@ -8,11 +8,19 @@ bench="$2"
 shift 2
 mkdir -p "$out"
 
+# The FFT plans are measured once, natively, and kept in the build folder: every count after that uses
+# the same plans (delete the file to measure them again).
+wisdom="$out/fftw.wisdom"
+for scene in typical worst; do
+    "$bench" "$@" --callgrind --scene "$scene" --fftw-wisdom "$wisdom" >"$out/callgrind.plans.log" 2>&1 \
+        || echo "$scene: planning run failed, see $out/callgrind.plans.log"
+done
+
 declare -A counts
 for scene in peer typical worst; do
     file="$out/callgrind.$scene.out"
     if ! valgrind --tool=callgrind --callgrind-out-file="$file" --toggle-collect=lumaris_bench_render_block \
-        "$bench" "$@" --callgrind --scene "$scene" >"$out/callgrind.$scene.log" 2>&1; then
+        "$bench" "$@" --callgrind --scene "$scene" --fftw-wisdom "$wisdom" >"$out/callgrind.$scene.log" 2>&1; then
         echo "$scene: the run failed, see $out/callgrind.$scene.log"
         [ "$scene" = peer ] && echo "  (the peer is dragonfly-reverb-lv2: apt-get install dragonfly-reverb-lv2)"
         continue
@@ -29,4 +37,5 @@ for scene in peer typical worst; do
     printf '%-8s %16s %18s %10s\n' "$scene" "$n" "$(awk -v a="$n" 'BEGIN { printf "%.0f", a / 2 }')" "$ratio"
 done
 echo "(render calls of the measured blocks only: 750 blocks of 128 samples at 48 kHz, one instance;"
+echo " FFT plans kept in $wisdom;"
 echo " per-function detail: callgrind_annotate $out/callgrind.<scene>.out)"

@@ -5,13 +5,20 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <fftw3.h>
+#include <cmath>
 #include <map>
 #include <mutex>
+#include <vector>
 
 struct ZolFFT::Plans
 {
+    // A real transform of n runs as a complex one of n/2 on the even and odd samples as real and
+    // imaginary parts, then splits the two halves apart with one twiddle per bin: FFTW's complex
+    // transforms have vector code that its real ones lack, which made them the larger part of a
+    // convolution block's cost.
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
+    std::vector<float> twiddleReal, twiddleImaginary; // e^(-2 pi i k / n), k = 0 .. n/4
 };
 
 namespace
@@ -32,6 +39,11 @@ void freeComplex (std::complex<float>* p)
 bool isAligned (const void* p) noexcept
 {
     return fftwf_alignment_of (reinterpret_cast<float*> (const_cast<void*> (p))) == 0;
+}
+
+fftwf_complex* asComplex (const float* p) noexcept
+{
+    return reinterpret_cast<fftwf_complex*> (const_cast<float*> (p));
 }
 
 const ZolFFT::Plans* getPlans (int n)
@@ -56,14 +68,142 @@ const ZolFFT::Plans* getPlans (int n)
     if (found != cache.end())
         return &found->second;
 
-    auto* real = fftwf_alloc_real ((size_t) n);
-    auto* complex = fftwf_alloc_complex ((size_t) (n / 2 + 1));
+    const int half = n / 2;
+    auto* samples = fftwf_alloc_complex ((size_t) half);
+    auto* bins = fftwf_alloc_complex ((size_t) half);
     ZolFFT::Plans plans;
-    plans.forward = fftwf_plan_dft_r2c_1d (n, real, complex, FFTW_MEASURE);
-    plans.inverse = fftwf_plan_dft_c2r_1d (n, complex, real, FFTW_MEASURE);
-    fftwf_free (real);
-    fftwf_free (complex);
-    return &cache.emplace (n, plans).first->second;
+    plans.forward = fftwf_plan_dft_1d (half, samples, bins, FFTW_FORWARD, FFTW_MEASURE);
+    plans.inverse = fftwf_plan_dft_1d (half, bins, samples, FFTW_BACKWARD, FFTW_MEASURE);
+    fftwf_free (samples);
+    fftwf_free (bins);
+
+    for (int k = 0; k <= half / 2; ++k)
+    {
+        const double angle = -2.0 * juce::MathConstants<double>::pi * (double) k / (double) n;
+        plans.twiddleReal.push_back ((float) std::cos (angle));
+        plans.twiddleImaginary.push_back ((float) std::sin (angle));
+    }
+    return &cache.emplace (n, std::move (plans)).first->second;
+}
+
+#if defined(__GNUC__) && defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define LUMARIS_PACKED_LANES 1
+#endif
+#endif
+
+/*  Bin k and its mirror m - k of the half-size transform Z (m = n/2) give bins k and m - k of the real
+    transform X, and back:
+        E = (Z[k] + conj Z[m-k]) / 2,  T = w^k (Z[k] - conj Z[m-k]) / 2,  X[k] = E - iT,
+        X[m-k] = conj E - i conj T;
+        E' = X[k] + conj X[m-k],  F = conj(w^k) (X[k] - conj X[m-k]),  Z[k] = E' + iF,
+        Z[m-k] = conj E' + i conj F  (the inverse then comes out n times the signal, as FFTW's does).
+    Both run in place on n floats; the packed layout keeps bin 0 and bin m together in the first pair.
+    Each pass is one function for every caller, so that the one-pass convolution and the transforms in
+    turn give the same floats. */
+LUMARIS_WIDE_REGISTER_CLONES
+void splitHalves (float* data, const float* twr, const float* twi, int m) noexcept
+{
+    const float z0r = data[0], z0i = data[1];
+    data[0] = z0r + z0i;
+    data[1] = z0r - z0i;
+
+    int k = 1;
+#if LUMARIS_PACKED_LANES
+    // Eight bins and their eight mirrors at a time, as separate real and imaginary lanes.
+    using Lanes = float __attribute__ ((vector_size (32)));
+    for (; 2 * k + 14 < m; k += 8)
+    {
+        Lanes a0, a1, b0, b1, wr, wi;
+        __builtin_memcpy (&a0, data + 2 * k, sizeof (a0));
+        __builtin_memcpy (&a1, data + 2 * k + 8, sizeof (a1));
+        __builtin_memcpy (&b0, data + 2 * (m - k - 7), sizeof (b0));
+        __builtin_memcpy (&b1, data + 2 * (m - k - 7) + 8, sizeof (b1));
+        __builtin_memcpy (&wr, twr + k, sizeof (wr));
+        __builtin_memcpy (&wi, twi + k, sizeof (wi));
+        const Lanes ar = __builtin_shufflevector (a0, a1, 0, 2, 4, 6, 8, 10, 12, 14);
+        const Lanes ai = __builtin_shufflevector (a0, a1, 1, 3, 5, 7, 9, 11, 13, 15);
+        const Lanes br = __builtin_shufflevector (b0, b1, 14, 12, 10, 8, 6, 4, 2, 0);
+        const Lanes bi = __builtin_shufflevector (b0, b1, 15, 13, 11, 9, 7, 5, 3, 1);
+        const Lanes er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+        const Lanes dr = 0.5f * (ar - br), di = 0.5f * (ai + bi);
+        const Lanes tr = wr * dr - wi * di, ti = wr * di + wi * dr;
+        const Lanes kr = er + ti, ki = ei - tr, jr = er - ti, ji = -ei - tr;
+        const Lanes k0 = __builtin_shufflevector (kr, ki, 0, 8, 1, 9, 2, 10, 3, 11);
+        const Lanes k1 = __builtin_shufflevector (kr, ki, 4, 12, 5, 13, 6, 14, 7, 15);
+        const Lanes j0 = __builtin_shufflevector (jr, ji, 7, 15, 6, 14, 5, 13, 4, 12);
+        const Lanes j1 = __builtin_shufflevector (jr, ji, 3, 11, 2, 10, 1, 9, 0, 8);
+        __builtin_memcpy (data + 2 * k, &k0, sizeof (k0));
+        __builtin_memcpy (data + 2 * k + 8, &k1, sizeof (k1));
+        __builtin_memcpy (data + 2 * (m - k - 7), &j0, sizeof (j0));
+        __builtin_memcpy (data + 2 * (m - k - 7) + 8, &j1, sizeof (j1));
+    }
+#endif
+
+    for (; 2 * k <= m; ++k)
+    {
+        const int j = m - k;
+        const float ar = data[2 * k], ai = data[2 * k + 1], br = data[2 * j], bi = data[2 * j + 1];
+        const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+        const float dr = 0.5f * (ar - br), di = 0.5f * (ai + bi);
+        const float tr = twr[k] * dr - twi[k] * di, ti = twr[k] * di + twi[k] * dr;
+        data[2 * k] = er + ti;
+        data[2 * k + 1] = ei - tr;
+        data[2 * j] = er - ti;
+        data[2 * j + 1] = -ei - tr;
+    }
+}
+
+LUMARIS_WIDE_REGISTER_CLONES
+void joinHalves (float* data, const float* twr, const float* twi, int m) noexcept
+{
+    const float x0 = data[0], xm = data[1];
+    data[0] = x0 + xm;
+    data[1] = x0 - xm;
+
+    int k = 1;
+#if LUMARIS_PACKED_LANES
+    using Lanes = float __attribute__ ((vector_size (32)));
+    for (; 2 * k + 14 < m; k += 8)
+    {
+        Lanes a0, a1, b0, b1, wr, wi;
+        __builtin_memcpy (&a0, data + 2 * k, sizeof (a0));
+        __builtin_memcpy (&a1, data + 2 * k + 8, sizeof (a1));
+        __builtin_memcpy (&b0, data + 2 * (m - k - 7), sizeof (b0));
+        __builtin_memcpy (&b1, data + 2 * (m - k - 7) + 8, sizeof (b1));
+        __builtin_memcpy (&wr, twr + k, sizeof (wr));
+        __builtin_memcpy (&wi, twi + k, sizeof (wi));
+        const Lanes ar = __builtin_shufflevector (a0, a1, 0, 2, 4, 6, 8, 10, 12, 14);
+        const Lanes ai = __builtin_shufflevector (a0, a1, 1, 3, 5, 7, 9, 11, 13, 15);
+        const Lanes br = __builtin_shufflevector (b0, b1, 14, 12, 10, 8, 6, 4, 2, 0);
+        const Lanes bi = __builtin_shufflevector (b0, b1, 15, 13, 11, 9, 7, 5, 3, 1);
+        const Lanes er = ar + br, ei = ai - bi;
+        const Lanes dr = ar - br, di = ai + bi;
+        const Lanes fr = wr * dr + wi * di, fi = wr * di - wi * dr;
+        const Lanes kr = er - fi, ki = ei + fr, jr = er + fi, ji = fr - ei;
+        const Lanes k0 = __builtin_shufflevector (kr, ki, 0, 8, 1, 9, 2, 10, 3, 11);
+        const Lanes k1 = __builtin_shufflevector (kr, ki, 4, 12, 5, 13, 6, 14, 7, 15);
+        const Lanes j0 = __builtin_shufflevector (jr, ji, 7, 15, 6, 14, 5, 13, 4, 12);
+        const Lanes j1 = __builtin_shufflevector (jr, ji, 3, 11, 2, 10, 1, 9, 0, 8);
+        __builtin_memcpy (data + 2 * k, &k0, sizeof (k0));
+        __builtin_memcpy (data + 2 * k + 8, &k1, sizeof (k1));
+        __builtin_memcpy (data + 2 * (m - k - 7), &j0, sizeof (j0));
+        __builtin_memcpy (data + 2 * (m - k - 7) + 8, &j1, sizeof (j1));
+    }
+#endif
+
+    for (; 2 * k <= m; ++k)
+    {
+        const int j = m - k;
+        const float ar = data[2 * k], ai = data[2 * k + 1], br = data[2 * j], bi = data[2 * j + 1];
+        const float er = ar + br, ei = ai - bi;
+        const float dr = ar - br, di = ai + bi;
+        const float fr = twr[k] * dr + twi[k] * di, fi = twr[k] * di - twi[k] * dr;
+        data[2 * k] = er - fi;
+        data[2 * k + 1] = ei + fr;
+        data[2 * j] = er + fi;
+        data[2 * j + 1] = fr - ei;
+    }
 }
 } // namespace
 
@@ -90,10 +230,32 @@ void ZolFFT::init (int n)
     plans = getPlans (transformSize);
     realScratch.setSize (transformSize);
     complexScratch = {
-        reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex ((size_t) (transformSize / 2 + 1))),
+        reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex ((size_t) (transformSize / 2))),
         freeComplex};
     if (complexScratch == nullptr)
         throw std::bad_alloc();
+}
+
+void ZolFFT::forwardInto (const float* in, float* bins) noexcept
+{
+    const int n = transformSize;
+    // Plans were made for aligned arrays; an unaligned input goes through the scratch.
+    if (!isAligned (in))
+    {
+        juce::FloatVectorOperations::copy (realScratch.getData(), in, n);
+        in = realScratch.getData();
+    }
+    fftwf_execute_dft (plans->forward, asComplex (in), asComplex (bins));
+    splitHalves (bins, plans->twiddleReal.data(), plans->twiddleImaginary.data(), n / 2);
+}
+
+void ZolFFT::inverseFrom (float* bins, float* out) noexcept
+{
+    joinHalves (bins, plans->twiddleReal.data(), plans->twiddleImaginary.data(), transformSize / 2);
+    float* target = isAligned (out) ? out : realScratch.getData();
+    fftwf_execute_dft (plans->inverse, asComplex (bins), asComplex (target));
+    if (target != out)
+        juce::FloatVectorOperations::copy (out, target, transformSize);
 }
 
 void ZolFFT::forward (const float* in, float* spectrum) noexcept
@@ -101,23 +263,9 @@ void ZolFFT::forward (const float* in, float* spectrum) noexcept
     if (plans == nullptr)
         return;
 
-    const int n = transformSize;
-    auto* bins = reinterpret_cast<fftwf_complex*> (complexScratch.get());
-
-    // Plans were made for aligned arrays; an unaligned input goes through the scratch.
-    if (!isAligned (in))
-    {
-        juce::FloatVectorOperations::copy (realScratch.getData(), in, n);
-        in = realScratch.getData();
-    }
-    fftwf_execute_dft_r2c (plans->forward, const_cast<float*> (in), bins);
-
-    // Bins 1 .. n/2 - 1 are already (re, im) pairs in place; only DC and Nyquist are packed together.
-    const auto* c = complexScratch.get();
-    const float* const pairs = reinterpret_cast<const float*> (c);
-    spectrum[0] = c[0].real();
-    spectrum[1] = c[n / 2].real();
-    juce::FloatVectorOperations::copy (spectrum + 2, pairs + 2, n - 2);
+    float* const bins = reinterpret_cast<float*> (complexScratch.get());
+    forwardInto (in, bins);
+    juce::FloatVectorOperations::copy (spectrum, bins, transformSize);
 }
 
 void ZolFFT::inverse (const float* spectrum, float* out) noexcept
@@ -125,20 +273,10 @@ void ZolFFT::inverse (const float* spectrum, float* out) noexcept
     if (plans == nullptr)
         return;
 
-    const int n = transformSize;
-    auto* c = complexScratch.get();
-    juce::FloatVectorOperations::copy (reinterpret_cast<float*> (c) + 2, spectrum + 2, n - 2);
-    c[0] = {spectrum[0], 0.0f};
-    c[n / 2] = {spectrum[1], 0.0f};
-
-    float* target = isAligned (out) ? out : realScratch.getData();
-    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (c), target);
-
-    const float scale = 1.0f / (float) n;
-    if (target != out)
-        juce::FloatVectorOperations::multiply (out, target, scale, n);
-    else
-        juce::FloatVectorOperations::multiply (out, scale, n);
+    float* const bins = reinterpret_cast<float*> (complexScratch.get());
+    juce::FloatVectorOperations::copy (bins, spectrum, transformSize);
+    inverseFrom (bins, out);
+    juce::FloatVectorOperations::multiply (out, getInverseScale(), transformSize);
 }
 
 void ZolFFT::convolveUnscaled (const float* in, const float* spectrum, float* out) noexcept
@@ -146,34 +284,11 @@ void ZolFFT::convolveUnscaled (const float* in, const float* spectrum, float* ou
     if (plans == nullptr)
         return;
 
-    const int n = transformSize;
-    auto* c = complexScratch.get();
-    if (!isAligned (in))
-    {
-        juce::FloatVectorOperations::copy (realScratch.getData(), in, n);
-        in = realScratch.getData();
-    }
-    fftwf_execute_dft_r2c (plans->forward, const_cast<float*> (in), reinterpret_cast<fftwf_complex*> (c));
-
-    // Packed in place: Nyquist's real part moves into DC's imaginary slot, so that the first n floats
-    // are the packed spectrum, and back again after the product.
-    float* const packed = reinterpret_cast<float*> (c);
-    packed[1] = c[n / 2].real();
-    multiplyPacked (packed, spectrum, packed, n);
-    c[n / 2] = {packed[1], 0.0f};
-    packed[1] = 0.0f;
-
-    float* target = isAligned (out) ? out : realScratch.getData();
-    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (c), target);
-    if (target != out)
-        juce::FloatVectorOperations::copy (out, target, n);
+    float* const bins = reinterpret_cast<float*> (complexScratch.get());
+    forwardInto (in, bins);
+    multiplyPacked (bins, spectrum, bins, transformSize);
+    inverseFrom (bins, out);
 }
-
-#if defined(__GNUC__) && defined(__has_builtin)
-#if __has_builtin(__builtin_shufflevector)
-#define LUMARIS_PACKED_LANES 1
-#endif
-#endif
 
 namespace
 {

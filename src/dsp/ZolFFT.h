@@ -48,6 +48,10 @@ public:
     struct Plans; // shared by every ZolFFT of the same transform size
 
 private:
+    // The packed spectrum in bins (the complex scratch), and back from it, which it overwrites.
+    void forwardInto (const float* in, float* bins) noexcept;
+    void inverseFrom (float* bins, float* out) noexcept;
+
     int size = 0;
     int transformSize = 0;
     const Plans* plans = nullptr;

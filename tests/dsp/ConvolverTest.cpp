@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fftw3.h>
 #include <limits>
 
 namespace
@@ -350,4 +351,91 @@ TEST (ConvolutionBlock, OnlyZerosOfEitherSignCountAsSilence)
                 EXPECT_EQ (ConvolutionBlock::isSilent (samples.data(), length), silent)
                     << "value " << value << " at " << at << " of " << length;
             }
+}
+
+TEST (ZolFFT, MatchesFFTWsOwnRealTransformWithin120dB)
+{
+    // The real transform is built from a complex one of half the size; FFTW's real transform, which it
+    // replaced, is the reference. Forward, inverse and a whole convolution block, at every power of two
+    // from 2 to 8192 and at a size that is not one, stay within -120 dB of the largest value.
+    const float tolerance = 1.0e-6f;
+    juce::Random random (29);
+    std::vector<int> sizes{4112};
+    for (int n = 2; n <= 8192; n *= 2)
+        sizes.push_back (n);
+
+    for (int size : sizes)
+    {
+        SCOPED_TRACE (testing::Message() << "N " << size);
+        ZolFFT fft;
+        fft.init (size);
+        const int n = fft.getTransformSize();
+        FloatBuffer input (size), response (size), spectrum (size), ours (size), reference (size);
+        for (int i = 0; i < n; ++i)
+            input[i] = random.nextFloat() * 2.0f - 1.0f;
+        for (int i = 0; i < n / 2; ++i)
+            response[i] = random.nextFloat() * 2.0f - 1.0f;
+
+        auto* real = fftwf_alloc_real ((size_t) n);
+        auto* bins = fftwf_alloc_complex ((size_t) (n / 2 + 1));
+        const auto forward = fftwf_plan_dft_r2c_1d (n, real, bins, FFTW_ESTIMATE);
+        const auto inverse = fftwf_plan_dft_c2r_1d (n, bins, real, FFTW_ESTIMATE);
+        const auto referenceForward = [&] (const float* x, float* packed)
+        {
+            std::copy (x, x + n, real);
+            fftwf_execute (forward);
+            packed[0] = bins[0][0];
+            packed[1] = bins[n / 2][0];
+            for (int k = 1; k < n / 2; ++k)
+            {
+                packed[2 * k] = bins[k][0];
+                packed[2 * k + 1] = bins[k][1];
+            }
+        };
+        const auto referenceInverse = [&] (const float* packed, float* x)
+        {
+            bins[0][0] = packed[0];
+            bins[0][1] = 0.0f;
+            bins[n / 2][0] = packed[1];
+            bins[n / 2][1] = 0.0f;
+            for (int k = 1; k < n / 2; ++k)
+            {
+                bins[k][0] = packed[2 * k];
+                bins[k][1] = packed[2 * k + 1];
+            }
+            fftwf_execute (inverse);
+            for (int i = 0; i < n; ++i)
+                x[i] = real[i] / (float) n;
+        };
+        const auto expectClose = [&] (const FloatBuffer& a, const FloatBuffer& b, const char* what)
+        {
+            float peak = 0.0f;
+            for (int i = 0; i < n; ++i)
+                peak = juce::jmax (peak, std::abs (b[i]));
+            for (int i = 0; i < n; ++i)
+                ASSERT_NEAR (a[i], b[i], tolerance * peak) << what << " at " << i;
+        };
+
+        fft.forward (input.getData(), ours.getData());
+        referenceForward (input.getData(), reference.getData());
+        expectClose (ours, reference, "forward");
+
+        // The inverse of an arbitrary packed spectrum, not only of a real signal's.
+        fft.inverse (input.getData(), ours.getData());
+        referenceInverse (input.getData(), reference.getData());
+        expectClose (ours, reference, "inverse");
+
+        referenceForward (response.getData(), spectrum.getData());
+        referenceForward (input.getData(), reference.getData());
+        ZolFFT::multiplyPacked (reference.getData(), spectrum.getData(), reference.getData(), n);
+        referenceInverse (reference.getData(), reference.getData());
+        fft.convolveUnscaled (input.getData(), spectrum.getData(), ours.getData());
+        juce::FloatVectorOperations::multiply (ours.getData(), fft.getInverseScale(), n);
+        expectClose (ours, reference, "convolution");
+
+        fftwf_destroy_plan (forward);
+        fftwf_destroy_plan (inverse);
+        fftwf_free (real);
+        fftwf_free (bins);
+    }
 }
