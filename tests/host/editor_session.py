@@ -13,6 +13,7 @@ the window more room than the editor takes.
 Usage (on an X server with a window manager, tests/host/under_xvfb.sh):
   editor_session.py standalone --app <Standalone> <common>
   editor_session.py testhost <common>
+  editor_session.py jalv <common>   (a short session, with a JACK server up: tests/host/with_jack_dummy.sh)
   common: --testhost <lumaris_testhost> --snapshot <lumaris_editor_snapshot> --vst3 <bundle>
           --lv2 <folder> --uri <uri> --out <folder for the screenshots>
 """
@@ -641,6 +642,9 @@ def steps(session):
         if not wait_for(lambda: s.screen.grab() and s.screen.difference(panel, closed) < 0.02):
             raise StepFailed("the preset browser stayed open after loading a preset")
 
+    if s.host.short_session:
+        return [("find the stage items", find_items), ("drag the source", drag_source),
+                ("move the output fader", move_output_fader)]
     listed = []
     if s.host.window_takes_screen():
         # The window manager keeps the window maximised, and the editor takes the largest size that
@@ -778,11 +782,38 @@ def check_state(options, session, initial, final):
     return ok
 
 
+def check_short_state(options, session, initial, final):
+    """The short session's state against the first: the source dragged and the output level pulled down."""
+    ok = True
+    _, first_values, first = render(options, initial, session.work)
+    result, values, numbers = render(options, final, session.work)
+    log(result.stdout)
+
+    def expect(condition, what):
+        nonlocal ok
+        log(("PASS: " if condition else "FAIL: ") + what)
+        ok = ok and condition
+
+    if "source" not in numbers or "source" not in first:
+        expect(False, "the states hold a source:\n" + result.stdout)
+        return False
+    dx = numbers["source"][0] - first["source"][0]
+    dy = numbers["source"][1] - first["source"][1]
+    expect(abs(dx - 5) <= 0.15 and abs(dy - 2) <= 0.15, "the source moved by (%.2f, %.2f) m, dragged (5, 2)" % (dx, dy))
+    before, after = first_values.get("instance.PiOG"), values.get("instance.PiOG")
+    expect(before is not None and after is not None and float(before) == 0.0 and float(after) < -1.0,
+           "saved output level pulled down from 0 dB: %s, was %s" % (after, before))
+    for what, check in session.host.extra_checks(values):
+        expect(check, what)
+    return ok
+
+
 # --- hosts ----------------------------------------------------------------------------------------
 class Standalone:
     """The Standalone: closing its window saves its state, starting it again restores it."""
     groups = [1]
     num_instances = 1
+    short_session = False
 
     def __init__(self, options, work):
         self.options = options
@@ -874,6 +905,7 @@ class TestHost:
     """The test host holding several instances in one process; the first instance's editor is driven."""
     groups = [1, 3, 5]
     num_instances = 3
+    short_session = False
 
     def __init__(self, options, work):
         self.options = options
@@ -958,6 +990,128 @@ class TestHost:
                 self.process.wait()
 
 
+class Jalv:
+    """The LV2 in jalv.gtk3 on a JACK server (tests/host/with_jack_dummy.sh): its editor sits below
+    jalv's menu bar, and the menu's File > Save writes a state folder through a GTK folder dialog."""
+    groups = [1]
+    num_instances = 1
+    short_session = True
+    MENU_FILE = (20, 12)  # "File" on the menu bar, from the window's corner
+    MENU_SAVE = (30, 12)  # "Save", the first entry, from the opened menu's corner
+
+    def __init__(self, options, work):
+        self.options = options
+        self.work = work
+        self.home = os.path.join(work, "home")
+        os.makedirs(os.path.join(self.home, ".config"))
+        self.process = None
+        self.window = None
+        self.log = os.path.join(work, "jalv.log")
+
+    def windows(self, name):
+        return run(["xdotool", "search", "--onlyvisible", "--name", name]).stdout.split()
+
+    def open_editor(self, session):
+        env = dict(host_environment(self.work, self.home), LV2_PATH=self.options.lv2)
+        with open(self.log, "a") as log_file:
+            # jalv wants its standard input open.
+            self.process = subprocess.Popen(["jalv.gtk3", "--jack-name", "lumsession", self.options.uri], env=env,
+                                            stdin=subprocess.PIPE, stdout=log_file, stderr=subprocess.STDOUT)
+
+        def window():
+            if self.process.poll() is not None:
+                raise StepFailed("jalv.gtk3 exited with %s" % self.process.returncode)
+            found = self.windows("^Lumaris 2$")
+            return found[0] if found else None
+        self.window = wait_for(window, START_LIMIT)
+        if self.window is None:
+            raise StepFailed("no jalv window titled \"Lumaris 2\"")
+
+    def geometry(self, window):
+        shell = run(["xdotool", "getwindowgeometry", "--shell", window]).stdout
+        g = dict(line.split("=") for line in shell.split() if "=" in line)
+        return (int(g.get("X", 0)), int(g.get("Y", 0)), int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0)))
+
+    def save(self, session, name):
+        """File > Save, the folder's path typed into the dialog; returns the state file jalv wrote."""
+        folder = os.path.join(session.work, name)
+        x, y, _, _ = self.geometry(self.window)
+        before = set(self.windows(""))
+        last_click = [0.0]
+
+        def menu():
+            # A click that comes while jalv is busy may be lost: it is repeated now and then.
+            if time.monotonic() - last_click[0] > 3.0:
+                xdotool("key", "Escape")
+                session.click((x + self.MENU_FILE[0], y + self.MENU_FILE[1]))
+                last_click[0] = time.monotonic()
+            opened = [w for w in self.windows("") if w not in before and 60 <= self.geometry(w)[2] <= 400]
+            return opened[-1] if opened else None
+        opened = wait_for(menu)
+        if not opened:
+            raise StepFailed("jalv's File menu did not open on a click at %s" % (self.MENU_FILE,))
+        mx, my, _, _ = self.geometry(opened)
+        session.click((mx + self.MENU_SAVE[0], my + self.MENU_SAVE[1]))
+        dialog = wait_for(lambda: self.windows("^Save State$"))
+        if not dialog:
+            raise StepFailed("no \"Save State\" dialog opened from File > Save (menu at %s)" %
+                             (self.geometry(opened),))
+        session.notes.append("jalv's save dialog %s at %s" % (dialog[-1], self.geometry(dialog[-1])))
+        # The dialog's name field has the keyboard; a full path there names the folder to create.
+        xdotool("windowfocus", "--sync", dialog[-1])
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", 30, folder)
+        # Return may only close the path completion's popup: the dialog's Save button, at its bottom
+        # right corner, is clicked now and then until the dialog goes.
+        xdotool("key", "Return")
+        state = os.path.join(folder, "state.ttl")
+        last_click[0] = time.monotonic()
+
+        def written():
+            open_dialog = self.windows("^Save State$")
+            if open_dialog and time.monotonic() - last_click[0] > 3.0:
+                dx, dy, dw, dh = self.geometry(open_dialog[-1])
+                session.click((dx + dw - 54, dy + dh - 44))
+                last_click[0] = time.monotonic()
+            # The folder's files appear before they are written in full.
+            if not os.path.exists(state) or self.windows("^Save State$"):
+                return None
+            with open(state) as f:
+                text = f.read()
+            return text if "StateString" in text and text.rstrip().endswith(".") else None
+        text = wait_for(written)
+        if not text:
+            raise StepFailed("jalv wrote no state folder %s from its dialog" % folder)
+        return state
+
+    def close_editor(self, session):
+        pass
+
+    def window_takes_screen(self):
+        return True
+
+    def describe(self):
+        return "jalv window %s at %s" % (self.window, self.window and self.geometry(self.window))
+
+    def extra_checks(self, values):
+        return []
+
+    def take_gestures(self):
+        pass
+
+    def check_gestures(self, session, parameter):
+        pass
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
 def check_other_instance(options, session, folder_file, instance, accept, what):
     path = os.path.join(os.path.dirname(folder_file), "instance-%d.state" % instance)
     _, values, _ = render(options, path, session.work)
@@ -968,7 +1122,7 @@ def check_other_instance(options, session, folder_file, instance, accept, what):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("host", choices=["standalone", "testhost"])
+    parser.add_argument("host", choices=["standalone", "testhost", "jalv"])
     parser.add_argument("--app")
     for name in ("testhost", "snapshot", "vst3", "lv2", "uri", "out"):
         parser.add_argument("--" + name, required=True)
@@ -984,7 +1138,7 @@ def main():
     work = tempfile.mkdtemp()
     host = None
     try:
-        host = Standalone(options, work) if options.host == "standalone" else TestHost(options, work)
+        host = {"standalone": Standalone, "testhost": TestHost, "jalv": Jalv}[options.host](options, work)
         session = Session(options, host, work)
         ok = True
         try:
@@ -994,6 +1148,8 @@ def main():
                 # The untouched state, to measure the session's moves against; then the session.
                 session.step("save the untouched state", lambda: holder.update(initial=host.save(session, "initial")))
                 session.step("open the editor again", lambda: (host.open_editor(session), session.find_editor()))
+            elif options.host == "jalv":
+                session.step("save the untouched state", lambda: holder.update(initial=host.save(session, "initial")))
             else:
                 holder["initial"] = host.save(session, "initial")
             for name, action in steps(session):
@@ -1001,7 +1157,10 @@ def main():
             session.step("save the state", lambda: holder.update(final=host.save(session, "final")))
         except StepFailed:
             return 1
-        ok = check_state(options, session, holder["initial"], holder["final"])
+        if host.short_session:
+            ok = check_short_state(options, session, holder["initial"], holder["final"])
+        else:
+            ok = check_state(options, session, holder["initial"], holder["final"])
         if options.host == "testhost":
             # The list counts places from 1.
             ok = check_other_instance(options, session, holder["final"], 2,

@@ -624,7 +624,8 @@ juce::String codeText (int code)
     return text;
 }
 
-/** The plug-in's chunk in a file: a Standalone's settings file (its saved "filterState") or the chunk. */
+/** The plug-in's chunk in a file: a Standalone's settings file (its saved "filterState"), a host's saved
+    state holding it (jalv's state.ttl) or the chunk itself. */
 juce::MemoryBlock chunkInFile (const juce::File& file)
 {
     juce::MemoryBlock chunk;
@@ -636,7 +637,8 @@ juce::MemoryBlock chunkInFile (const juce::File& file)
         return chunk;
     }
     file.loadFileAsData (chunk);
-    return chunk;
+    const auto held = pluginChunk (chunk);
+    return held.isEmpty() ? chunk : held;
 }
 } // namespace
 
