@@ -3,6 +3,7 @@
 #include "framework/FourCC.h"
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
+#include "ImpulseResponse.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "processor/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
@@ -67,26 +68,17 @@ protected:
         Message thread, as the frames arrive there in these tests. */
     static int loudestSample (ZolAudioProcessor& processor)
     {
-        constexpr int length = 24000, block = 256;
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
+        const auto response = impulseResponse (processor);
         int loudest = -1;
         float level = 1.0e-4f;
-        for (int start = 0; start < length; start += block)
-        {
-            buffer.clear();
-            if (start == 0)
-                for (int c = 0; c < 2; ++c)
-                    buffer.setSample (c, 0, 1.0f);
-            processor.processBlock (buffer, midi);
+        for (int start = 0; start < response.getNumSamples(); start += 256)
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
-                    if (std::abs (buffer.getSample (c, i)) > level)
+                for (int i = start; i < start + 256; ++i)
+                    if (std::abs (response.getSample (c, i)) > level)
                     {
-                        level = std::abs (buffer.getSample (c, i));
-                        loudest = start + i;
+                        level = std::abs (response.getSample (c, i));
+                        loudest = i;
                     }
-        }
         return loudest;
     }
 

@@ -1,3 +1,4 @@
+#include "ImpulseResponse.h"
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
 #include "framework/PresetFileHelpers.h"
@@ -465,21 +466,9 @@ namespace
 /** The loudest output sample within half a second of an impulse into the instance. */
 float impulsePeak (ZolAudioProcessor& processor)
 {
-    constexpr int length = 24000, block = 256;
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    float peak = 0.0f;
-    for (int start = 0; start < length; start += block)
-    {
-        buffer.clear();
-        if (start == 0)
-            for (int c = 0; c < 2; ++c)
-                buffer.setSample (c, 0, 1.0f);
-        processor.processBlock (buffer, midi);
-        for (int c = 0; c < 2; ++c)
-            peak = juce::jmax (peak, buffer.getMagnitude (c, 0, block));
-    }
-    return peak;
+    const auto response = impulseResponse (processor);
+    return juce::jmax (response.getMagnitude (0, 0, response.getNumSamples()),
+                       response.getMagnitude (1, 0, response.getNumSamples()));
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "ImpulseResponse.h"
 #include "EditorFixture.h"
 #include "framework/CallbackListener.h"
 #include "scene/MicrophoneMixerParameters.h"
@@ -71,21 +72,11 @@ protected:
         second. Message thread, as the frames arrive there in these tests. */
     static std::pair<double, double> responseEnergy (ZolAudioProcessor& processor)
     {
-        constexpr int length = 24000, block = 256;
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
+        const auto response = impulseResponse (processor);
         double energy[2] = {};
-        for (int start = 0; start < length; start += block)
-        {
-            buffer.clear();
-            if (start == 0)
-                for (int c = 0; c < 2; ++c)
-                    buffer.setSample (c, 0, 1.0f);
-            processor.processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
-                    energy[c] += buffer.getSample (c, i) * (double) buffer.getSample (c, i);
-        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < response.getNumSamples(); ++i)
+                energy[c] += response.getSample (c, i) * (double) response.getSample (c, i);
         return {energy[0], energy[1]};
     }
 
