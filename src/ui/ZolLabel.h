@@ -7,6 +7,10 @@
 class ZolLabel : public juce::Label
 {
 public:
+    /** The height of a label showing a name: the look and feel draws the 16-pixel line 2 pixels down,
+        so a lower label cuts the descenders off ("Harp"). */
+    static constexpr int nameHeight = 20;
+
     explicit ZolLabel (const juce::String& name = {}, const juce::String& text = {});
     ~ZolLabel() override = default;
 

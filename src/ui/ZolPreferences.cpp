@@ -65,6 +65,13 @@ void ZolPreferences::resized()
     websiteLabel.setBounds (labelX, aboutSection.getY() + secondRowY - 1, labelWidth, rowHeight);
 }
 
+void ZolPreferences::visibilityChanged()
+{
+    // Under the translucent preset browser it would show through it, ghosted, and miss every click.
+    if (isVisible())
+        toFront (false);
+}
+
 void ZolPreferences::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();

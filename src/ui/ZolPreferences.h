@@ -27,6 +27,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Shown, it comes in front of whatever the editor shows over its panels (the preset browser). */
+    void visibilityChanged() override;
     void buttonClicked (juce::Button* button) override;
 
     juce::Button& getCloseButton() noexcept { return closeButton; }

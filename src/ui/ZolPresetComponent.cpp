@@ -117,9 +117,9 @@ void ZolPresetComponent::resized()
     const int w = getWidth();
     nameLabel.setBounds (8, 6, w - 16, 20);
     const int fieldWidth = juce::jmax (w - 20, 0);
-    instrumentLabel.setBounds (10, 62, fieldWidth, 18);
-    libraryLabel.setBounds (10, 62 + fieldPitch, fieldWidth, 18);
-    microphonePositionLabel.setBounds (10, 62 + 2 * fieldPitch, fieldWidth, 18);
+    instrumentLabel.setBounds (10, 61, fieldWidth, ZolLabel::nameHeight);
+    libraryLabel.setBounds (10, 61 + fieldPitch, fieldWidth, ZolLabel::nameHeight);
+    microphonePositionLabel.setBounds (10, 61 + 2 * fieldPitch, fieldWidth, ZolLabel::nameHeight);
 }
 
 void ZolPresetComponent::paint (juce::Graphics& g)

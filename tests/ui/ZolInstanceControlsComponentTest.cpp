@@ -123,10 +123,10 @@ TEST_F (ZolInstanceControlsComponentTest, TheHeaderAndTheInputOffsetModuleTakeTh
     EXPECT_EQ (header.getOnOffButton().getBounds(), Rect (0, 1, 29, 29));
     EXPECT_EQ (header.getColourButton().getBounds(), Rect (25, 1, 29, 29));
     EXPECT_EQ (header.getColourSwatch().getBounds(), Rect (5, 5, 17, 17));
-    EXPECT_EQ (header.getNameLabel().getBounds(), Rect (84, 6, 160, 18));
+    EXPECT_EQ (header.getNameLabel().getBounds(), Rect (84, 5, 160, 20));
     EXPECT_EQ (header.getSoloButton().getBounds(), Rect (244, 1, 29, 29));
     EXPECT_EQ (header.getMuteButton().getBounds(), Rect (269, 1, 29, 29));
-    EXPECT_EQ (header.getPresetLabel().getBounds(), Rect (346, 6, 200, 18));
+    EXPECT_EQ (header.getPresetLabel().getBounds(), Rect (346, 5, 200, 20));
     EXPECT_EQ (header.getPresetMenuButton().getBounds(), Rect (546, 1, 29, 29));
     EXPECT_EQ (header.getSaveButton().getBounds(), Rect (571, 1, 70, 29));
 

@@ -231,6 +231,29 @@ TEST_F (ZolPresetMenuTest, OpensOverTheEditorAndFollowsItsSizeAndTheButton)
     EXPECT_EQ (m.getDetails().getBounds(), Rect (554, 33, 241, 256));
 }
 
+TEST_F (ZolPresetMenuTest, TheGearOpensThePreferencesInFrontOfTheBrowserWhereTheyTakeTheClicks)
+{
+    auto& processor = addProcessor();
+    auto& editor = openEditor (processor);
+    auto& m = open (processor, editor);
+    // Hit-testing finds nothing in a hidden window.
+    editor.setVisible (true);
+    auto& preferences = editor.getPreferencesWindow();
+    editor.getToolbar().getPreferencesButton().triggerClick();
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return preferences.isVisible(); }));
+    ASSERT_TRUE (m.isVisible());
+
+    auto& close = dynamic_cast<ZolPreferences&> (preferences).getCloseButton();
+    const auto closeCentre = editor.getLocalPoint (&close, close.getLocalBounds().getCentre());
+    for (const auto point : {preferences.getBounds().getCentre(), closeCentre})
+    {
+        ASSERT_TRUE (m.getBounds().contains (point)) << "the browser lies under " << point.toString();
+        auto* hit = editor.getComponentAt (point);
+        EXPECT_TRUE (hit == &preferences || preferences.isParentOf (hit)) << point.toString();
+    }
+    EXPECT_EQ (editor.getComponentAt (closeCentre), &close);
+}
+
 TEST_F (ZolPresetMenuTest, TheSameCallHidesAndShowsTheSameBrowserAndNothingOutsideAnEditorOpensOne)
 {
     auto& processor = addProcessor();

@@ -1,5 +1,8 @@
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
+#include "ui/ZolPresetComponent.h"
+#include "ui/list/ZolInstanceListHeaderComponent.h"
+#include "ui/panels/ZolModulesComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,22 @@ juce::String storedSize()
 {
     return ZolGlobalProcessor::getInstance()->getGroup (1)->getParameters().getValue<juce::String> (
         ZOL::UserInterface::Size);
+}
+
+/** The lowest row of the label holding ink of the text, drawn onto an image reaching below the label
+    with nothing cut at its bounds: a row at or past the label's height is a row the editor cuts off. */
+int lowestInkRow (juce::Label& label, const juce::String& text)
+{
+    constexpr int roomBelow = 12;
+    constexpr juce::uint8 visible = 0x30;
+    label.setText (text, juce::dontSendNotification);
+    const auto image =
+        label.createComponentSnapshot (label.getLocalBounds().withTrimmedBottom (-roomBelow), false);
+    for (int y = image.getHeight(); --y >= 0;)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > visible)
+                return y;
+    return -1;
 }
 
 void storeSize (const juce::String& text)
@@ -219,4 +238,32 @@ TEST_F (ZolUserInterfaceTest, ClosingTheEditorClosesAnOpenMenuFirstAndLeavesNoLo
     EXPECT_TRUE (dispatchMessagesUntil ([&] { return menuResult == 0; }));
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), &first.getLookAndFeel());
     editors.clear();
+}
+
+TEST_F (ZolUserInterfaceTest, NamesWithDescendersFitInsideTheirLabels)
+{
+    auto& editor = openEditor (addProcessor());
+    auto* row = editor.getListColumn().getList().getRowComponent (0);
+    auto* strip = editor.getInstanceControls().getControls();
+    ASSERT_NE (row, nullptr);
+    ASSERT_NE (strip, nullptr);
+    auto& header = strip->getModules().getHeader();
+    ZolPresetComponent details;
+    details.setSize (241, 256);
+    const std::pair<const char*, juce::Label*> labels[] = {
+        {"list row", &row->getNameLabel()},
+        {"header name", &header.getNameLabel()},
+        {"header preset", &header.getPresetLabel()},
+        {"preset instrument", &details.getInstrumentLabel()},
+        {"preset library", &details.getLibraryLabel()},
+        {"preset microphone position", &details.getMicrophonePositionLabel()}};
+    for (const auto& [where, label] : labels)
+        for (const auto& [plain, descending] : {std::pair ("Timani", "Timpani"), std::pair ("Hara", "Harp")})
+        {
+            SCOPED_TRACE (juce::String (where) + ": " + descending);
+            const int baseline = lowestInkRow (*label, plain), bottom = lowestInkRow (*label, descending);
+            ASSERT_GE (baseline, 0) << "draws the name";
+            EXPECT_GE (bottom, baseline + 2) << "draws the descender";
+            EXPECT_LT (bottom, label->getHeight()) << "the label cuts the descender off";
+        }
 }

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int buttonSize = 29, buttonPitch = 25, labelHeight = 18, swatchInset = 5, swatchSize = 17;
+constexpr int buttonSize = 29, buttonPitch = 25, swatchInset = 5, swatchSize = 17;
 }
 
 ZolInstanceListHeaderComponent::ZolInstanceListHeaderComponent (PluginInstance& instance, int row)
@@ -105,7 +105,8 @@ void ZolInstanceListHeaderComponent::resized()
     colourFrame.setTopLeftPosition (onOffButton.getX() + buttonPitch, 1);
     groupBox.setBounds (soloButton.getX() - buttonPitch, 1, buttonSize, buttonSize);
     const int labelX = colourFrame.getRight() + 30;
-    nameLabel.setBounds (labelX, (getHeight() - labelHeight) / 2, groupBox.getX() - labelX, labelHeight);
+    nameLabel.setBounds (labelX, (getHeight() - ZolLabel::nameHeight) / 2, groupBox.getX() - labelX,
+                         ZolLabel::nameHeight);
 }
 
 void ZolInstanceListHeaderComponent::labelTextChanged (juce::Label* label)

@@ -10,10 +10,10 @@
 
 namespace
 {
-constexpr int buttonTop = 1, buttonPitch = 25, nameGap = 30, nameWidth = 160, labelHeight = 18,
-              presetGap = 48, presetWidth = 200, swatchInset = 5, swatchSize = 17, fieldTop = 4,
-              fieldInset = 8, prefixTop = 7, prefixInset = 14, numberPrefixX = 6, numberPrefixWidth = 22,
-              presetFieldX = 3, presetFieldWidth = 245, presetPrefixX = 9, presetPrefixWidth = 37;
+constexpr int buttonTop = 1, buttonPitch = 25, nameGap = 30, nameWidth = 160, presetGap = 48,
+              presetWidth = 200, swatchInset = 5, swatchSize = 17, fieldTop = 4, fieldInset = 8,
+              prefixTop = 7, prefixInset = 14, numberPrefixX = 6, numberPrefixWidth = 22, presetFieldX = 3,
+              presetFieldWidth = 245, presetPrefixX = 9, presetPrefixWidth = 37;
 
 // Where the editor window starts, for the message box of a failed save.
 juce::Component* editorOf (juce::Component* component)
@@ -115,7 +115,7 @@ void ZolInstanceHeaderComponent::updateInstanceNumber()
 
 void ZolInstanceHeaderComponent::resized()
 {
-    const int nameY = (int) ((getHeight() - labelHeight) * 0.5);
+    const int labelHeight = ZolLabel::nameHeight, nameY = (int) ((getHeight() - labelHeight) * 0.5);
     onOffButton.setTopLeftPosition (0, buttonTop);
     colourButton.setTopLeftPosition (onOffButton.getX() + buttonPitch, buttonTop);
     nameLabel.setBounds (colourButton.getRight() + nameGap, nameY, nameWidth, labelHeight);

@@ -97,7 +97,7 @@ TEST_F (InstanceListTest, ShowsEveryInstanceInPositionOrderWithItsValues)
         EXPECT_EQ (rowButton->getScreenX(), globalButton->getScreenX());
     EXPECT_EQ (violas.getColourSwatch().getBounds(), juce::Rectangle<int> (5, 5, 17, 17));
     EXPECT_EQ (violas.getNameLabel().getBounds(),
-               juce::Rectangle<int> (84, 6, violas.getWidth() - 79 - 84, 18));
+               juce::Rectangle<int> (84, 5, violas.getWidth() - 79 - 84, 20));
 }
 
 // Each control writes its parameter (and only when the value changes, for the group and the name), and
