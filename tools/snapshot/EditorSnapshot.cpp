@@ -24,9 +24,9 @@
 //
 // --module speaker,direct,early,output draws those modules of the --editor instance on their own, side
 // by side at the widths the module strip gives them, after a tone went through the instance.
-// --presets 1 fills the preset folder with a few dozen presets in nested folders, gives the editor's
-// instance one of them and opens its preset browser from a "..." button where the instance's header has
-// it; --preset Strings/Broken.zol2preset gives the instance another of them; --preferences 1 shows the
+// --presets 1 fills the preset folder with a few dozen presets in nested folders, gives the instance the
+// editor shows one of them and opens its preset browser from the "..." of its header;
+// --preset Strings/Broken.zol2preset gives the instance another of them; --preferences 1 shows the
 // preferences window.
 //
 // With --sheet it draws every widget of the editor's kit in every state instead (no instances):
@@ -49,7 +49,6 @@
 #include "scene/SoundSourceArray.h"
 #include "ui/ZolFont.h"
 #include "ui/ZolImages.h"
-#include "ui/ZolButton.h"
 #include "ui/ZolPresetMenu.h"
 #include "ui/ZolToolbar.h"
 #include "ui/ZolUserInterface.h"
@@ -88,7 +87,8 @@ struct Options
     juce::String room;
     juce::StringArray modules;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
-    bool scatter = false, stageOnly = false, columnOnly = false, presets = false, preferences = false, orchestra = false;
+    bool scatter = false, stageOnly = false, columnOnly = false, presets = false, preferences = false,
+         orchestra = false;
     int technique = 0;
     juce::StringArray mixerGains, mixerPans, mixerSolo, mixerMute;
     juce::String preset{"Strings/Violins/Long.zol2preset"};
@@ -302,16 +302,12 @@ void makeDemoPresets (const juce::File& folder)
     folder.getChildFile ("Strings").getChildFile ("Broken.zol2preset").replaceWithText ("not a preset");
 }
 
-/** Opens the instance's preset browser from a "..." button where its header has one, and waits until
-    the browser has listed the folders and chosen the instance's preset. */
-bool openPresetMenu (ZolUserInterface& ui, PluginInstance& instance, juce::Component& anchor,
-                     std::unique_ptr<ZolPresetMenu>& menu, const juce::File& preset)
+/** Opens the preset browser from the header's own "..." as a click does, and waits until the browser has
+    listed the folders and chosen the instance's preset. */
+bool openPresetMenu (ZolInstanceHeaderComponent& header, const juce::File& preset)
 {
-    const auto band = ZolUserInterface::layoutFor (ui.getWidth(), ui.getHeight()).instanceControls;
-    constexpr int headerButtonX = 546, headerTop = 6;
-    anchor.setBounds (band.getX() + headerButtonX, band.getY() + headerTop, 29, 29);
-    ui.addAndMakeVisible (anchor);
-    ZolPresetMenu::showOrHide (menu, instance, anchor);
+    header.showPresetMenu();
+    auto* menu = header.getPresetMenu();
     if (menu == nullptr)
         return false;
     return dispatchMessagesUntil (
@@ -656,17 +652,20 @@ int run (Options options)
         if (options.orchestra)
             centreViewOnOrchestra (ui.getStagePanel(), options.seating);
 
-        ZolButton presetButton;
-        presetButton.setButtonText ("...");
-        std::unique_ptr<ZolPresetMenu> presetMenu;
         if (options.presets)
         {
-            auto& instance = processors[(size_t) options.editor]->getPluginInstance();
+            auto* strip = ui.getInstanceControls().getControls();
+            if (strip == nullptr)
+            {
+                std::cerr << "the editor shows no instance to open the preset browser of\n";
+                return 1;
+            }
+            auto& header = strip->getModules().getHeader();
             makeDemoPresets (ZolPresetMenu::defaultPresetFolder());
             const auto preset = ZolPresetMenu::defaultPresetFolder().getChildFile (options.preset);
-            instance.getParameters().setValue (ZOL::PluginInstance::Preset, preset.getFullPathName(),
-                                               juce::sendNotification);
-            if (!openPresetMenu (ui, instance, presetButton, presetMenu, preset))
+            header.getPluginInstance().getParameters().setValue (
+                ZOL::PluginInstance::Preset, preset.getFullPathName(), juce::sendNotification);
+            if (!openPresetMenu (header, preset))
             {
                 std::cerr << "the preset browser did not choose the instance's preset\n";
                 return 1;
