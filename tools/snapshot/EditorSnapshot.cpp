@@ -88,7 +88,8 @@ struct Options
     juce::String room;
     juce::StringArray modules;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
-    bool scatter = false, stageOnly = false, columnOnly = false, presets = false, preferences = false, orchestra = false;
+    bool scatter = false, stageOnly = false, columnOnly = false, presets = false, preferences = false,
+         orchestra = false;
     int technique = 0;
     juce::StringArray mixerGains, mixerPans, mixerSolo, mixerMute;
     juce::String preset{"Strings/Violins/Long.zol2preset"};
@@ -311,7 +312,7 @@ bool openPresetMenu (ZolUserInterface& ui, PluginInstance& instance, juce::Compo
     constexpr int headerButtonX = 546, headerTop = 6;
     anchor.setBounds (band.getX() + headerButtonX, band.getY() + headerTop, 29, 29);
     ui.addAndMakeVisible (anchor);
-    ZolPresetMenu::showOrHide (menu, instance, anchor);
+    ZolPresetMenu::showOrHide (menu, instance, anchor, ui.getContext().getPresetFolder());
     if (menu == nullptr)
         return false;
     return dispatchMessagesUntil (
@@ -559,7 +560,7 @@ int drawSheet (const Options& options)
     has to exist while the tone plays. */
 int drawModules (const Options& options, ZolAudioProcessor& processor)
 {
-    auto sheet = ModuleSheet::create (processor.getPluginInstance(), options.modules);
+    auto sheet = ModuleSheet::create (processor, options.modules);
     if (sheet == nullptr)
     {
         std::cerr << "--module names speaker, direct, early or output\n";
@@ -662,8 +663,8 @@ int run (Options options)
         if (options.presets)
         {
             auto& instance = processors[(size_t) options.editor]->getPluginInstance();
-            makeDemoPresets (ZolPresetMenu::defaultPresetFolder());
-            const auto preset = ZolPresetMenu::defaultPresetFolder().getChildFile (options.preset);
+            makeDemoPresets (ui.getContext().getPresetFolder());
+            const auto preset = ui.getContext().getPresetFolder().getChildFile (options.preset);
             instance.getParameters().setValue (ZOL::PluginInstance::Preset, preset.getFullPathName(),
                                                juce::sendNotification);
             if (!openPresetMenu (ui, instance, presetButton, presetMenu, preset))

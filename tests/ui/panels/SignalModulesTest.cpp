@@ -46,7 +46,9 @@ void doubleClick (juce::Slider& fader)
 /** The three modules of one instance at the widths of the module strip. */
 struct Modules
 {
-    explicit Modules (PluginInstance& instance) : direct (instance), early (instance), output (instance)
+    explicit Modules (EditorContext& context)
+        : direct (context, context.getOwnInstance()), early (context, context.getOwnInstance()),
+          output (context, context.getOwnInstance())
     {
         direct.setSize (114, 203);
         early.setSize (100, 203);
@@ -65,7 +67,7 @@ TEST_F (SignalModulesTest, AFaderShowsALevelTheHostOrAPresetWroteAndWritesNothin
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
-    Modules modules (instanceOf (processor));
+    Modules modules (contextFor (processor));
     HostEar host (processor);
     struct Case
     {
@@ -92,7 +94,7 @@ TEST_F (SignalModulesTest, ADragOrADoubleClickIsOneGestureTheHostHears)
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
-    Modules modules (instanceOf (processor));
+    Modules modules (contextFor (processor));
     HostEar host (processor);
     struct Case
     {
@@ -129,7 +131,7 @@ TEST_F (SignalModulesTest, ASwitchChangesOnlyItsOwnFlagOfWhatIsStoredNow)
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
-    Modules modules (instanceOf (processor));
+    Modules modules (contextFor (processor));
     struct Case
     {
         juce::Button& button;
@@ -166,7 +168,7 @@ TEST_F (SignalModulesTest, DiffuseWritesItsOwnValueEachClickAndLeavesTheSetUp)
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
-    Modules modules (instanceOf (processor));
+    Modules modules (contextFor (processor));
     CallbackListener setupWrites ({ZOL::RoomSimulator::Setup.id});
     set.addListener (&setupWrites);
     juce::Array<bool> written;
@@ -196,7 +198,7 @@ TEST_F (SignalModulesTest, TheMetersShowThePeakOfTheLastBlockTheInstanceProcesse
     aside.position = {-6.0f, 2.0f, 1.5f};
     processor.getInstanceParameters().setValue (ZOL::SoundSource::Setup, aside.toVar(),
                                                 juce::sendNotification);
-    Modules modules (instanceOf (processor));
+    Modules modules (contextFor (processor));
     auto& updater = modules.output.getLevelUpdater();
     // The test ticks by hand: a tick of the timer between a block and the check would take the block.
     updater.stopTimer();
