@@ -43,6 +43,14 @@ void doubleClick (juce::Slider& fader)
     fader.mouseUp (mouseOn (fader, at, at, 2));
 }
 
+/** A value typed into a fader's text box. */
+void type (juce::Slider& fader, const juce::String& text)
+{
+    for (auto* child : fader.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            box->setText (text, juce::sendNotificationSync);
+}
+
 /** The three modules of one instance at the widths of the module strip. */
 struct Modules
 {
@@ -90,7 +98,7 @@ TEST_F (SignalModulesTest, AFaderShowsALevelTheHostOrAPresetWroteAndWritesNothin
     }
 }
 
-TEST_F (SignalModulesTest, ADragOrADoubleClickIsOneGestureTheHostHears)
+TEST_F (SignalModulesTest, ADragADoubleClickOrATypedValueIsOneGestureTheHostHears)
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
@@ -124,6 +132,11 @@ TEST_F (SignalModulesTest, ADragOrADoubleClickIsOneGestureTheHostHears)
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
         EXPECT_EQ (host.takeCompact(), "begin " + n + ", value " + n + ", end " + n) << c.descriptor.name;
         EXPECT_NEAR (set.getValue<double> (c.descriptor), 0.0, 1.0e-4) << c.descriptor.name;
+
+        type (c.fader, "-7.5");
+        ASSERT_TRUE (dispatchMessagesPostedSoFar());
+        EXPECT_EQ (host.takeCompact(), "begin " + n + ", value " + n + ", end " + n) << c.descriptor.name;
+        EXPECT_NEAR (set.getValue<double> (c.descriptor), -7.5, 1.0e-4) << c.descriptor.name;
     }
 }
 
