@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 #include "HostEar.h"
 #include "scene/MicrophoneArray.h"
+#include "ui/list/ZolInstanceListHeaderComponent.h"
 #include "ui/stage/MicrophoneSetupControl.h"
 #include "ui/stage/SoundSourceComponent.h"
 
@@ -40,7 +41,9 @@ using EveryEditSavedTest = EditorFixture;
 TEST_F (EveryEditSavedTest, TheHostHearsOfEveryEditOfTheGroupAndTheStage)
 {
     auto& processor = addProcessor();
+    addProcessor();
     auto& editor = openEditor (processor);
+    editor.setSize (1350, 800);
     auto& group = groupParameters (1);
     auto& instanceSet = processor.getInstanceParameters();
     auto& room = editor.getGroupControls().getRoomSetup();

@@ -183,9 +183,10 @@ void ZolInstanceListComponent::itemDropped (const SourceDetails& details)
     if (newIndex == moved.getPositionIndex())
         return;
 
-    // The list's order is the instances' position values; the moved instance's host saves it.
-    moved.setPositionIndex (newIndex, juce::sendNotification);
-    moved.getParameters().markHostProjectChanged();
+    // The write re-sorts the list at once, and the rebuilt rows may no longer hold the dropped one: the
+    // list writes through a binding of its own.
+    ParameterBinding (context, ParameterBinding::Target::instance (moved), {})
+        .setValue (ZOL::PluginInstance::PositionIndex, newIndex);
 }
 
 //==============================================================================
