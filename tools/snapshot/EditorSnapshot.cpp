@@ -555,7 +555,7 @@ int drawSheet (const Options& options)
     has to exist while the tone plays. */
 int drawModules (const Options& options, ZolAudioProcessor& processor)
 {
-    auto sheet = ModuleSheet::create (processor.getPluginInstance(), options.modules);
+    auto sheet = ModuleSheet::create (processor, options.modules);
     if (sheet == nullptr)
     {
         std::cerr << "--module names speaker, direct, early or output\n";
@@ -661,8 +661,8 @@ int run (Options options)
                 return 1;
             }
             auto& header = strip->getModules().getHeader();
-            makeDemoPresets (ZolPresetMenu::defaultPresetFolder());
-            const auto preset = ZolPresetMenu::defaultPresetFolder().getChildFile (options.preset);
+            makeDemoPresets (ui.getContext().getPresetFolder());
+            const auto preset = ui.getContext().getPresetFolder().getChildFile (options.preset);
             header.getPluginInstance().getParameters().setValue (
                 ZOL::PluginInstance::Preset, preset.getFullPathName(), juce::sendNotification);
             if (!openPresetMenu (header, preset))
