@@ -5,7 +5,8 @@
 juce::Colour showInstanceState (const PluginParameters& parameters, juce::Label& name, juce::Button& onOff,
                                 juce::Button& solo, juce::Button& mute, ColourComponent& swatch)
 {
-    const auto storedName = parameters.getValue<juce::String> (ZOL::PluginInstance::Name);
+    const auto storedName = parameters.getValue<juce::String> (ZOL::PluginInstance::Name)
+                                .substring (0, ZOL::PluginInstance::maxShownNameLength);
     if (name.getText() != storedName)
     {
         name.hideEditor (true);

@@ -18,14 +18,18 @@
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/RoomSimulatorRouting.h"
 #include "scene/RoomSimulatorSetup.h"
+#include "scene/SceneLimits.h"
 #include "scene/SoundSourceArray.h"
 #include "scene/techniques/DeccaTree.h"
+
+#include "DamagedSceneRecipes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <limits>
 
 namespace
@@ -88,18 +92,36 @@ struct Health
 {
     juce::int64 nonFinite = 0;
     float peak = 0.0f;
+    /** Of the last period's blocks, by when every frame has been installed. */
+    double lastPeriodSquares = 0.0;
+    juce::int64 lastPeriodSamples = 0;
 
-    void scan (const juce::AudioBuffer<float>& buffer)
+    void scan (const juce::AudioBuffer<float>& buffer, bool inLastPeriod = false)
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
                 const float x = buffer.getSample (ch, i);
                 if (!std::isfinite (x))
+                {
                     ++nonFinite;
-                else
-                    peak = juce::jmax (peak, std::abs (x));
+                    continue;
+                }
+                peak = juce::jmax (peak, std::abs (x));
+                if (inLastPeriod)
+                {
+                    lastPeriodSquares += (double) x * x;
+                    ++lastPeriodSamples;
+                }
             }
+    }
+
+    /** The level of the last period in dB (full scale 0 dB); very low for silence. */
+    double lastPeriodDb() const
+    {
+        const double meanSquare =
+            lastPeriodSamples > 0 ? lastPeriodSquares / (double) lastPeriodSamples : 0.0;
+        return 10.0 * std::log10 (meanSquare + 1.0e-30);
     }
 };
 
@@ -149,13 +171,18 @@ public:
                 const juce::ScopedLock sl (processor->getCallbackLock());
                 if (!processor->isSuspended())
                     processor->processBlock (block, midi);
-                health.scan (block);
+                health.scan (block, p == periods - 1);
             }
         }
         return health;
     }
 
     PluginParameters& instanceSet() { return processor->getInstanceParameters(); }
+    RoomSimulator& simulator()
+    {
+        return dynamic_cast<ZolAudioSignalPath&> (*processor->getSignalPath().getSignalPath())
+            .getRoomSimulator();
+    }
     PluginParameters& groupSet() { return *ZolGlobalProcessor::getInstance()->getGroupParameters (group()); }
 
 private:
@@ -335,7 +362,7 @@ void writeBytes (juce::MemoryBlock& block, size_t offset, const void* bytes, siz
 }
 
 /** A few edits of a stored byte block: special floats or doubles at any offset, flipped bits, a
-    count-sized integer, a cut or some bytes added. */
+    count-sized integer, a vector scaled, a cut or some bytes added. */
 juce::MemoryBlock mutateBytes (juce::MemoryBlock block, juce::Random& r)
 {
     const int edits = 1 + r.nextInt (4);
@@ -343,7 +370,7 @@ juce::MemoryBlock mutateBytes (juce::MemoryBlock block, juce::Random& r)
     {
         const auto size = block.getSize();
         const auto at = size > 0 ? (size_t) r.nextInt ((int) size) : 0;
-        switch (r.nextInt (7))
+        switch (r.nextInt (8))
         {
         case 0:
         case 1:
@@ -366,9 +393,34 @@ juce::MemoryBlock mutateBytes (juce::MemoryBlock block, juce::Random& r)
             break;
         case 4:
         {
-            const juce::int32 counts[] = {0x7fffffff, -1, 0, 1, 2, 3, 17, 1000};
+            // Counts around the scene's limits too (sources, capsules and level lists alike).
+            const juce::int32 counts[] = {0x7fffffff,
+                                          -1,
+                                          0,
+                                          1,
+                                          2,
+                                          3,
+                                          SceneLimits::maxSoundSources,
+                                          SceneLimits::maxSoundSources + 1,
+                                          17,
+                                          1000,
+                                          16384};
             const auto n = counts[r.nextInt ((int) std::size (counts))];
-            writeBytes (block, at & ~(size_t) 3, &n, 4);
+            writeBytes (block, r.nextBool() ? at & ~(size_t) 3 : at, &n, 4);
+            break;
+        }
+        case 7:
+        {
+            // A vector's length: three floats scaled alike, as a direction of no length or a huge one.
+            const float scales[] = {0.0f, 1.0e4f, -1.0e4f, 1.0e-30f};
+            const float scale = scales[r.nextInt ((int) std::size (scales))];
+            for (size_t k = 0; k < 3 && at + 4 * k + 4 <= size; ++k)
+            {
+                float f;
+                std::memcpy (&f, static_cast<const char*> (block.getData()) + at + 4 * k, 4);
+                f *= scale;
+                writeBytes (block, at + 4 * k, &f, 4);
+            }
             break;
         }
         case 5:
@@ -534,6 +586,49 @@ TEST (DamagedStateRender, OtherDamagedValuesPlayFinite)
         {"input delay offset of -Inf ms", false, ZOL::InputOffset::DelayOffsetLR.id, -infinity},
         {"group number of 1e300", false, ZOL::PluginInstance::Group.id, 1.0e300},
     });
+}
+
+// The damaged states hosts crashed, hung or ran out of memory on (a scene of more sources and capsules than
+// any real one, a routing of 16384 x 16384 levels), and those that played far louder than their scene
+// (capsule and array axes of length 1e4): each loads into a real instance within the scene's limits and
+// plays finite, no louder than the same scene undamaged. The wall-time limit is one only a fault
+// reaches (the 192 x 168 scene took minutes, or ended in std::bad_alloc thrown through the restore).
+TEST (DamagedStateRender, StatesBeyondTheScenesLimitsLoadBoundedAndPlayNoLouderThanTheirScene)
+{
+    constexpr double generousSeconds = 60.0;
+    for (const auto& recipe : DamagedSceneRecipes::all())
+    {
+        SCOPED_TRACE (recipe.name);
+        double undamagedDb = 0.0;
+        {
+            RenderedInstance instance;
+            instance.restore (recipe.undamaged);
+            const auto health = instance.render (6);
+            ASSERT_EQ (health.nonFinite, 0);
+            ASSERT_GT (health.peak, 0.0f) << "the undamaged scene sounds";
+            undamagedDb = health.lastPeriodDb();
+        }
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        RenderedInstance instance;
+        instance.restore (recipe.damaged);
+        const auto health = instance.render (6);
+        const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
+
+        auto& simulator = instance.simulator();
+        EXPECT_LE (simulator.getSoundSourceManager().getRouting().activeRoutings.size(),
+                   SceneLimits::maxRoutings);
+        EXPECT_LE (simulator.getSignalPath().getEarlyReflections().getNumChannels(),
+                   SceneLimits::maxRoutings);
+        EXPECT_LT (seconds, generousSeconds);
+        EXPECT_EQ (health.nonFinite, 0);
+        EXPECT_GT (health.peak, 0.0f) << "plays";
+        // Half a decibel for the noise's own spread between two scenes.
+        EXPECT_LE (health.lastPeriodDb(), undamagedDb + 0.5) << "no louder than the scene undamaged";
+        std::cout << "[ figures  ] " << recipe.name << ": " << juce::String (seconds, 2).toStdString()
+                  << " s, level " << juce::String (health.lastPeriodDb(), 1).toStdString()
+                  << " dB (undamaged " << juce::String (undamagedDb, 1).toStdString() << " dB)\n";
+    }
 }
 
 TEST (DamagedStateRender, RandomMutationsOfAValidChunkPlayFinite)

@@ -67,7 +67,8 @@ void SoundSourceComponent::handleParameterChange()
             groupSet->addListener (this);
     }
 
-    name = instanceSet->getValue<juce::String> (ZOL::PluginInstance::Name);
+    name = instanceSet->getValue<juce::String> (ZOL::PluginInstance::Name)
+               .substring (0, ZOL::PluginInstance::maxShownNameLength);
     colour = juce::Colour::fromString (instanceSet->getValue<juce::String> (ZOL::PluginInstance::Colour));
 
     const int room = groupSet != nullptr ? groupSet->getValue<int> (ZOL::Room::RoomID) : 0;
