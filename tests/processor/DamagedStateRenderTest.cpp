@@ -3,10 +3,11 @@
 // while the message thread's periodic work (parameter ticks, the group's scene render, the frame build
 // and hand-over) is run by hand between render calls; every output sample must be finite.
 //
-// The inputs: the damaged chunks kept in tests/fuzz/state-corpus (the two of the issue: a group output
-// level of 1000 dB and a subnormal mixer pan), a table of damaged values that each played Inf or NaN
-// before their reads were made safe, a table of the other damaged values the audit bounded, and a few
-// hundred seeded random mutations of a valid, rich state chunk.
+// The inputs: the damaged chunks kept in tests/fuzz/state-corpus (among them a group output level of
+// 1000 dB and a subnormal mixer pan, written by tools/statecorpus), a table of damaged values that each
+// played Inf or NaN before their reads were made safe, a table of the other damaged values whose reads
+// are bounded, and a few hundred seeded random mutations of a valid, rich state chunk.
+#include "OutputHealth.h"
 #include "framework/FourCC.h"
 #include "engine/AirAbsorptionParameters.h"
 #include "engine/ZolAudioSignalPath.h"
@@ -78,51 +79,6 @@ struct Chunk
             }
         block.add ({id, value});
     }
-
-    static juce::var get (const Entries& block, int id)
-    {
-        for (const auto& e : block)
-            if (e.id == id)
-                return e.value;
-        return {};
-    }
-};
-
-struct Health
-{
-    juce::int64 nonFinite = 0;
-    float peak = 0.0f;
-    /** Of the last period's blocks, by when every frame has been installed. */
-    double lastPeriodSquares = 0.0;
-    juce::int64 lastPeriodSamples = 0;
-
-    void scan (const juce::AudioBuffer<float>& buffer, bool inLastPeriod = false)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const float x = buffer.getSample (ch, i);
-                if (!std::isfinite (x))
-                {
-                    ++nonFinite;
-                    continue;
-                }
-                peak = juce::jmax (peak, std::abs (x));
-                if (inLastPeriod)
-                {
-                    lastPeriodSquares += (double) x * x;
-                    ++lastPeriodSamples;
-                }
-            }
-    }
-
-    /** The level of the last period in dB (full scale 0 dB); very low for silence. */
-    double lastPeriodDb() const
-    {
-        const double meanSquare =
-            lastPeriodSamples > 0 ? lastPeriodSquares / (double) lastPeriodSamples : 0.0;
-        return 10.0 * std::log10 (meanSquare + 1.0e-30);
-    }
 };
 
 /** One real instance, prepared at 48 kHz with blocks of 256. The test thread is the message thread;
@@ -155,9 +111,10 @@ public:
         blocks after each. A frame that changes the path's structure is installed in the third period
         at the latest (silence is forced after two), and a damaged gain shows in the block after it
         reaches its stage. */
-    Health render (int periods = 5, int blocksPerPeriod = 4)
+    OutputHealth render (int periods = 5, int blocksPerPeriod = 4)
     {
-        Health health;
+        OutputHealth health;
+        double squares = 0.0;
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         for (int p = 0; p < periods; ++p)
@@ -171,11 +128,20 @@ public:
                 const juce::ScopedLock sl (processor->getCallbackLock());
                 if (!processor->isSuspended())
                     processor->processBlock (block, midi);
-                health.scan (block, p == periods - 1);
+                health.scan (block);
+                if (p == periods - 1)
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                            if (const float x = block.getSample (ch, i); std::isfinite (x))
+                                squares += (double) x * x;
             }
         }
+        lastPeriodDb = 10.0 * std::log10 (squares / (2.0 * blocksPerPeriod * blockSize) + 1.0e-30);
         return health;
     }
+
+    /** The level of the last render's last period (by when every frame is installed), in dB. */
+    double getLastPeriodDb() const noexcept { return lastPeriodDb; }
 
     PluginParameters& instanceSet() { return processor->getInstanceParameters(); }
     RoomSimulator& simulator()
@@ -215,6 +181,7 @@ private:
     }
 
     std::unique_ptr<ZolAudioProcessor> processor;
+    double lastPeriodDb = -300.0;
     juce::Random noise{20241212};
 };
 
@@ -604,9 +571,9 @@ TEST (DamagedStateRender, StatesBeyondTheScenesLimitsLoadBoundedAndPlayNoLouderT
             RenderedInstance instance;
             instance.restore (recipe.undamaged);
             const auto health = instance.render (6);
-            ASSERT_EQ (health.nonFinite, 0);
+            ASSERT_TRUE (health.clean()) << health.describe();
             ASSERT_GT (health.peak, 0.0f) << "the undamaged scene sounds";
-            undamagedDb = health.lastPeriodDb();
+            undamagedDb = instance.getLastPeriodDb();
         }
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -621,12 +588,12 @@ TEST (DamagedStateRender, StatesBeyondTheScenesLimitsLoadBoundedAndPlayNoLouderT
         EXPECT_LE (simulator.getSignalPath().getEarlyReflections().getNumChannels(),
                    SceneLimits::maxRoutings);
         EXPECT_LT (seconds, generousSeconds);
-        EXPECT_EQ (health.nonFinite, 0);
+        EXPECT_TRUE (health.clean()) << health.describe();
         EXPECT_GT (health.peak, 0.0f) << "plays";
         // Half a decibel for the noise's own spread between two scenes.
-        EXPECT_LE (health.lastPeriodDb(), undamagedDb + 0.5) << "no louder than the scene undamaged";
+        EXPECT_LE (instance.getLastPeriodDb(), undamagedDb + 0.5) << "no louder than the scene undamaged";
         std::cout << "[ figures  ] " << recipe.name << ": " << juce::String (seconds, 2).toStdString()
-                  << " s, level " << juce::String (health.lastPeriodDb(), 1).toStdString()
+                  << " s, level " << juce::String (instance.getLastPeriodDb(), 1).toStdString()
                   << " dB (undamaged " << juce::String (undamagedDb, 1).toStdString() << " dB)\n";
     }
 }
@@ -654,35 +621,4 @@ TEST (DamagedStateRender, RandomMutationsOfAValidChunkPlayFinite)
                           << " non-finite samples; its chunk in base 64: " << chunk.toBase64Encoding();
         }
     }
-}
-
-// Writes the two regression chunks of the issue into tests/fuzz/state-corpus: a new instance's state
-// with its group's output level at 1000 dB, and one with the first mixer channel's pan a subnormal
-// float. Run by hand (--gtest_also_run_disabled_tests) only when the chunk layout changes.
-TEST (DamagedStateRender, DISABLED_WriteRegressionChunks)
-{
-    RenderedInstance instance;
-    instance.render (6);
-    Chunk chunk;
-    ASSERT_TRUE (Chunk::split (instance.getChunk(), chunk));
-
-    Chunk loud = chunk;
-    Chunk::set (loud.group, ZOL::Global::OutputGain.id, 1000.0);
-    ASSERT_TRUE (stateCorpus()
-                     .getChildFile ("nonfinite-group-output-gain-1000db")
-                     .replaceWithData (loud.join().getData(), loud.join().getSize()));
-
-    MicrophoneMixerParameters mixer;
-    mixer.loadFromVar (Chunk::get (chunk.group, ZOL::MicrophoneMixer::Parameters.id));
-    ASSERT_EQ (mixer.channels.size(), 2);
-    // The stored block as bytes: the pan's bit pattern 0x00000123, which the reader now flushes.
-    auto channel = *mixer.channels[0].toVar().getBinaryData();
-    const juce::uint32 subnormalPan = 0x00000123;
-    channel.copyFrom (&subnormalPan, 4, 4);
-    juce::Array<juce::var> channels{juce::var (channel), mixer.channels[1].toVar()};
-    Chunk panned = chunk;
-    Chunk::set (panned.group, ZOL::MicrophoneMixer::Parameters.id, juce::var (channels));
-    ASSERT_TRUE (stateCorpus()
-                     .getChildFile ("nonfinite-mixer-pan-subnormal")
-                     .replaceWithData (panned.join().getData(), panned.join().getSize()));
 }

@@ -73,7 +73,8 @@ TEST (SceneBlockReaders, SurviveRandomAndTruncatedBytes)
         MicrophoneArray m;
         m.loadFromVar (value);
         // A damaged block reads as the default array, of two capsules.
-        EXPECT_LE ((size_t) m.microphones.size(), juce::jmax ((size_t) 2, size < 36 ? 0 : (size - 36) / 32 + 1));
+        EXPECT_LE ((size_t) m.microphones.size(),
+                   juce::jmax ((size_t) 2, size < 36 ? 0 : (size - 36) / 32 + 1));
         EXPECT_TRUE (finite (m.position) && finite (m.direction));
         for (const auto& c : m.microphones)
             EXPECT_TRUE (finite (c.offset) && finite (c.direction) && std::isfinite (c.directivity.value));

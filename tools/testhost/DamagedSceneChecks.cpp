@@ -62,7 +62,7 @@ juce::String figures (const Played& p)
     { return juce::String (juce::Decibels::gainToDecibels (gain, -200.0), 1); };
     return "restore " + juce::String (p.restoreSeconds * 1000.0, 1) + " ms, " + juce::String (audioSeconds, 1)
            + " s of audio in " + juce::String (p.rendered.wallSeconds, 2) + " s, "
-           + juce::String (p.rendered.nonFinite) + " non-finite, peak " + dB (p.rendered.peak)
+           + juce::String (p.rendered.health.nonFinite) + " non-finite, peak " + dB (p.rendered.health.peak)
            + " dBFS, level " + juce::String (p.rendered.lastSecondDb(), 1) + " dBFS, peak memory "
            + juce::String ((double) p.peakBytes / (1 << 20), 0) + " MB (+"
            + juce::String ((double) p.growthBytes / (1 << 20), 0) + " MB)";
@@ -86,10 +86,10 @@ static void runDamagedSceneChecks (Host& host, const juce::PluginDescription& de
         check (damaged.restoreSeconds + damaged.rendered.wallSeconds < wallLimitSeconds
                    && damaged.growthBytes < memoryLimitBytes,
                what + ": loads and plays within 15 s and 1 GB (" + figures (damaged) + ")");
-        check (damaged.rendered.nonFinite == 0 && damaged.rendered.peak > 0.0f
+        check (damaged.rendered.health.clean() && damaged.rendered.health.peak > 0.0f
                    && damaged.rendered.lastSecondDb()
                           <= undamaged.rendered.lastSecondDb() + loudnessToleranceDb,
-               what + ": plays finite, no louder than the scene undamaged (level "
+               what + ": plays finite and not subnormal, no louder than the scene undamaged (level "
                    + juce::String (damaged.rendered.lastSecondDb(), 1) + " dBFS, undamaged "
                    + juce::String (undamaged.rendered.lastSecondDb(), 1) + " dBFS)");
     }

@@ -2,6 +2,7 @@
 // (a group output level of 1000 dB, a mixer pan that is a subnormal float) are set through each format's
 // own state call, as a host restores a project, and noise is rendered in real time while the plug-in's
 // message thread takes the values in: every output sample must be finite, and the instance must play.
+#include "OutputHealth.h"
 #include "PluginChunk.h"
 #include "RealTimeNoise.h"
 #include "TestHost.h"
@@ -33,7 +34,7 @@ static void runDamagedStateChecks (Host& host, const juce::PluginDescription& de
         check (!state.isEmpty(), what + ": set into the host's state");
         instance->setStateInformation (state.getData(), (int) state.getSize());
 
-        const auto rendered = renderNoiseInRealTime (*instance, rate, blockSize, 1.5, blockSize);
+        const auto rendered = renderNoiseInRealTime (*instance, rate, blockSize, 1.5, blockSize).health;
         check (rendered.nonFinite == 0 && rendered.peak > 0.0f,
                what + ": plays, every sample finite (" + juce::String (rendered.nonFinite)
                    + " non-finite, peak " + juce::String (rendered.peak, 3) + ")");

@@ -20,23 +20,15 @@ RenderedNoise renderNoiseInRealTime (juce::AudioPluginInstance& instance, double
             for (int i = 0; i < blockSize; ++i)
                 block.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
         instance.processBlock (block, midi);
-        const bool inLastSecond = b * blockMs >= lastSecondFromMs;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float x = block.getSample (ch, i);
-                if (!std::isfinite (x))
-                {
-                    ++result.nonFinite;
-                    continue;
-                }
-                result.peak = juce::jmax (result.peak, std::abs (x));
-                if (inLastSecond)
-                {
-                    squares += (double) x * x;
-                    ++counted;
-                }
-            }
+        result.health.scan (block);
+        if (b * blockMs >= lastSecondFromMs)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    if (const float x = block.getSample (ch, i); std::isfinite (x))
+                    {
+                        squares += (double) x * x;
+                        ++counted;
+                    }
 
         const auto due = start + (b + 1) * blockMs;
         if (const auto wait = due - juce::Time::getMillisecondCounterHiRes(); wait > 1.0)

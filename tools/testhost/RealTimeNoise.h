@@ -1,13 +1,14 @@
 #pragma once
 
+#include "OutputHealth.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace testhost
 {
 struct RenderedNoise
 {
-    int nonFinite = 0;
-    float peak = 0.0f;
+    OutputHealth health;
     /** Mean square of the last second (or of all when shorter), non-finite samples left out. */
     double lastSecondMeanSquare = 0.0;
     /** Wall time the render took; more than the audio's own length when the instance is slower. */
