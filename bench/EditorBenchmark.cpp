@@ -1,12 +1,13 @@
 // What the editor costs: 64 instances of the plug-in's library in one process, the worst scene, one
 // audio thread rendering all of them in real time, and one editor open at 1600 x 1000 on an X display
-// showing the 16 instances of its group. Prints the rows and the targets; see README, "Performance".
+// showing the 16 instances of its group. Prints the rows and the targets; see docs/performance.md.
 //
 //   lumaris_editor_bench [--instances 64] [--shown 16] [--size 1600x1000] [--seconds 5] [--out editor.png]
 //
 // Needs an X display (run it under tests/host/under_xvfb.sh); without one it says so and measures nothing.
 #include "BenchScene.h"
 #include "DispatchMessages.h"
+#include "TemporaryHome.h"
 
 #include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstance.h"
@@ -739,16 +740,12 @@ int main (int argc, char** argv)
         return 2;
     }
     // The instances keep their settings under the home folder: never the user's.
-    const juce::TemporaryFile home;
-    home.getFile().createDirectory();
-    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getFile().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const TemporaryHome home;
 
     int result = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         result = run (a);
     }
-    home.getFile().deleteRecursively();
     return result;
 }

@@ -34,6 +34,7 @@
 //   lumaris_editor_snapshot --sheet --out widgets.png
 
 #include "DispatchMessages.h"
+#include "TemporaryHome.h"
 #include "framework/AsyncParameterListener.h"
 #include "framework/FourCC.h"
 #include "framework/Preset.h"
@@ -88,7 +89,8 @@ struct Options
     juce::String room;
     juce::StringArray modules;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
-    bool scatter = false, stageOnly = false, columnOnly = false, presets = false, preferences = false, orchestra = false;
+    bool scatter = false, stageOnly = false, columnOnly = false, presets = false, preferences = false,
+         orchestra = false;
     int technique = 0;
     juce::StringArray mixerGains, mixerPans, mixerSolo, mixerMute;
     juce::String preset{"Strings/Violins/Long.zol2preset"};
@@ -311,7 +313,7 @@ bool openPresetMenu (ZolUserInterface& ui, PluginInstance& instance, juce::Compo
     constexpr int headerButtonX = 546, headerTop = 6;
     anchor.setBounds (band.getX() + headerButtonX, band.getY() + headerTop, 29, 29);
     ui.addAndMakeVisible (anchor);
-    ZolPresetMenu::showOrHide (menu, instance, anchor);
+    ZolPresetMenu::showOrHide (menu, instance, anchor, ui.getContext().getPresetFolder());
     if (menu == nullptr)
         return false;
     return dispatchMessagesUntil (
@@ -559,7 +561,7 @@ int drawSheet (const Options& options)
     has to exist while the tone plays. */
 int drawModules (const Options& options, ZolAudioProcessor& processor)
 {
-    auto sheet = ModuleSheet::create (processor.getPluginInstance(), options.modules);
+    auto sheet = ModuleSheet::create (processor, options.modules);
     if (sheet == nullptr)
     {
         std::cerr << "--module names speaker, direct, early or output\n";
@@ -662,8 +664,8 @@ int run (Options options)
         if (options.presets)
         {
             auto& instance = processors[(size_t) options.editor]->getPluginInstance();
-            makeDemoPresets (ZolPresetMenu::defaultPresetFolder());
-            const auto preset = ZolPresetMenu::defaultPresetFolder().getChildFile (options.preset);
+            makeDemoPresets (ui.getContext().getPresetFolder());
+            const auto preset = ui.getContext().getPresetFolder().getChildFile (options.preset);
             instance.getParameters().setValue (ZOL::PluginInstance::Preset, preset.getFullPathName(),
                                                juce::sendNotification);
             if (!openPresetMenu (ui, instance, presetButton, presetMenu, preset))
@@ -733,16 +735,12 @@ int main (int argc, char** argv)
     }
 
     // The instances keep their settings under the home folder: never the user's.
-    const juce::TemporaryFile home;
-    home.getFile().createDirectory();
-    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getFile().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const TemporaryHome home;
 
     int result = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         result = options.sheet ? drawSheet (options) : run (options);
     }
-    home.getFile().deleteRecursively();
     return result;
 }
