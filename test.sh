@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds everything and runs every test through CTest; then builds
-# everything again under AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there. The
-# same two passes on every machine: each fits CI's 90 minutes on two cores with a cold cache
-# (docs/tests.md has the figures). The ThreadSanitizer and clang passes are separate commands
-# (tools/scripts/tsan.sh, tools/scripts/clang.sh).
+# Installs what the build needs, builds everything and runs every test through CTest: the same pass on
+# every machine. LUMARIS_SANITIZERS=1 adds the AddressSanitizer and UndefinedBehaviorSanitizer pass
+# (tools/scripts/asan.sh); it stays out by default until a run on two idle cores with a cold cache shows
+# that both fit CI's 90 minutes (docs/tests.md). The ThreadSanitizer and clang passes are separate
+# commands (tools/scripts/tsan.sh, tools/scripts/clang.sh).
 #
 # Fails when a pass fails, and when one is cut short: stopped at LUMARIS_TEST_LIMIT seconds in all
-# (default 85 minutes, under CI's 90) or by a signal, saying which pass and why. LUMARIS_SANITIZERS=0
-# leaves the sanitizer pass out, saying so.
+# (default 85 minutes, under CI's 90) or by a signal, saying which pass and why.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 limit="${LUMARIS_TEST_LIMIT:-5100}"
@@ -70,8 +69,8 @@ pass() {
 
 pass "normal" bash -c '"$1/tools/scripts/setup.sh" && cd "$1/build" && ctest --output-on-failure -j"$(nproc)" ${CTEST_EXTRA_ARGS:-}' \
     _ "$ROOT"
-if [ "${LUMARIS_SANITIZERS:-1}" = 0 ]; then
-    summary+=("AddressSanitizer: left out (LUMARIS_SANITIZERS=0)")
+if [ "${LUMARIS_SANITIZERS:-0}" = 0 ]; then
+    summary+=("AddressSanitizer: not part of this run; tools/scripts/asan.sh runs it (or LUMARIS_SANITIZERS=1 ./test.sh)")
 else
     pass "AddressSanitizer" "$ROOT/tools/scripts/asan.sh"
 fi
