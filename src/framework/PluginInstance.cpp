@@ -1,5 +1,5 @@
 #include "framework/PluginInstance.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 PluginInstance::PluginInstance (PluginParameters& p, HostController& h, PlaybackConfiguration& c,
                                 PresetManager& m)

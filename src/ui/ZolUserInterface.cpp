@@ -1,6 +1,6 @@
 #include "ui/ZolUserInterface.h"
 #include "framework/AudioProcessorAdapter.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolImages.h"
 

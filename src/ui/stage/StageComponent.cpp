@@ -1,6 +1,6 @@
 #include "ui/stage/StageComponent.h"
 
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolFont.h"
 
