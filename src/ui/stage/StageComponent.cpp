@@ -1,5 +1,6 @@
 #include "ui/stage/StageComponent.h"
 
+#include "framework/StoredNumber.h"
 #include "parameters/ZolPluginParameters.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolFont.h"
@@ -53,7 +54,7 @@ std::optional<juce::Point<int>> StageComponent::readViewPosition (const juce::va
         const auto value = (double) element;
         if (!std::isfinite (value) || std::abs (value) > limit)
             return std::nullopt;
-        xy[i] = (int) value;
+        xy[i] = StoredNumber::toInt (value);
     }
     return juce::Point<int> (xy[0], xy[1]);
 }
@@ -146,9 +147,12 @@ void StageComponent::mouseWheelMove (const juce::MouseEvent&, const juce::MouseW
     if (wheel.deltaY == 0.0f)
         return;
     const double step = wheel.deltaY > 0.0f ? StageCanvas::zoomStep : -StageCanvas::zoomStep;
-    // Several steps before the message loop runs give one zoom, in the group they were made in.
-    zoomSlider.setValue (zoomSlider.getValue() + step, juce::dontSendNotification);
-    binding.post ([this] { zoomChanged(); });
+    // Several steps before the message loop runs give one zoom, in the group they were made in; a step
+    // past either end is none.
+    const double before = zoomSlider.getValue();
+    zoomSlider.setValue (before + step, juce::dontSendNotification);
+    if (zoomSlider.getValue() != before)
+        binding.post ([this] { zoomChanged(); });
 }
 
 void StageComponent::zoomChanged()
