@@ -1,7 +1,7 @@
 #include "engine/MicrophoneMixer.h"
 
 #include "engine/SoundSourceRenderBuffer.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 namespace
 {
