@@ -2,7 +2,7 @@
 // peer (a plain early-reflection plug-in a user might insert instead) at the same rate, block size and
 // K, measured in the same run. Each configuration runs in a child process of its own, so that resident
 // memory is measured from a clean start; every row is repeated, interleaved with the peer's, and the
-// table prints medians, spreads and ratios to the peer. See README, "Performance".
+// table prints medians, spreads and ratios to the peer. See docs/performance.md.
 #include "BenchmarkRun.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // What the editor costs: 64 instances of the plug-in's library in one process, the worst scene, one
 // audio thread rendering all of them in real time, and one editor open at 1600 x 1000 on an X display
-// showing the 16 instances of its group. Prints the rows and the targets; see README, "Performance".
+// showing the 16 instances of its group. Prints the rows and the targets; see docs/performance.md.
 //
 //   lumaris_editor_bench [--instances 64] [--shown 16] [--size 1600x1000] [--seconds 5] [--out editor.png]
 //

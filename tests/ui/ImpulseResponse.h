@@ -3,7 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The instance's stereo response to an impulse into both inputs over half a second (whole blocks),
-    rendered in blocks of 256 as a host would. Message thread in the editor tests, as the frames arrive there. */
+    rendered in blocks of 256 as a host would. Message thread in the editor tests, as the frames arrive there.
+ */
 inline juce::AudioBuffer<float> impulseResponse (juce::AudioProcessor& processor)
 {
     constexpr int block = 256, length = (24000 + block - 1) / block * block;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fails when a source under src/ includes against the layer order (see the README's "Layers").
+"""Fails when a source under src/ includes against the layer order (see docs/architecture.md, "Layers").
 
 A file may include from its own layer or from a lower one. The parameter table is a leaf anyone may
 include; it includes only the framework itself. Generated headers (BinaryData.h) sit below everything.
@@ -124,7 +124,7 @@ def main(argv):
     for p in problems:
         print(p)
     if problems:
-        print("%d include(s) against the layer order (README, \"Layers\")" % len(problems))
+        print("%d include(s) against the layer order (docs/architecture.md, \"Layers\")" % len(problems))
         return 1
     print("every include follows the layer order (%d named exceptions)" % len(EXCEPTIONS))
     return 0

@@ -88,7 +88,8 @@ struct Options
     juce::String room;
     juce::StringArray modules;
     int seating = -1, zoom = 0, roomPanelHeight = 0;
-    bool scatter = false, stageOnly = false, columnOnly = false, presets = false, preferences = false, orchestra = false;
+    bool scatter = false, stageOnly = false, columnOnly = false, presets = false, preferences = false,
+         orchestra = false;
     int technique = 0;
     juce::StringArray mixerGains, mixerPans, mixerSolo, mixerMute;
     juce::String preset{"Strings/Violins/Long.zol2preset"};

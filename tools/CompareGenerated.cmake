@@ -1,0 +1,43 @@
+# Runs a generator into a fresh folder and compares every file it writes with the committed one, so that
+# a generator and its committed output cannot drift apart. Called as a CTest test:
+#   cmake -DWHAT=<name> -DGENERATOR=<program> [-DINPUT=<first argument>] [-DINPUT_HINT=<how to get it>]
+#         -DPATTERNS=<glob,glob> -DCOMMITTED=<folder> -DFRESH=<folder> -P CompareGenerated.cmake
+# The generator is run as `GENERATOR [INPUT] FRESH`.
+if(DEFINED INPUT AND NOT EXISTS "${INPUT}")
+    message(FATAL_ERROR "${WHAT}: ${INPUT} is missing (${INPUT_HINT}); re-run cmake after installing it")
+endif()
+file(REMOVE_RECURSE "${FRESH}")
+if(DEFINED INPUT)
+    execute_process(COMMAND "${GENERATOR}" "${INPUT}" "${FRESH}" RESULT_VARIABLE result)
+else()
+    execute_process(COMMAND "${GENERATOR}" "${FRESH}" RESULT_VARIABLE result)
+endif()
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${WHAT}: the generator failed (${result})")
+endif()
+
+string(REPLACE "," ";" PATTERNS "${PATTERNS}")
+set(globs "")
+foreach(pattern IN LISTS PATTERNS)
+    list(APPEND globs "${COMMITTED}/${pattern}")
+endforeach()
+file(GLOB fresh RELATIVE "${FRESH}" "${FRESH}/*")
+file(GLOB committed RELATIVE "${COMMITTED}" ${globs})
+list(SORT fresh)
+list(SORT committed)
+if(NOT fresh STREQUAL committed)
+    message(FATAL_ERROR "${WHAT}: the generator writes [${fresh}] but ${COMMITTED} holds [${committed}]")
+endif()
+set(differ "")
+foreach(name IN LISTS fresh)
+    file(SHA256 "${FRESH}/${name}" a)
+    file(SHA256 "${COMMITTED}/${name}" b)
+    if(NOT a STREQUAL b)
+        list(APPEND differ ${name})
+    endif()
+endforeach()
+if(differ)
+    message(FATAL_ERROR "${WHAT}: regenerated files differ from the committed ones: ${differ}; run the generator "
+                        "into ${COMMITTED} and commit the result")
+endif()
+message(STATUS "${WHAT}: ${fresh} match")
