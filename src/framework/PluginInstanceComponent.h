@@ -4,7 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** An editor component bound to one fixed instance (every panel of an instance's module strip). */
+/** An editor component bound to one fixed instance (every panel of an instance's module strip). It
+    reaches the instance's values through the editor's parameter binding, not through this class. */
 class PluginInstanceComponent : public juce::Component
 {
 public:
@@ -15,9 +16,6 @@ public:
 
 protected:
     PluginInstance& pluginInstance;
-    PluginParameters& parameters;
-    HostController& hostController;
-    PlaybackConfiguration& playbackConfiguration;
 
     JUCE_DECLARE_NON_COPYABLE (PluginInstanceComponent)
 };

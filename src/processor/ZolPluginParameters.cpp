@@ -56,9 +56,10 @@ Parameter plain (int id, const juce::var& defaultValue, const char* name)
 
 /** A plain number with a range: not published to the host, and read by the engine through
     readFiniteInRange(). */
-Parameter ranged (int id, double defaultValue, double minimum, double maximum, const char* name)
+Parameter ranged (int id, double defaultValue, double minimum, double maximum, const char* name,
+                  float skew = 1.0f)
 {
-    return {id, defaultValue, minimum, maximum, name, {}, false, 1.0f};
+    return {id, defaultValue, minimum, maximum, name, {}, false, skew};
 }
 
 Parameter host (int id, const char* name, double minimum, double maximum, const char* label, float skew)
@@ -103,8 +104,9 @@ void setupDefaultParameters()
     MicrophoneMixer::Parameters = plain (fourCC ("MMPa"), voidValue, "Microphone Mixer Parameters");
     Room::RoomID = plain (fourCC ("RoID"), 0, "Room ID");
     Room::SeatingPlan = plain (fourCC ("Seat"), 0, "Seating Plan");
-    // The group's output level has the range of the instance's own (dB); dry/wet is in percent.
-    Global::OutputGain = ranged (fourCC ("GOLv"), 0.0, -100.0, 12.0, "Global Output Gain");
+    // The group's output level has the range of the instance's own (dB), its knob most of its turn for
+    // the levels near unity; dry/wet is in percent.
+    Global::OutputGain = ranged (fourCC ("GOLv"), 0.0, -100.0, 12.0, "Global Output Gain", 3.5f);
     Global::DryWet = ranged (fourCC ("DrWe"), 0.0, -100.0, 100.0, "Global Dry Wet");
     UserInterface::Size =
         plain (fourCC ("UiSz"), juce::Rectangle<int> (-1, -1, 1350, 800).toString(), "UI Size");

@@ -2,23 +2,17 @@
 
 #include "processor/ZolPluginParameters.h"
 
-juce::Colour showInstanceState (const PluginParameters& parameters, juce::Label& name, juce::Button& onOff,
-                                juce::Button& solo, juce::Button& mute, ColourComponent& swatch)
+juce::Colour showInstanceState (const ParameterBinding& binding, juce::Label& name, ColourComponent& swatch)
 {
-    const auto storedName = parameters.getValue<juce::String> (ZOL::PluginInstance::Name);
+    const auto storedName = binding.getValue<juce::String> (ZOL::PluginInstance::Name);
     if (name.getText() != storedName)
     {
         name.hideEditor (true);
         name.setText (storedName, juce::dontSendNotification);
     }
 
-    onOff.setToggleState (!parameters.getValue<bool> (ZOL::PluginInstance::Bypass),
-                          juce::dontSendNotification);
-    solo.setToggleState (parameters.getValue<bool> (ZOL::PluginInstance::Solo), juce::dontSendNotification);
-    mute.setToggleState (parameters.getValue<bool> (ZOL::PluginInstance::Mute), juce::dontSendNotification);
-
     const auto colour =
-        juce::Colour::fromString (parameters.getValue<juce::String> (ZOL::PluginInstance::Colour));
+        juce::Colour::fromString (binding.getValue<juce::String> (ZOL::PluginInstance::Colour));
     swatch.setCurrentColour (colour);
     return colour;
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "framework/PluginParameters.h"
+#include "ui/ParameterBinding.h"
 #include "ui/ZolColourPicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Shows what an instance's list row and its strip's header both show of it, as stored and without a
-    write: the name, on/off, solo, mute and the colour, which it returns. A name written elsewhere
-    meanwhile (a preset, another editor) ends an edit in progress without a write. */
-juce::Colour showInstanceState (const PluginParameters& parameters, juce::Label& name, juce::Button& onOff,
-                                juce::Button& solo, juce::Button& mute, ColourComponent& swatch);
+/** Shows the name and the colour of an instance as its list row and its strip's header both do, as
+    stored and without a write, and returns the colour. A name written elsewhere meanwhile (a preset,
+    another editor) ends an edit in progress without a write. */
+juce::Colour showInstanceState (const ParameterBinding& binding, juce::Label& name, ColourComponent& swatch);

@@ -1,29 +1,50 @@
 #include "ui/ParameterBinding.h"
 #include "framework/AutomatableParameter.h"
+#include "processor/ZolPluginParameters.h"
+#include "ui/EditorContext.h"
+#include "ui/ParameterAttachment.h"
 #include "ui/ParameterWatch.h"
 
-ParameterBinding::ParameterBinding (Target t, PluginInstanceSelection& s, UserInterfaceGroupManager& g,
+ParameterBinding::ParameterBinding (EditorContext& c, Target t,
                                     std::initializer_list<const Parameter*> watched,
                                     std::function<void()> refresh)
-    : target (t), selection (s), groups (g), refreshCallback (std::move (refresh))
+    : context (c), target (t), refreshCallback (std::move (refresh))
 {
+    jassert ((target.fixedInstance != nullptr)
+             == (target.kind == Target::Kind::instance || target.kind == Target::Kind::groupOfInstance));
     for (auto* descriptor : watched)
-        parameterIds.add (descriptor->id);
+        parameterIds.addIfNotAlreadyThere (descriptor->id);
 
-    if (target == Target::selectedInstance)
-        selection.addListener (this);
-    else
-        groups.addSelectedGroupListener (this);
+    switch (target.kind)
+    {
+    case Target::Kind::selectedInstance:
+        context.getSelection().addListener (this);
+        break;
+    case Target::Kind::selectedGroup:
+        context.getGroups().addSelectedGroupListener (this);
+        break;
+    case Target::Kind::groupOfInstance:
+        // One list of identifiers serves both sets: the instance's holds the group number, the group's
+        // the watched values.
+        parameterIds.addIfNotAlreadyThere (ZOL::PluginInstance::Group.id);
+        groupSource = &target.fixedInstance->getParameters();
+        groupSource->addListener (this);
+        break;
+    case Target::Kind::instance:
+    case Target::Kind::group:
+        break;
+    }
 
     moveToCurrentTarget();
 }
 
 ParameterBinding::~ParameterBinding()
 {
-    if (target == Target::selectedInstance)
-        selection.removeListener (this);
-    else
-        groups.removeSelectedGroupListener (this);
+    cancelPendingUpdate();
+    if (target.kind == Target::Kind::selectedInstance)
+        context.getSelection().removeListener (this);
+    else if (target.kind == Target::Kind::selectedGroup)
+        context.getGroups().removeSelectedGroupListener (this);
 
     if (parameters != nullptr)
         for (auto* descriptor : openGestures)
@@ -46,6 +67,10 @@ void ParameterBinding::setValue (const Parameter& descriptor, const juce::var& v
     parameters->setValueFromEditor (descriptor, value);
     if (ownGesture)
         parameters->endChangeGesture (descriptor);
+
+    // A group's set has no host of its own.
+    if (parameters->getHostController() == nullptr)
+        context.markProjectChanged();
 }
 
 void ParameterBinding::beginGesture (const Parameter& descriptor)
@@ -64,9 +89,49 @@ void ParameterBinding::endGesture (const Parameter& descriptor)
     parameters->endChangeGesture (descriptor);
 }
 
-void ParameterBinding::handleParameterChange()
+void ParameterBinding::storeViewState (const Parameter& descriptor, const juce::var& value)
+{
+    if (parameters != nullptr)
+        parameters->setValue (descriptor, value, juce::sendNotification);
+}
+
+void ParameterBinding::post (std::function<void()> edit)
+{
+    if (parameters == nullptr || refreshing)
+        return;
+    postedEdit = std::move (edit);
+    postedFor = parameters;
+    triggerAsyncUpdate();
+}
+
+void ParameterBinding::deliverPostedEdit()
+{
+    cancelPendingUpdate();
+    auto edit = std::move (postedEdit);
+    postedEdit = nullptr;
+    const bool stillAimed = postedFor == parameters;
+    postedFor = nullptr;
+    if (edit != nullptr && stillAimed)
+        edit();
+}
+
+void ParameterBinding::handleAsyncUpdate()
+{
+    deliverPostedEdit();
+}
+
+void ParameterBinding::refreshNow()
 {
     refresh();
+}
+
+void ParameterBinding::handleParameterChange()
+{
+    // The fixed instance's group may have changed: the move refreshes.
+    if (target.kind == Target::Kind::groupOfInstance)
+        moveToCurrentTarget();
+    else
+        refresh();
 }
 
 void ParameterBinding::selectionChanged()
@@ -81,10 +146,23 @@ void ParameterBinding::selectedGroupChanged()
 
 PluginParameters* ParameterBinding::currentTargetSet() const
 {
-    if (target == Target::selectedGroup)
-        return groups.getSelectedGroupParameters();
-    auto* instance = selection.getSelectedInstance();
-    return instance != nullptr ? &instance->getParameters() : nullptr;
+    switch (target.kind)
+    {
+    case Target::Kind::selectedGroup:
+        return context.getGroups().getSelectedGroupParameters();
+    case Target::Kind::selectedInstance:
+    {
+        auto* instance = context.getSelection().getSelectedInstance();
+        return instance != nullptr ? &instance->getParameters() : nullptr;
+    }
+    case Target::Kind::instance:
+        return &target.fixedInstance->getParameters();
+    case Target::Kind::groupOfInstance:
+        return context.getGroupParametersOf (*target.fixedInstance);
+    case Target::Kind::group:
+        return context.getGroupParameters (target.groupNumber);
+    }
+    return nullptr;
 }
 
 void ParameterBinding::moveToCurrentTarget()
@@ -94,10 +172,14 @@ void ParameterBinding::moveToCurrentTarget()
     {
         if (parameters != nullptr)
         {
+            if (onLeavingSet != nullptr)
+                onLeavingSet();
             // A drag never continues on another instance's or group's parameters.
             for (auto* descriptor : openGestures)
                 parameters->endChangeGesture (*descriptor);
-            stopWatching (*this, *parameters);
+            // The fixed instance's set stays watched for its group number.
+            if (parameters != groupSource)
+                stopWatching (*this, *parameters);
         }
         openGestures.clearQuick();
         parameters = next;
@@ -109,10 +191,27 @@ void ParameterBinding::moveToCurrentTarget()
 
 void ParameterBinding::refresh()
 {
-    if (refreshCallback == nullptr || refreshing)
+    if (refreshing)
         return;
     const juce::ScopedValueSetter<bool> during (refreshing, true);
-    refreshCallback();
+    for (auto* attachment : attachments)
+        attachment->refresh();
+    if (refreshCallback != nullptr)
+        refreshCallback();
+}
+
+void ParameterBinding::addAttachment (ParameterAttachment& attachment, const Parameter& descriptor)
+{
+    attachments.addIfNotAlreadyThere (&attachment);
+    if (!parameterIds.contains (descriptor.id))
+    {
+        parameterIds.add (descriptor.id);
+    }
+}
+
+void ParameterBinding::removeAttachment (ParameterAttachment& attachment)
+{
+    attachments.removeFirstMatchingValue (&attachment);
 }
 
 bool ParameterBinding::isHostParameter (const Parameter& descriptor) const

@@ -77,5 +77,6 @@ void PositionControls::paint (juce::Graphics& g)
 
 void PositionControls::sliderValueChanged (juce::Slider*)
 {
-    sendChangeMessage();
+    if (onMove != nullptr)
+        onMove();
 }

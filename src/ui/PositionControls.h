@@ -4,9 +4,9 @@
 
 /** Four value bars, X, Y, HEIGHT and ANGLE, with which the user types or drags a position on the stage
     in metres and a direction in degrees. The panel knows no parameters: its owner sets the bars' ranges
-    and values (without notification) and listens for the change message the panel sends whenever the
-    user moves a bar; several moves before the message loop runs give one message. Message thread. */
-class PositionControls : public juce::Component, public juce::Slider::Listener, public juce::ChangeBroadcaster
+    and values (without notification), and onMove tells it at once of every move the user makes.
+    Message thread. */
+class PositionControls : public juce::Component, public juce::Slider::Listener
 {
 public:
     /** An angle bar that wraps around: its two ends, -180 and 181, are the same direction as 180 and
@@ -32,6 +32,7 @@ public:
 
     juce::Slider xSlider, ySlider, heightSlider;
     DirectionSlider angleSlider;
+    std::function<void()> onMove;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PositionControls)

@@ -1,4 +1,5 @@
 #include "ui/ZolInstanceControlsComponent.h"
+#include "ui/EditorContext.h"
 #include "ui/ZolDrawMethods.h"
 
 namespace
@@ -6,8 +7,8 @@ namespace
 constexpr int contentInset = 5, contentBottomInset = 15;
 }
 
-ZolInstanceControlsComponent::Container::Container (PluginInstanceSelection& editorSelection)
-    : SelectionBasedPluginInstanceComponent (editorSelection)
+ZolInstanceControlsComponent::Container::Container (EditorContext& c)
+    : SelectionBasedPluginInstanceComponent (c.getSelection()), context (c)
 {
     setName ("ZolInstanceControlsComponent");
     selectionChanged();
@@ -18,7 +19,7 @@ ZolInstanceControlsComponent::Container::~Container() = default;
 std::unique_ptr<juce::Component>
 ZolInstanceControlsComponent::Container::createComponent (PluginInstance& instance)
 {
-    return std::make_unique<ZolInstanceControlsComponent> (instance);
+    return std::make_unique<ZolInstanceControlsComponent> (context, instance);
 }
 
 ZolInstanceControlsComponent* ZolInstanceControlsComponent::Container::getControls() const noexcept
@@ -38,8 +39,8 @@ void ZolInstanceControlsComponent::Container::resized()
                           getHeight() - contentBottomInset);
 }
 
-ZolInstanceControlsComponent::ZolInstanceControlsComponent (PluginInstance& instance)
-    : PluginInstanceComponent (instance), modules (instance)
+ZolInstanceControlsComponent::ZolInstanceControlsComponent (EditorContext& context, PluginInstance& instance)
+    : PluginInstanceComponent (instance), modules (context, instance)
 {
     viewport.setViewedComponent (&modules, false);
     viewport.setScrollBarThickness (scrollBarThickness);

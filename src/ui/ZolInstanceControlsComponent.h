@@ -16,7 +16,7 @@ public:
     class Container : public SelectionBasedPluginInstanceComponent
     {
     public:
-        explicit Container (PluginInstanceSelection& editorSelection);
+        explicit Container (EditorContext& context);
         ~Container() override;
 
         std::unique_ptr<juce::Component> createComponent (PluginInstance& instance) override;
@@ -27,12 +27,14 @@ public:
         ZolInstanceControlsComponent* getControls() const noexcept;
 
     private:
+        EditorContext& context;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Container)
     };
 
     static constexpr int scrollBarThickness = 10;
 
-    explicit ZolInstanceControlsComponent (PluginInstance& instance);
+    ZolInstanceControlsComponent (EditorContext& context, PluginInstance& instance);
     ~ZolInstanceControlsComponent() override;
 
     void paint (juce::Graphics& g) override;

@@ -1,5 +1,5 @@
 #include "ui/ZolPreferences.h"
-#include "processor/ZolGlobalProcessor.h"
+#include "processor/ZolGlobalSettings.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolFont.h"
@@ -10,11 +10,6 @@ constexpr int sectionX = 10, audioTop = 34, audioHeight = 64, aboutTop = 212, ab
 constexpr int rowHeight = 22, firstRowY = 24, secondRowY = 50;
 constexpr float titleHeight = 16.0f, noteHeight = 13.0f;
 
-ZolGlobalSettings* globalSettings()
-{
-    auto* global = ZolGlobalProcessor::getInstance();
-    return global != nullptr ? &global->getSettings() : nullptr;
-}
 } // namespace
 
 ZolPreferences::Rows ZolPreferences::rowsFor (juce::Rectangle<int> s)
@@ -24,7 +19,7 @@ ZolPreferences::Rows ZolPreferences::rowsFor (juce::Rectangle<int> s)
     return {left, width, (int) (width * 0.22), (int) (width * 0.22 + 6), (int) (width * 0.78 - 6)};
 }
 
-ZolPreferences::ZolPreferences() : juce::Component ("ZolPreferences")
+ZolPreferences::ZolPreferences (ZolGlobalSettings& s) : juce::Component ("ZolPreferences"), settings (s)
 {
     closeButton.addListener (this);
     closeButton.setButtonText ("CLOSE");
@@ -32,9 +27,7 @@ ZolPreferences::ZolPreferences() : juce::Component ("ZolPreferences")
 
     morphingSwitch.addListener (this);
     morphingSwitch.setClickingTogglesState (true);
-    auto* settings = globalSettings();
-    morphingSwitch.setToggleState (settings != nullptr && settings->getERMorphing(),
-                                   juce::dontSendNotification);
+    morphingSwitch.setToggleState (settings.getERMorphing(), juce::dontSendNotification);
     addAndMakeVisible (morphingSwitch);
 
     supportLabel.setText (supportText, juce::dontSendNotification);
@@ -110,8 +103,7 @@ void ZolPreferences::buttonClicked (juce::Button* button)
     if (button != &morphingSwitch)
         return;
 
-    auto* settings = globalSettings();
     const bool wanted = morphingSwitch.getToggleState();
-    if (settings != nullptr && settings->getERMorphing() != wanted)
-        settings->setERMorphing (wanted);
+    if (settings.getERMorphing() != wanted)
+        settings.setERMorphing (wanted);
 }

@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class ZolGlobalSettings;
+
 /** The preferences window inside the editor: the process-wide early-reflection position-morphing switch
     and where to get support. It takes the switch's state once, when built; a click compares with the
     current setting, so one made elsewhere meanwhile is never undone by accident. Message thread. */
@@ -22,7 +24,7 @@ public:
     };
     static Rows rowsFor (juce::Rectangle<int> section);
 
-    ZolPreferences();
+    explicit ZolPreferences (ZolGlobalSettings& settings);
     ~ZolPreferences() override;
 
     void paint (juce::Graphics& g) override;
@@ -35,6 +37,7 @@ public:
     ZolLabel& getWebsiteLabel() noexcept { return websiteLabel; }
 
 private:
+    ZolGlobalSettings& settings;
     ZolButtonLarge closeButton;
     ZolToggleButton morphingSwitch;
     ZolLabel supportLabel, websiteLabel;

@@ -1,6 +1,5 @@
 #include "ui/ZolPresetMenu.h"
 #include "framework/PresetManager.h"
-#include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolDrawMethods.h"
@@ -39,7 +38,7 @@ juce::File presetOf (const PluginParameters& parameters, const juce::File& prese
 ZolPresetMenu::ZolPresetMenu (PluginInstance& instance, juce::Component& button, juce::Component& root,
                               const juce::File& folder)
     : PluginInstanceComponent (instance), presetMenuButton (&button), editorRoot (&root),
-      presetFolder (folder), preset (presetOf (parameters, folder)),
+      presetFolder (folder), preset (presetOf (instance.getParameters(), folder)),
       preselection (preselectionFor (folder, preset))
 {
     setName ("ZolPresetMenu");
@@ -100,12 +99,6 @@ ZolPresetMenu::~ZolPresetMenu()
 }
 
 void ZolPresetMenu::showOrHide (std::unique_ptr<ZolPresetMenu>& menu, PluginInstance& instance,
-                                juce::Component& presetMenuButton)
-{
-    showOrHide (menu, instance, presetMenuButton, defaultPresetFolder());
-}
-
-void ZolPresetMenu::showOrHide (std::unique_ptr<ZolPresetMenu>& menu, PluginInstance& instance,
                                 juce::Component& presetMenuButton, const juce::File& presetFolder)
 {
     if (menu != nullptr)
@@ -122,12 +115,6 @@ void ZolPresetMenu::showOrHide (std::unique_ptr<ZolPresetMenu>& menu, PluginInst
     menu->setVisible (true);
     root->addAndMakeVisible (*menu);
     menu->place();
-}
-
-juce::File ZolPresetMenu::defaultPresetFolder()
-{
-    auto* global = ZolGlobalProcessor::getInstance();
-    return global != nullptr ? global->getSettings().getPresetDirectory() : juce::File();
 }
 
 juce::Component* ZolPresetMenu::findEditorRoot (juce::Component* start)

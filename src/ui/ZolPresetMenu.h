@@ -30,17 +30,12 @@ public:
                    const juce::File& presetFolder);
     ~ZolPresetMenu() override;
 
-    /** The one call that opens the browser from a button of an instance's header: the first call builds
-        it as a child of the editor holding the button and shows it; later calls hide or show that same
-        browser. Nothing happens when the button is not inside an editor. */
-    static void showOrHide (std::unique_ptr<ZolPresetMenu>& menu, PluginInstance& instance,
-                            juce::Component& presetMenuButton);
-    /** The same, over another preset folder. */
+    /** The one call that opens the browser over a preset folder (the editor context's) from a button of
+        an instance's header: the first call builds it as a child of the editor holding the button and
+        shows it; later calls hide or show that same browser. Nothing happens when the button is not
+        inside an editor. */
     static void showOrHide (std::unique_ptr<ZolPresetMenu>& menu, PluginInstance& instance,
                             juce::Component& presetMenuButton, const juce::File& presetFolder);
-
-    /** The user's preset folder as the global settings name it; no file without a global processor. */
-    static juce::File defaultPresetFolder();
     /** The editor window a component lies in: its first ancestor named "ZolUserInterface". */
     static juce::Component* findEditorRoot (juce::Component* start);
     /** Centred over the module band of an editor of that width, ending 6 pixels above the button's top

@@ -1,7 +1,5 @@
 #include "ui/ZolUserInterface.h"
-#include "framework/AudioPluginServer.h"
 #include "framework/AudioProcessorAdapter.h"
-#include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolImages.h"
@@ -18,13 +16,6 @@ const juce::Colour windowColour (0xff202226);
 PluginInstance& ownInstanceOf (juce::AudioProcessor* processor)
 {
     return dynamic_cast<AudioProcessorAdapter&> (*processor).getPluginInstance();
-}
-
-PluginParameters* groupOneParameters()
-{
-    auto* global = ZolGlobalProcessor::getInstance();
-    auto* group = global != nullptr ? global->getGroup (1) : nullptr;
-    return group != nullptr ? &group->getParameters() : nullptr;
 }
 
 } // namespace
@@ -44,10 +35,10 @@ void ZolUserInterface::ZolUserInterfaceBoundsConstrainer::checkBounds (juce::Rec
 }
 
 ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
-    : juce::AudioProcessorEditor (processorToEdit), selection (ownInstanceOf (processorToEdit)),
-      groupManager (selection), stagePanel (selection, groupManager), resizeCorner (this, &constrainer)
+    : juce::AudioProcessorEditor (processorToEdit),
+      context (ownInstanceOf (processorToEdit), EditorContext::globalProcessorOf (*processorToEdit)),
+      resizeCorner (this, &constrainer), sizeBinding (context, ParameterBinding::Target::group (1), {})
 {
-    sizeParameters = groupOneParameters();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     setName ("ZolUserInterface");
 
@@ -66,9 +57,7 @@ ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
     setResizable (true, false);
     setConstrainer (&constrainer);
 
-    const auto size = sizeToRestore (sizeParameters != nullptr
-                                         ? sizeParameters->getValue<juce::String> (ZOL::UserInterface::Size)
-                                         : juce::String());
+    const auto size = sizeToRestore (sizeBinding.getValue<juce::String> (ZOL::UserInterface::Size));
     setSize (size.getWidth(), size.getHeight());
 }
 
@@ -133,8 +122,8 @@ void ZolUserInterface::resized()
     stagePanel.setBounds (layout.stagePanel);
     resizeCorner.setBounds (layout.resizeCorner);
 
-    if (sizeParameters != nullptr)
-        sizeParameters->setValue (ZOL::UserInterface::Size, getBounds().toString(), juce::sendNotification);
+    // The window's size is kept for the next editor, but it is no edit of the project.
+    sizeBinding.storeViewState (ZOL::UserInterface::Size, getBounds().toString());
 
     preferences.setBounds (layout.preferences);
     repaint();

@@ -1,24 +1,23 @@
 #pragma once
 
-#include "framework/PluginInstanceSelection.h"
+#include "ui/EditorContext.h"
+#include "ui/ParameterBinding.h"
 #include "ui/ZolInstanceControlsComponent.h"
 #include "ui/ZolLookAndFeel.h"
 #include "ui/ZolPreferences.h"
 #include "ui/ZolToolbar.h"
 #include "ui/list/ZolListComponent.h"
-#include "ui/panels/UserInterfaceGroupManager.h"
 #include "ui/panels/ZolGlobalControlsComponent.h"
 #include "ui/stage/StageComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class PluginParameters;
-
 /** The editor every instance opens: whichever instance's editor it is, it shows every instance of the
-    process. It owns the selection and the group manager that tie its panels together, keeps its size in
-    group 1's "UI Size" (read when built, written on every layout), lays out its panels and draws the
-    window's background and the stage's frame. Message thread. */
+    process. It owns the context (the selection, the group manager, the groups and settings) that it
+    hands down to its panels, keeps its size in group 1's "UI Size" (read when built, written on every
+    layout), lays out its panels and draws the window's background and the stage's frame. Message
+    thread. */
 class ZolUserInterface : public juce::AudioProcessorEditor
 {
 public:
@@ -57,8 +56,9 @@ public:
 
     static Layout layoutFor (int width, int height);
 
-    PluginInstanceSelection* getSelection() noexcept { return &selection; }
-    UserInterfaceGroupManager& getGroupManager() noexcept { return groupManager; }
+    EditorContext& getContext() noexcept { return context; }
+    PluginInstanceSelection* getSelection() noexcept { return &context.getSelection(); }
+    UserInterfaceGroupManager& getGroupManager() noexcept { return context.getGroups(); }
     juce::Rectangle<int> getStageFrame() const noexcept { return stageFrame; }
     juce::ComponentBoundsConstrainer& getResizeConstrainer() noexcept { return constrainer; }
     juce::Component& getPreferencesWindow() noexcept { return preferences; }
@@ -73,18 +73,18 @@ private:
 
     // Built first: the first editor's look and feel loads the theme its panels draw with.
     ZolLookAndFeel lookAndFeel;
-    PluginInstanceSelection selection;
-    UserInterfaceGroupManager groupManager;
-    ZolToolbar toolbar{groupManager};
-    ZolListComponent listColumn{selection};
-    ZolGlobalControlsComponent groupControls{selection, groupManager};
-    ZolInstanceControlsComponent::Container instanceControls{selection};
-    StageComponent stagePanel;
+    EditorContext context;
+    ZolToolbar toolbar{context.getGroups()};
+    ZolListComponent listColumn{context};
+    ZolGlobalControlsComponent groupControls{context};
+    ZolInstanceControlsComponent::Container instanceControls{context};
+    StageComponent stagePanel{context};
     juce::Rectangle<int> stageFrame;
     ZolUserInterfaceBoundsConstrainer constrainer;
     juce::ResizableCornerComponent resizeCorner;
-    PluginParameters* sizeParameters = nullptr;
-    ZolPreferences preferences;
+    // Group 1's set, where the editor keeps its size.
+    ParameterBinding sizeBinding;
+    ZolPreferences preferences{context.getSettings()};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolUserInterface)
 };

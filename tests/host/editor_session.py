@@ -415,9 +415,12 @@ def steps(session):
         def arrived():
             box = s.screen.colour_box(HANDLE, "2%", (target[0] - 24, target[1] - 24, 48, 48))
             return box is not None and 10 <= box[2] <= 40 and abs(box[0] + box[2] // 2 - target[0]) <= 2
+        s.host.take_gestures()
         if not s.drag(s.array, target, arrived):
             raise StepFailed("the array does not follow the pointer to %s" % (target,))
         s.array = target
+        # The array is the group's: no parameter of the instance tells the host of the move.
+        s.host.check_project_changed("the array drag")
 
     def zoom_in():
         found = s.find_source(s.source, 30)
@@ -895,6 +898,9 @@ class Standalone:
         # The Standalone is its own host: it reports nothing of them.
         pass
 
+    def check_project_changed(self, edit):
+        pass
+
     def stop(self):
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
@@ -979,6 +985,17 @@ class TestHost:
         if not whole:
             raise StepFailed("the host did not see one whole gesture (begin, values, end) on %s: %s" %
                              (parameter, " ".join(events) or "nothing"))
+
+    def check_project_changed(self, edit):
+        """The host heard that its project changed, as a host that asks "save changes?" goes by it."""
+        events = []
+
+        def heard():
+            events.extend(self.take_gestures())
+            return "changed:project" in events
+        if not wait_for(heard, pause=0.2):
+            raise StepFailed("the host did not hear that %s changed its project: %s" %
+                             (edit, " ".join(events) or "nothing"))
 
     def stop(self):
         if self.process.poll() is None:
@@ -1100,6 +1117,9 @@ class Jalv:
         pass
 
     def check_gestures(self, session, parameter):
+        pass
+
+    def check_project_changed(self, edit):
         pass
 
     def stop(self):

@@ -69,7 +69,7 @@ const std::vector<Row>& table()
          1.0f},
         {&Room::RoomID, 0x526F4944, "Room ID", Kind::Int, 0, 0, 0, "", 1.0f},
         {&Room::SeatingPlan, 0x53656174, "Seating Plan", Kind::Int, 0, 0, 0, "", 1.0f},
-        {&Global::OutputGain, 0x474F4C76, "Global Output Gain", Kind::Double, 0.0, -100, 12, "", 1.0f},
+        {&Global::OutputGain, 0x474F4C76, "Global Output Gain", Kind::Double, 0.0, -100, 12, "", 3.5f},
         {&Global::DryWet, 0x44725765, "Global Dry Wet", Kind::Double, 0.0, -100, 100, "", 1.0f},
         {&UserInterface::Size, 0x5569537A, "UI Size", Kind::String, "-1 -1 1350 800", 0, 0, "", 1.0f},
         {&UserInterface::Zoom, 0x55695A6F, "UI Zoom Pixel Per M", Kind::Int, 20, 0, 0, "", 1.0f},

@@ -6,6 +6,7 @@
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
+#include "ui/EditorContext.h"
 #include "ui/ZolUserInterface.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ protected:
     void TearDown() override
     {
         editors.clear();
+        contexts.clear();
         processors.clear();
         EXPECT_EQ (AudioPluginServer::getInstance(), nullptr) << "an instance outlived its test";
     }
@@ -63,6 +65,14 @@ protected:
         return *editor;
     }
 
+    /** What an editor of the processor hands its panels, for a panel built without the editor. */
+    EditorContext& contextFor (ZolAudioProcessor& processor)
+    {
+        contexts.push_back (std::make_unique<EditorContext> (processor.getPluginInstance(),
+                                                             EditorContext::globalProcessorOf (processor)));
+        return *contexts.back();
+    }
+
     static PluginParameters& groupParameters (int group)
     {
         return ZolGlobalProcessor::getInstance()->getGroup (group)->getParameters();
@@ -71,5 +81,6 @@ protected:
     static PluginInstance& instanceOf (ZolAudioProcessor& processor) { return processor.getPluginInstance(); }
 
     std::vector<std::unique_ptr<ZolAudioProcessor>> processors;
+    std::vector<std::unique_ptr<EditorContext>> contexts;
     std::vector<std::unique_ptr<ZolUserInterface>> editors;
 };

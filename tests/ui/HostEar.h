@@ -2,7 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** What a host hears of one processor's parameters: "begin N", "value N", "end N" by host index. */
+/** What a host hears of one processor's parameters: "begin N", "value N", "end N" by host index, and
+    how often the project changed otherwise. */
 struct HostEar : juce::AudioProcessorListener
 {
     explicit HostEar (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
@@ -20,7 +21,11 @@ struct HostEar : juce::AudioProcessorListener
     {
         heard.add ("end " + juce::String (index));
     }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++projectChanges;
+    }
 
     /** Everything heard since the last call. */
     juce::String take()
@@ -43,4 +48,6 @@ struct HostEar : juce::AudioProcessorListener
 
     juce::AudioProcessor& processor;
     juce::StringArray heard;
+    /** How often the processor told its host that its project changed beyond the parameters. */
+    int projectChanges = 0;
 };

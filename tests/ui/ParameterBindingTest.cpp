@@ -2,6 +2,7 @@
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
 #include "HostEar.h"
+#include "scene/SoundSourceArray.h"
 #include "ui/ParameterBinding.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ protected:
     std::unique_ptr<ParameterBinding> bind (ZolUserInterface& editor, ParameterBinding::Target target,
                                             const Parameter& watched)
     {
-        return std::make_unique<ParameterBinding> (target, *editor.getSelection(), editor.getGroupManager(),
+        return std::make_unique<ParameterBinding> (editor.getContext(), target,
                                                    std::initializer_list<const Parameter*>{&watched},
                                                    [this] { ++refreshes; });
     }
@@ -28,7 +29,7 @@ TEST_F (ParameterBindingTest, AnInstancePanelFollowsTheSelectionAndHearsOnlyTheS
     auto& own = addProcessor();
     auto& other = addProcessor();
     auto& editor = openEditor (own);
-    auto binding = bind (editor, ParameterBinding::Target::selectedInstance, ZOL::PluginInstance::Name);
+    auto binding = bind (editor, ParameterBinding::Target::selectedInstance(), ZOL::PluginInstance::Name);
     EXPECT_EQ (refreshes, 1) << "reads its values once when built";
     EXPECT_EQ (binding->getParameters(), &own.getInstanceParameters());
 
@@ -55,7 +56,7 @@ TEST_F (ParameterBindingTest, AnInstancePanelFollowsTheSelectionAndHearsOnlyTheS
 TEST_F (ParameterBindingTest, AGroupPanelFollowsTheShownGroup)
 {
     auto& editor = openEditor (addProcessor());
-    auto binding = bind (editor, ParameterBinding::Target::selectedGroup, ZOL::Room::RoomID);
+    auto binding = bind (editor, ParameterBinding::Target::selectedGroup(), ZOL::Room::RoomID);
     EXPECT_EQ (binding->getParameters(), &groupParameters (1));
 
     editor.getGroupManager().selectGroup (3);
@@ -76,7 +77,8 @@ TEST_F (ParameterBindingTest, HostParametersAreWrittenThroughTheHostInsideAGestu
 {
     auto& processor = addProcessor();
     auto& editor = openEditor (processor);
-    auto binding = bind (editor, ParameterBinding::Target::selectedInstance, ZOL::PluginInstance::OutputGain);
+    auto binding =
+        bind (editor, ParameterBinding::Target::selectedInstance(), ZOL::PluginInstance::OutputGain);
     HostEar host (processor);
 
     binding->setValue (ZOL::PluginInstance::OutputGain, -6.0);
@@ -110,7 +112,7 @@ TEST_F (ParameterBindingTest, ARefreshNeverWritesAParameter)
     std::unique_ptr<ParameterBinding> binding;
     bool writeBack = false;
     binding = std::make_unique<ParameterBinding> (
-        ParameterBinding::Target::selectedInstance, *editor.getSelection(), editor.getGroupManager(),
+        editor.getContext(), ParameterBinding::Target::selectedInstance(),
         std::initializer_list<const Parameter*>{&ZOL::PluginInstance::Name},
         [&]
         {
@@ -128,4 +130,94 @@ TEST_F (ParameterBindingTest, ARefreshNeverWritesAParameter)
 #if JUCE_LOG_ASSERTIONS
     EXPECT_EQ (expected.seen(), 1) << "and says so where the fault is";
 #endif
+}
+
+TEST_F (ParameterBindingTest, AnInstancesGroupIsFollowedWhenTheInstanceChangesGroup)
+{
+    auto& own = addProcessor();
+    auto& other = addProcessor (2);
+    auto& editor = openEditor (own);
+    auto binding = bind (editor, ParameterBinding::Target::groupOf (instanceOf (other)), ZOL::Room::RoomID);
+    EXPECT_EQ (binding->getParameters(), &groupParameters (2));
+    EXPECT_EQ (refreshes, 1);
+
+    setGroup (other, 5);
+    EXPECT_EQ (binding->getParameters(), &groupParameters (5));
+    EXPECT_EQ (refreshes, 2);
+    // A damaged group number is group 1, as everywhere else.
+    setGroup (other, 99);
+    EXPECT_EQ (binding->getParameters(), &groupParameters (1));
+
+    groupParameters (5).setValue (ZOL::Room::RoomID, fourCC ("Cath"), juce::sendNotification);
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_EQ (refreshes, 3) << "the group it left is not watched";
+    groupParameters (1).setValue (ZOL::Room::RoomID, fourCC ("Chur"), juce::sendNotification);
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_EQ (refreshes, 4);
+}
+
+TEST_F (ParameterBindingTest, GroupWritesTellTheOwnInstancesHostViewStateDoesNot)
+{
+    auto& own = addProcessor();
+    auto& editor = openEditor (own);
+    HostEar host (own);
+    auto binding = bind (editor, ParameterBinding::Target::selectedGroup(), ZOL::Room::RoomID);
+
+    binding->setValue (ZOL::Room::RoomID, fourCC ("Chur"));
+    EXPECT_EQ (host.projectChanges, 1);
+    binding->storeViewState (ZOL::UserInterface::Zoom, 35);
+    EXPECT_EQ (host.projectChanges, 1);
+    EXPECT_EQ (groupParameters (1).getValue<int> (ZOL::UserInterface::Zoom), 35);
+    EXPECT_EQ (host.take(), "") << "no host parameter moved";
+}
+
+// A block value is edited field by field: what others stored since the panel's last refresh stays.
+TEST_F (ParameterBindingTest, ABlockEditReadsTheStoredBlockBeforeItWrites)
+{
+    auto& own = addProcessor();
+    auto& editor = openEditor (own);
+    auto binding =
+        bind (editor, ParameterBinding::Target::instance (instanceOf (own)), ZOL::SoundSource::Setup);
+    SoundSourceArray shown;
+    shown.position = {1.0f, 2.0f, 3.0f};
+
+    SoundSourceArray stored;
+    stored.position = {-4.0f, 5.0f, 1.5f};
+    stored.direction = {1.0f, 0.0f, 0.0f};
+    own.getInstanceParameters().setValue (ZOL::SoundSource::Setup, stored.toVar(),
+                                          juce::dontSendNotification);
+
+    const auto written = binding->update (ZOL::SoundSource::Setup, shown,
+                                          [] (SoundSourceArray& array) { array.position.x = 0.5f; });
+    SoundSourceArray result;
+    result.loadFromVar (own.getInstanceParameters().getValue<juce::var> (ZOL::SoundSource::Setup));
+    EXPECT_EQ (result.position, (Point3d{0.5f, 5.0f, 1.5f}));
+    EXPECT_EQ (result.direction, (Vector3d{1.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE (written.toVar().equalsWithSameType (result.toVar()));
+
+    // A stored value that is no array keeps the one shown.
+    own.getInstanceParameters().setValue (ZOL::SoundSource::Setup, "damaged", juce::dontSendNotification);
+    binding->update (ZOL::SoundSource::Setup, shown,
+                     [] (SoundSourceArray& array) { array.position.y = -1.0f; });
+    result.loadFromVar (own.getInstanceParameters().getValue<juce::var> (ZOL::SoundSource::Setup));
+    EXPECT_EQ (result.position, (Point3d{1.0f, -1.0f, 3.0f}));
+}
+
+// Edits queued for the message loop are made once, in the set they were queued for.
+TEST_F (ParameterBindingTest, QueuedEditsAreMadeOnceAndOnlyInTheirSet)
+{
+    auto& own = addProcessor();
+    auto& editor = openEditor (own);
+    auto binding = bind (editor, ParameterBinding::Target::selectedGroup(), ZOL::Room::RoomID);
+    int made = 0;
+    for (int i = 0; i < 3; ++i)
+        binding->post ([&] { ++made; });
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return !binding->hasPostedEdit(); }));
+    EXPECT_EQ (made, 1) << "several before the loop runs give one";
+
+    binding->post ([&] { ++made; });
+    editor.getGroupManager().selectGroup (2);
+    binding->deliverPostedEdit();
+    ASSERT_TRUE (dispatchMessagesPostedSoFar());
+    EXPECT_EQ (made, 1) << "made in group 1, dropped in group 2";
 }

@@ -6,9 +6,8 @@
 namespace
 {
 /** Counts the change callbacks the panel's owner gets. */
-struct ChangeCounter : juce::ChangeListener
+struct ChangeCounter
 {
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
     int calls = 0;
 };
 
@@ -48,7 +47,7 @@ protected:
     PositionControlsTest()
     {
         panel.setBounds (0, 0, 230, PositionControls::panelHeight);
-        panel.addChangeListener (&owner);
+        panel.onMove = [this] { ++owner.calls; };
     }
 
     PositionControls panel;
@@ -111,19 +110,20 @@ TEST_F (PositionControlsTest, ValuesTheOwnerSetsAreNeitherWrappedNorAnnounced)
     EXPECT_EQ (owner.calls, 0);
 }
 
-TEST_F (PositionControlsTest, SeveralMovesBeforeTheLoopRunsGiveOneMessage)
+TEST_F (PositionControlsTest, EveryBarTheUserMovesIsAnnouncedAtOnce)
 {
-    drag (panel.xSlider, -30.0f);
-    drag (panel.heightSlider, -30.0f);
-    type (panel.angleSlider, "45");
-    EXPECT_EQ (owner.calls, 0);
-    ASSERT_TRUE (dispatchMessagesUntil ([this] { return owner.calls > 0; }));
-    ASSERT_TRUE (dispatchMessagesPostedSoFar());
-    EXPECT_EQ (owner.calls, 1);
-
-    type (panel.ySlider, "4");
-    ASSERT_TRUE (dispatchMessagesUntil ([this] { return owner.calls > 1; }));
-    EXPECT_EQ (owner.calls, 2);
+    // The owner learns of a move while the set it was made in is still the one shown.
+    const std::pair<juce::Slider*, std::function<void()>> moves[] = {
+        {&panel.xSlider, [this] { drag (panel.xSlider, -30.0f); }},
+        {&panel.heightSlider, [this] { drag (panel.heightSlider, -30.0f); }},
+        {&panel.angleSlider, [this] { type (panel.angleSlider, "45"); }},
+        {&panel.ySlider, [this] { type (panel.ySlider, "4"); }}};
+    for (const auto& [bar, move] : moves)
+    {
+        const int before = owner.calls;
+        move();
+        EXPECT_GT (owner.calls, before) << bar->getTextValueSuffix();
+    }
 }
 
 TEST (PositionControlsLayout, BarsShareTheWidthInTwoColumns)

@@ -312,7 +312,7 @@ bool openPresetMenu (ZolUserInterface& ui, PluginInstance& instance, juce::Compo
     constexpr int headerButtonX = 546, headerTop = 6;
     anchor.setBounds (band.getX() + headerButtonX, band.getY() + headerTop, 29, 29);
     ui.addAndMakeVisible (anchor);
-    ZolPresetMenu::showOrHide (menu, instance, anchor);
+    ZolPresetMenu::showOrHide (menu, instance, anchor, ui.getContext().getPresetFolder());
     if (menu == nullptr)
         return false;
     return dispatchMessagesUntil (
@@ -560,7 +560,7 @@ int drawSheet (const Options& options)
     has to exist while the tone plays. */
 int drawModules (const Options& options, ZolAudioProcessor& processor)
 {
-    auto sheet = ModuleSheet::create (processor.getPluginInstance(), options.modules);
+    auto sheet = ModuleSheet::create (processor, options.modules);
     if (sheet == nullptr)
     {
         std::cerr << "--module names speaker, direct, early or output\n";
@@ -663,8 +663,8 @@ int run (Options options)
         if (options.presets)
         {
             auto& instance = processors[(size_t) options.editor]->getPluginInstance();
-            makeDemoPresets (ZolPresetMenu::defaultPresetFolder());
-            const auto preset = ZolPresetMenu::defaultPresetFolder().getChildFile (options.preset);
+            makeDemoPresets (ui.getContext().getPresetFolder());
+            const auto preset = ui.getContext().getPresetFolder().getChildFile (options.preset);
             instance.getParameters().setValue (ZOL::PluginInstance::Preset, preset.getFullPathName(),
                                                juce::sendNotification);
             if (!openPresetMenu (ui, instance, presetButton, presetMenu, preset))

@@ -7,36 +7,38 @@
 namespace
 {
 /** The module of a name with the width the module strip gives it. */
-std::pair<std::unique_ptr<juce::Component>, int> makeModule (PluginInstance& instance,
-                                                             const juce::String& name)
+std::pair<std::unique_ptr<juce::Component>, int> makeModule (EditorContext& context, const juce::String& name)
 {
+    auto& instance = context.getOwnInstance();
     if (name == "speaker")
-        return {std::make_unique<SoundSourceSetupComponent> (instance),
+        return {std::make_unique<SoundSourceSetupComponent> (context, instance),
                 SoundSourceSetupComponent::panelWidth};
     if (name == "direct")
-        return {std::make_unique<DirectSignalControls> (instance), 114};
+        return {std::make_unique<DirectSignalControls> (context, instance), 114};
     if (name == "early")
-        return {std::make_unique<EarlyReflectionControls> (instance), 100};
+        return {std::make_unique<EarlyReflectionControls> (context, instance), 100};
     if (name == "output")
-        return {std::make_unique<OutputControls> (instance), 96};
+        return {std::make_unique<OutputControls> (context, instance), 96};
     return {};
 }
 } // namespace
 
-ModuleSheet::ModuleSheet()
+ModuleSheet::ModuleSheet (ServerBasedAudioProcessor& processor)
+    : context (processor.getPluginInstance(), EditorContext::globalProcessorOf (processor))
 {
     // As in the editor: sliders build their text boxes with the default look and feel of the moment.
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     setLookAndFeel (&lookAndFeel);
 }
 
-std::unique_ptr<ModuleSheet> ModuleSheet::create (PluginInstance& instance, const juce::StringArray& names)
+std::unique_ptr<ModuleSheet> ModuleSheet::create (ServerBasedAudioProcessor& processor,
+                                                  const juce::StringArray& names)
 {
-    std::unique_ptr<ModuleSheet> sheet (new ModuleSheet());
+    std::unique_ptr<ModuleSheet> sheet (new ModuleSheet (processor));
     int x = gap;
     for (const auto& name : names)
     {
-        auto [module, width] = makeModule (instance, name.trim());
+        auto [module, width] = makeModule (sheet->context, name.trim());
         if (module == nullptr)
             return nullptr;
         module->setBounds (x, gap, width, moduleHeight);

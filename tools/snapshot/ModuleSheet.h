@@ -1,6 +1,7 @@
 #pragma once
 
-#include "framework/PluginInstance.h"
+#include "framework/ServerBasedAudioProcessor.h"
+#include "ui/EditorContext.h"
 #include "ui/ZolLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,8 +13,10 @@ class ModuleSheet : public juce::Component
 public:
     static constexpr int moduleHeight = 203, gap = 4;
 
-    /** Null when a name names no module. */
-    static std::unique_ptr<ModuleSheet> create (PluginInstance& instance, const juce::StringArray& names);
+    /** Modules of the processor's instance, bound as its editor binds them; null when a name names no
+        module. */
+    static std::unique_ptr<ModuleSheet> create (ServerBasedAudioProcessor& processor,
+                                                const juce::StringArray& names);
     ~ModuleSheet() override;
 
     void paint (juce::Graphics& g) override;
@@ -22,8 +25,9 @@ public:
     void updateMeters();
 
 private:
-    ModuleSheet();
+    explicit ModuleSheet (ServerBasedAudioProcessor& processor);
 
     ZolLookAndFeel lookAndFeel;
+    EditorContext context;
     juce::OwnedArray<juce::Component> modules;
 };

@@ -8,7 +8,8 @@
 // "close" ("closed"), "save <folder>" (writes instance-N.state, the plug-in's chunk of instance N
 // counted from 1, and answers "saved N"), "gestures" (what the first instance told the host of its
 // parameters since the last "gestures", in order: "gestures begin:Output_Gain value:Output_Gain:0.53
-// end:Output_Gain ...", names with '_' for ' '), "quit".
+// end:Output_Gain ...", names with '_' for ' ', and "changed:project" where it said its project changed
+// otherwise), "quit".
 #include "DispatchMessages.h"
 #include "PluginChunk.h"
 #include "SceneState.h"
@@ -109,7 +110,12 @@ public:
     {
         add ("end:" + nameOf (index));
     }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    // What a host's "save changes?" goes by: a change of the state beyond the parameters.
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            add ("changed:project");
+    }
 
     /** Everything logged since the last call, oldest first. */
     juce::String take()

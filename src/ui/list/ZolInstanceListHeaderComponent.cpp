@@ -11,8 +11,15 @@ namespace
 constexpr int buttonSize = 29, buttonPitch = 25, labelHeight = 18, swatchInset = 5, swatchSize = 17;
 }
 
-ZolInstanceListHeaderComponent::ZolInstanceListHeaderComponent (PluginInstance& instance, int row)
-    : PluginInstanceComponent (instance), rowIndex (row)
+ZolInstanceListHeaderComponent::ZolInstanceListHeaderComponent (EditorContext& context,
+                                                                PluginInstance& instance, int row)
+    : PluginInstanceComponent (instance), rowIndex (row),
+      binding (context, ParameterBinding::Target::instance (instance),
+               {&ZOL::PluginInstance::Name, &ZOL::PluginInstance::Colour, &ZOL::PluginInstance::Group},
+               [this] { refresh(); }),
+      onOff (binding, ZOL::PluginInstance::Bypass, onOffButton, ButtonAttachment::Shows::inverse),
+      solo (binding, ZOL::PluginInstance::Solo, soloButton),
+      mute (binding, ZOL::PluginInstance::Mute, muteButton)
 {
     setName (componentName);
     // The row keeps the keyboard focus when its controls are clicked, so that Return and the arrows
@@ -28,10 +35,8 @@ ZolInstanceListHeaderComponent::ZolInstanceListHeaderComponent (PluginInstance& 
     for (auto* button :
          std::initializer_list<juce::Button*>{&onOffButton, &soloButton, &muteButton, &colourFrame})
     {
-        button->addListener (this);
         button->addMouseListener (this, button == &colourFrame);
         button->setWantsKeyboardFocus (false);
-        button->setClickingTogglesState (button != &colourFrame);
     }
     soloButton.setButtonText ("S");
     muteButton.setButtonText ("M");
@@ -42,11 +47,8 @@ ZolInstanceListHeaderComponent::ZolInstanceListHeaderComponent (PluginInstance& 
     groupBox.addListener (this);
     groupBox.addMouseListener (this, true);
 
-    handleParameterChange();
-    parameterIds = {ZOL::PluginInstance::Solo.id,   ZOL::PluginInstance::Mute.id,
-                    ZOL::PluginInstance::Bypass.id, ZOL::PluginInstance::Name.id,
-                    ZOL::PluginInstance::Colour.id, ZOL::PluginInstance::Group.id};
-    parameters.addListener (this);
+    // The group box holds its items only now.
+    binding.refreshNow();
 
     for (auto* child : std::initializer_list<juce::Component*>{&nameLabel, &onOffButton, &soloButton,
                                                                &muteButton, &colourFrame, &groupBox})
@@ -62,11 +64,6 @@ ZolInstanceListHeaderComponent::~ZolInstanceListHeaderComponent()
     nameLabel.removeListener (this);
     nameLabel.hideEditor (true);
     groupBox.removeListener (this);
-}
-
-void ZolInstanceListHeaderComponent::write (const Parameter& descriptor, const juce::var& value)
-{
-    parameters.setValueFromEditor (descriptor, value);
 }
 
 void ZolInstanceListHeaderComponent::mouseDown (const juce::MouseEvent& e)
@@ -112,19 +109,8 @@ void ZolInstanceListHeaderComponent::labelTextChanged (juce::Label* label)
 {
     if (label != &nameLabel)
         return;
-    write (ZOL::PluginInstance::Name, nameLabel.getText());
-    write (ZOL::PluginInstance::Renamed, true);
-}
-
-void ZolInstanceListHeaderComponent::buttonClicked (juce::Button* button)
-{
-    const bool on = button->getToggleState();
-    if (button == &soloButton)
-        write (ZOL::PluginInstance::Solo, on);
-    else if (button == &muteButton)
-        write (ZOL::PluginInstance::Mute, on);
-    else if (button == &onOffButton)
-        write (ZOL::PluginInstance::Bypass, !on);
+    binding.setValue (ZOL::PluginInstance::Name, nameLabel.getText());
+    binding.setValue (ZOL::PluginInstance::Renamed, true);
 }
 
 void ZolInstanceListHeaderComponent::comboBoxChanged (juce::ComboBox* box)
@@ -132,14 +118,13 @@ void ZolInstanceListHeaderComponent::comboBoxChanged (juce::ComboBox* box)
     if (box != &groupBox)
         return;
     const int group = juce::jlimit (1, 8, groupBox.getSelectedId());
-    if (group != parameters.getValue<int> (ZOL::PluginInstance::Group))
-        write (ZOL::PluginInstance::Group, group);
+    if (group != binding.getValue<int> (ZOL::PluginInstance::Group))
+        binding.setValue (ZOL::PluginInstance::Group, group);
 }
 
-void ZolInstanceListHeaderComponent::handleParameterChange()
+void ZolInstanceListHeaderComponent::refresh()
 {
-    instanceColour =
-        showInstanceState (parameters, nameLabel, onOffButton, soloButton, muteButton, colourSwatch);
+    instanceColour = showInstanceState (binding, nameLabel, colourSwatch);
 
     // A damaged group shows as group 1, the group the rest of the plug-in takes it for.
     groupBox.setSelectedId (UserInterfaceGroupManager::getGroupID (pluginInstance),
@@ -153,6 +138,6 @@ void ZolInstanceListHeaderComponent::handleParameterChange()
 
 void ZolInstanceListHeaderComponent::selectedColourChanged()
 {
-    write (ZOL::PluginInstance::Colour, colourSwatch.getCurrentColour().toString());
-    write (ZOL::PluginInstance::ChangedColour, true);
+    binding.setValue (ZOL::PluginInstance::Colour, colourSwatch.getCurrentColour().toString());
+    binding.setValue (ZOL::PluginInstance::ChangedColour, true);
 }

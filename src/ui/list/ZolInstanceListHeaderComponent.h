@@ -1,7 +1,8 @@
 #pragma once
 
-#include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstanceComponent.h"
+#include "ui/ButtonAttachment.h"
+#include "ui/ParameterBinding.h"
 #include "ui/ZolButton.h"
 #include "ui/ZolColourPicker.h"
 #include "ui/ZolLabel.h"
@@ -14,8 +15,6 @@
     (unless its name is being edited) moves the instance in the list. Message thread. */
 class ZolInstanceListHeaderComponent : public PluginInstanceComponent,
                                        public juce::Label::Listener,
-                                       public juce::Button::Listener,
-                                       public AsyncParameterListener,
                                        public ColourListener,
                                        public juce::ComboBox::Listener
 {
@@ -23,7 +22,7 @@ public:
     /** The name the list accepts drops from. */
     static inline const juce::String componentName{"ZOL Instance"};
 
-    ZolInstanceListHeaderComponent (PluginInstance& instance, int rowIndex);
+    ZolInstanceListHeaderComponent (EditorContext& context, PluginInstance& instance, int rowIndex);
     ~ZolInstanceListHeaderComponent() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
@@ -32,9 +31,7 @@ public:
     void resized() override;
 
     void labelTextChanged (juce::Label* label) override;
-    void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* box) override;
-    void handleParameterChange() override;
     void selectedColourChanged() override;
 
     int getRowIndex() const noexcept { return rowIndex; }
@@ -50,7 +47,7 @@ public:
     juce::ComboBox& getGroupBox() noexcept { return groupBox; }
 
 private:
-    void write (const Parameter& descriptor, const juce::var& value);
+    void refresh();
 
     const int rowIndex;
     juce::Colour instanceColour;
@@ -61,6 +58,8 @@ private:
     ZolButton colourFrame;
     ColourComponent colourSwatch{this};
     juce::ComboBox groupBox;
+    ParameterBinding binding;
+    ButtonAttachment onOff, solo, mute;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolInstanceListHeaderComponent)
 };

@@ -1,19 +1,12 @@
 #include "ui/list/ZolListComponent.h"
-#include "framework/AudioPluginServer.h"
 #include "processor/ZolPluginParameters.h"
+#include "ui/EditorContext.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"
 
 namespace
 {
 constexpr int buttonSize = 29, buttonPitch = 25;
-
-PluginInstanceDatabase* serverDatabase()
-{
-    AudioPluginServer::createServerInstanceIfNeeded();
-    auto* server = AudioPluginServer::getInstance();
-    return server != nullptr ? &server->getDatabase() : nullptr;
-}
 
 void fillHighlight (juce::Graphics& g, juce::Colour colour, int width, int height)
 {
@@ -29,14 +22,13 @@ void fillHighlight (juce::Graphics& g, juce::Colour colour, int width, int heigh
 } // namespace
 
 //==============================================================================
-ZolInstanceListComponent::ZolInstanceListComponent (PluginInstanceSelection& selectionToFollow)
-    : juce::ListBox ({}, nullptr), database (serverDatabase()), selection (selectionToFollow)
+ZolInstanceListComponent::ZolInstanceListComponent (EditorContext& c)
+    : juce::ListBox ({}, nullptr), context (c), database (c.getDatabase()), selection (c.getSelection())
 {
     setRowHeight (rowHeight);
     setOutlineThickness (2);
     setMultipleSelectionEnabled (false);
-    if (database != nullptr)
-        database->addListener (this);
+    database.addListener (this);
     setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
     setModel (this);
@@ -46,8 +38,7 @@ ZolInstanceListComponent::ZolInstanceListComponent (PluginInstanceSelection& sel
 
 ZolInstanceListComponent::~ZolInstanceListComponent()
 {
-    if (database != nullptr)
-        database->removeListener (this);
+    database.removeListener (this);
     selection.removeListener (this);
     setModel (nullptr);
 }
@@ -67,7 +58,7 @@ void ZolInstanceListComponent::resized()
 
 int ZolInstanceListComponent::getNumRows()
 {
-    return database != nullptr ? database->getNumInstances() : 0;
+    return database.getNumInstances();
 }
 
 ZolInstanceListHeaderComponent* ZolInstanceListComponent::getRowComponent (int row) const
@@ -87,7 +78,7 @@ void ZolInstanceListComponent::paintListBoxItem (int row, juce::Graphics& g, int
 juce::Component* ZolInstanceListComponent::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
     std::unique_ptr<juce::Component> old (existing);
-    auto* instance = row < getNumRows() ? database->getInstance (row) : nullptr;
+    auto* instance = row < getNumRows() ? database.getInstance (row) : nullptr;
     if (instance == nullptr)
         return nullptr;
 
@@ -95,7 +86,7 @@ juce::Component* ZolInstanceListComponent::refreshComponentForRow (int row, bool
         if (&header->getPluginInstance() == instance)
             return old.release();
 
-    return new ZolInstanceListHeaderComponent (*instance, row);
+    return new ZolInstanceListHeaderComponent (context, *instance, row);
 }
 
 void ZolInstanceListComponent::refreshContent()
@@ -125,9 +116,9 @@ void ZolInstanceListComponent::pluginOrderChanged()
 
 int ZolInstanceListComponent::rowOf (const PluginInstance* instance) const
 {
-    if (database != nullptr && instance != nullptr)
-        for (int row = 0; row < database->getNumInstances(); ++row)
-            if (database->getInstance (row) == instance)
+    if (instance != nullptr)
+        for (int row = 0; row < database.getNumInstances(); ++row)
+            if (database.getInstance (row) == instance)
                 return row;
     return -1;
 }
@@ -139,7 +130,7 @@ void ZolInstanceListComponent::selectedRowsChanged (int)
 
     const int row = getSelectedRow (0);
     if (row >= 0)
-        selection.setSelectedInstance (database != nullptr ? database->getInstance (row) : nullptr);
+        selection.setSelectedInstance (database.getInstance (row));
     else
         selectRow (rowOf (&selection.getOwnInstance()), false, true);
 }
@@ -171,12 +162,12 @@ bool ZolInstanceListComponent::isInterestedInDragSource (const SourceDetails& de
 
 int ZolInstanceListComponent::positionIndexForInsertion (int insertionIndex) const
 {
-    const int rows = database != nullptr ? database->getNumInstances() : 0;
+    const int rows = database.getNumInstances();
     if (insertionIndex <= 0)
         return PluginInstance::positionFirst;
     if (insertionIndex >= rows)
         return PluginInstance::positionLast;
-    auto* above = database->getInstance (insertionIndex - 1);
+    auto* above = database.getInstance (insertionIndex - 1);
     return above != nullptr ? above->getPositionIndex() : PluginInstance::positionLast;
 }
 
@@ -192,12 +183,14 @@ void ZolInstanceListComponent::itemDropped (const SourceDetails& details)
     if (newIndex == moved.getPositionIndex())
         return;
 
-    moved.setPositionIndex (newIndex, juce::sendNotification);
-    moved.getParameters().markHostProjectChanged();
+    // The write re-sorts the list at once, and the rebuilt rows may no longer hold the dropped one: the
+    // list writes through a binding of its own.
+    ParameterBinding (context, ParameterBinding::Target::instance (moved), {})
+        .setValue (ZOL::PluginInstance::PositionIndex, newIndex);
 }
 
 //==============================================================================
-ZolListGlobalControls::ZolListGlobalControls() : database (serverDatabase())
+ZolListGlobalControls::ZolListGlobalControls (EditorContext& c) : context (c)
 {
     soloButton.setButtonText ("S");
     muteButton.setButtonText ("M");
@@ -208,21 +201,16 @@ ZolListGlobalControls::ZolListGlobalControls() : database (serverDatabase())
         addAndMakeVisible (button);
     }
 
-    parameterIds = {ZOL::PluginInstance::Solo.id, ZOL::PluginInstance::Mute.id,
-                    ZOL::PluginInstance::Bypass.id};
-    if (database != nullptr)
-    {
-        for (int i = 0; i < database->getNumInstances(); ++i)
-            database->getInstance (i)->getParameters().addListener (this);
-        database->addListener (this);
-    }
-    handleParameterChange();
+    auto& database = context.getDatabase();
+    for (int i = 0; i < database.getNumInstances(); ++i)
+        pluginWasAdded (*database.getInstance (i));
+    database.addListener (this);
+    refresh();
 }
 
 ZolListGlobalControls::~ZolListGlobalControls()
 {
-    if (database != nullptr)
-        database->removeListener (this);
+    context.getDatabase().removeListener (this);
 }
 
 void ZolListGlobalControls::resized()
@@ -234,25 +222,29 @@ void ZolListGlobalControls::resized()
 
 void ZolListGlobalControls::pluginWasAdded (PluginInstance& instance)
 {
-    instance.getParameters().addListener (this);
-    handleParameterChange();
+    bindings.add (new ParameterBinding (
+        context, ParameterBinding::Target::instance (instance),
+        {&ZOL::PluginInstance::Solo, &ZOL::PluginInstance::Mute, &ZOL::PluginInstance::Bypass},
+        [this] { refresh(); }));
+    refresh();
 }
 
-void ZolListGlobalControls::pluginWasDeleted (PluginInstance&)
+void ZolListGlobalControls::pluginWasDeleted (PluginInstance& instance)
 {
-    handleParameterChange();
+    for (int i = bindings.size(); --i >= 0;)
+        if (bindings.getUnchecked (i)->getParameters() == &instance.getParameters())
+            bindings.remove (i);
+    refresh();
 }
 
-void ZolListGlobalControls::handleParameterChange()
+void ZolListGlobalControls::refresh()
 {
     bool anyOn = false, anySoloed = false, anyMuted = false;
-    for (int i = 0;
-         database != nullptr && i < database->getNumInstances() && !(anyOn && anySoloed && anyMuted); ++i)
+    for (auto* binding : bindings)
     {
-        const auto& parameters = database->getInstance (i)->getParameters();
-        anyOn = anyOn || !parameters.getValue<bool> (ZOL::PluginInstance::Bypass);
-        anySoloed = anySoloed || parameters.getValue<bool> (ZOL::PluginInstance::Solo);
-        anyMuted = anyMuted || parameters.getValue<bool> (ZOL::PluginInstance::Mute);
+        anyOn = anyOn || !binding->getValue<bool> (ZOL::PluginInstance::Bypass);
+        anySoloed = anySoloed || binding->getValue<bool> (ZOL::PluginInstance::Solo);
+        anyMuted = anyMuted || binding->getValue<bool> (ZOL::PluginInstance::Mute);
     }
     onOffButton.setToggleState (anyOn, juce::dontSendNotification);
     soloButton.setToggleState (anySoloed, juce::dontSendNotification);
@@ -266,15 +258,15 @@ void ZolListGlobalControls::buttonClicked (juce::Button* button)
                                   : button == &soloButton ? &ZOL::PluginInstance::Solo
                                   : button == &muteButton ? &ZOL::PluginInstance::Mute
                                                           : nullptr;
-    if (descriptor == nullptr || database == nullptr)
+    if (descriptor == nullptr)
         return;
     const bool value = button == &onOffButton ? !on : on;
-    for (int i = 0; i < database->getNumInstances(); ++i)
-        database->getInstance (i)->getParameters().setValueFromEditor (*descriptor, value);
+    for (auto* binding : bindings)
+        binding->setValue (*descriptor, value);
 }
 
 //==============================================================================
-ZolListComponent::ZolListComponent (PluginInstanceSelection& selection) : list (selection)
+ZolListComponent::ZolListComponent (EditorContext& context) : list (context), globalControls (context)
 {
     setName ("ZolListComponent");
     addAndMakeVisible (list);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstanceDatabase.h"
 #include "framework/PluginInstanceSelection.h"
+#include "ui/ParameterBinding.h"
 #include "ui/ZolMuteButton.h"
 #include "ui/ZolOnOffButton.h"
 #include "ui/ZolSoloButton.h"
@@ -26,7 +26,7 @@ class ZolInstanceListComponent : public juce::ListBox,
 public:
     static constexpr int rowHeight = 30;
 
-    explicit ZolInstanceListComponent (PluginInstanceSelection& selection);
+    explicit ZolInstanceListComponent (EditorContext& context);
     ~ZolInstanceListComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -60,7 +60,8 @@ public:
 private:
     void refreshContent();
 
-    PluginInstanceDatabase* database = nullptr;
+    EditorContext& context;
+    PluginInstanceDatabase& database;
     PluginInstanceSelection& selection;
     // While the content is refreshed the selected row may briefly stand for another instance.
     bool refreshingContent = false;
@@ -72,18 +73,16 @@ private:
     muted. Message thread, but for the database's calls (see ZolInstanceListComponent). */
 class ZolListGlobalControls : public juce::Component,
                               public juce::Button::Listener,
-                              public AsyncParameterListener,
                               public PluginInstanceDatabase::Listener
 {
 public:
-    ZolListGlobalControls();
+    explicit ZolListGlobalControls (EditorContext& context);
     ~ZolListGlobalControls() override;
 
     void paint (juce::Graphics&) override {}
     void resized() override;
     void pluginWasAdded (PluginInstance& instance) override;
     void pluginWasDeleted (PluginInstance& instance) override;
-    void handleParameterChange() override;
     void buttonClicked (juce::Button* button) override;
 
     juce::Button& getOnOffButton() noexcept { return onOffButton; }
@@ -91,10 +90,14 @@ public:
     juce::Button& getMuteButton() noexcept { return muteButton; }
 
 private:
-    PluginInstanceDatabase* database = nullptr;
+    void refresh();
+
+    EditorContext& context;
     ZolOnOffButton onOffButton;
     ZolSoloButton soloButton;
     ZolMuteButton muteButton;
+    // One per connected instance.
+    juce::OwnedArray<ParameterBinding> bindings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolListGlobalControls)
 };
@@ -104,7 +107,7 @@ private:
 class ZolListComponent : public juce::Component, public juce::KeyListener
 {
 public:
-    explicit ZolListComponent (PluginInstanceSelection& selection);
+    explicit ZolListComponent (EditorContext& context);
     ~ZolListComponent() override;
 
     void paint (juce::Graphics& g) override;

@@ -1,6 +1,5 @@
 #include "ui/panels/DirectSignalControls.h"
 #include "processor/ZolPluginParameters.h"
-#include "ui/ParameterWatch.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolFont.h"
@@ -11,10 +10,12 @@ namespace
 constexpr int switchX = 2, switchY = 60;
 }
 
-DirectSignalControls::DirectSignalControls (PluginInstance& instance)
-    : PluginInstanceComponent (instance), levelWriter (parameters, ZOL::RoomSimulator::DirectSignalLevel)
+DirectSignalControls::DirectSignalControls (EditorContext& context, PluginInstance& instance)
+    : PluginInstanceComponent (instance), binding (context, ParameterBinding::Target::instance (instance),
+                                                   {&ZOL::RoomSimulator::Setup}, [this] { refresh(); }),
+      level (binding, ZOL::RoomSimulator::DirectSignalLevel, levelFader, ModuleFader::stepDb)
 {
-    ModuleFader::setUp (levelFader, *this);
+    ModuleFader::setUp (levelFader);
     addAndMakeVisible (levelFader);
 
     positionSwitch.addListener (this);
@@ -26,55 +27,29 @@ DirectSignalControls::DirectSignalControls (PluginInstance& instance)
     onOffButton.setClickingTogglesState (true);
     onOffButton.addListener (this);
     addAndMakeVisible (onOffButton);
-
-    parameterIds.addArray ({ZOL::RoomSimulator::Setup.id, ZOL::RoomSimulator::DirectSignalLevel.id});
-    handleParameterChange();
-    parameters.addListener (this);
 }
 
-DirectSignalControls::~DirectSignalControls()
-{
-    stopWatching (*this, parameters);
-}
+DirectSignalControls::~DirectSignalControls() = default;
 
-void DirectSignalControls::handleParameterChange()
+void DirectSignalControls::refresh()
 {
-    levelFader.setValue (parameters.getValue<double> (ZOL::RoomSimulator::DirectSignalLevel),
-                         juce::dontSendNotification);
-    setup.readFromPluginParameters (parameters);
+    setup.loadFromVar (binding.getValue<juce::var> (ZOL::RoomSimulator::Setup));
     positionSwitch.setToggleState (setup.directSignalPositioning, juce::dontSendNotification);
     onOffButton.setToggleState (setup.directSignalOn, juce::dontSendNotification);
 }
 
-void DirectSignalControls::sliderValueChanged (juce::Slider* slider)
-{
-    if (slider == &levelFader)
-        levelWriter.write (levelFader.getValue());
-}
-
-void DirectSignalControls::sliderDragStarted (juce::Slider* slider)
-{
-    if (slider == &levelFader)
-        levelWriter.dragStarted();
-}
-
-void DirectSignalControls::sliderDragEnded (juce::Slider* slider)
-{
-    if (slider == &levelFader)
-        levelWriter.dragEnded();
-}
-
 void DirectSignalControls::buttonClicked (juce::Button* button)
 {
-    // Read first: the module's copy may be older than what the stage, a preset or another editor stored.
-    setup.readFromPluginParameters (parameters);
+    // Only the clicked switch changes: the module's copy may be older than what the stage, a preset or
+    // another editor stored.
+    const bool on = onOffButton.getToggleState(), positioned = positionSwitch.getToggleState();
     if (button == &onOffButton)
-        setup.directSignalOn = onOffButton.getToggleState();
+        setup = binding.update (ZOL::RoomSimulator::Setup, setup,
+                                [on] (RoomSimulatorSetup& stored) { stored.directSignalOn = on; });
     else if (button == &positionSwitch)
-        setup.directSignalPositioning = positionSwitch.getToggleState();
-    else
-        return;
-    parameters.setValueFromEditor (ZOL::RoomSimulator::Setup, setup.toVar());
+        setup = binding.update (ZOL::RoomSimulator::Setup, setup,
+                                [positioned] (RoomSimulatorSetup& stored)
+                                { stored.directSignalPositioning = positioned; });
 }
 
 void DirectSignalControls::paint (juce::Graphics& g)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstanceComponent.h"
 #include "scene/RoomSimulatorSetup.h"
-#include "ui/HostFaderWriter.h"
+#include "ui/ParameterBinding.h"
+#include "ui/SliderAttachment.h"
 #include "ui/ZolOnOffButton.h"
 #include "ui/ZolToggleButton.h"
 
@@ -11,22 +11,15 @@
     switch and whether it is positioned by the source's place on the stage. A refresh sets the controls
     without notification, so that a value the host or a preset wrote is shown and never written back.
     Message thread. */
-class DirectSignalControls : public PluginInstanceComponent,
-                             public AsyncParameterListener,
-                             public juce::Button::Listener,
-                             public juce::Slider::Listener
+class DirectSignalControls : public PluginInstanceComponent, public juce::Button::Listener
 {
 public:
     // Captions sit 2 px below the top of their box, as every text of the editor.
     static constexpr int captionHeight = 20, captionGap = 4, textDrop = 2;
 
-    explicit DirectSignalControls (PluginInstance& instance);
+    DirectSignalControls (EditorContext& context, PluginInstance& instance);
     ~DirectSignalControls() override;
 
-    void handleParameterChange() override;
-    void sliderValueChanged (juce::Slider* slider) override;
-    void sliderDragStarted (juce::Slider* slider) override;
-    void sliderDragEnded (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -36,11 +29,14 @@ public:
     juce::Button& getPositionSwitch() noexcept { return positionSwitch; }
 
 private:
+    void refresh();
+
     juce::Slider levelFader;
     ZolOnOffButton onOffButton;
     ZolToggleButton positionSwitch;
     RoomSimulatorSetup setup;
-    HostFaderWriter levelWriter;
+    ParameterBinding binding;
+    SliderAttachment level;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DirectSignalControls)
 };

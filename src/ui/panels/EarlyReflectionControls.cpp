@@ -1,6 +1,5 @@
 #include "ui/panels/EarlyReflectionControls.h"
 #include "processor/ZolPluginParameters.h"
-#include "ui/ParameterWatch.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolFont.h"
@@ -12,72 +11,39 @@ namespace
 constexpr int switchX = 2, switchY = 60;
 }
 
-EarlyReflectionControls::EarlyReflectionControls (PluginInstance& instance)
-    : PluginInstanceComponent (instance), levelWriter (parameters, ZOL::RoomSimulator::EarlyReflectionsLevel)
+EarlyReflectionControls::EarlyReflectionControls (EditorContext& context, PluginInstance& instance)
+    : PluginInstanceComponent (instance), binding (context, ParameterBinding::Target::instance (instance),
+                                                   {&ZOL::RoomSimulator::Setup}, [this] { refresh(); }),
+      level (binding, ZOL::RoomSimulator::EarlyReflectionsLevel, levelFader, ModuleFader::stepDb),
+      diffuse (binding, ZOL::RoomSimulator::RemoveTransients, diffuseSwitch)
 {
     onOffButton.setButtonText ({});
     onOffButton.setClickingTogglesState (true);
     onOffButton.addListener (this);
     addAndMakeVisible (onOffButton);
 
-    ModuleFader::setUp (levelFader, *this);
+    ModuleFader::setUp (levelFader);
     addAndMakeVisible (levelFader);
 
     diffuseSwitch.setButtonText ({});
-    diffuseSwitch.setClickingTogglesState (true);
-    diffuseSwitch.addListener (this);
     addAndMakeVisible (diffuseSwitch);
-
-    parameterIds.addArray ({ZOL::RoomSimulator::Setup.id, ZOL::RoomSimulator::EarlyReflectionsLevel.id,
-                            ZOL::RoomSimulator::RemoveTransients.id});
-    handleParameterChange();
-    parameters.addListener (this);
 }
 
-EarlyReflectionControls::~EarlyReflectionControls()
-{
-    stopWatching (*this, parameters);
-}
+EarlyReflectionControls::~EarlyReflectionControls() = default;
 
-void EarlyReflectionControls::handleParameterChange()
+void EarlyReflectionControls::refresh()
 {
-    levelFader.setValue (parameters.getValue<double> (ZOL::RoomSimulator::EarlyReflectionsLevel),
-                         juce::dontSendNotification);
-    setup.readFromPluginParameters (parameters);
+    setup.loadFromVar (binding.getValue<juce::var> (ZOL::RoomSimulator::Setup));
     onOffButton.setToggleState (setup.earlyReflectionsOn, juce::dontSendNotification);
-    diffuseSwitch.setToggleState (parameters.getValue<bool> (ZOL::RoomSimulator::RemoveTransients),
-                                  juce::dontSendNotification);
-}
-
-void EarlyReflectionControls::sliderValueChanged (juce::Slider* slider)
-{
-    if (slider == &levelFader)
-        levelWriter.write (levelFader.getValue());
-}
-
-void EarlyReflectionControls::sliderDragStarted (juce::Slider* slider)
-{
-    if (slider == &levelFader)
-        levelWriter.dragStarted();
-}
-
-void EarlyReflectionControls::sliderDragEnded (juce::Slider* slider)
-{
-    if (slider == &levelFader)
-        levelWriter.dragEnded();
 }
 
 void EarlyReflectionControls::buttonClicked (juce::Button* button)
 {
+    // Only this switch changes: the direct signal's flags stay as stored.
+    const bool on = onOffButton.getToggleState();
     if (button == &onOffButton)
-    {
-        // Read first, so that the direct signal's flags stay as stored.
-        setup.readFromPluginParameters (parameters);
-        setup.earlyReflectionsOn = onOffButton.getToggleState();
-        parameters.setValueFromEditor (ZOL::RoomSimulator::Setup, setup.toVar());
-    }
-    else if (button == &diffuseSwitch)
-        parameters.setValueFromEditor (ZOL::RoomSimulator::RemoveTransients, diffuseSwitch.getToggleState());
+        setup = binding.update (ZOL::RoomSimulator::Setup, setup,
+                                [on] (RoomSimulatorSetup& stored) { stored.earlyReflectionsOn = on; });
 }
 
 void EarlyReflectionControls::paint (juce::Graphics& g)

@@ -1,28 +1,22 @@
 #pragma once
 
-#include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstanceComponent.h"
 #include "scene/RoomSimulatorSetup.h"
-#include "ui/HostFaderWriter.h"
+#include "ui/ButtonAttachment.h"
+#include "ui/ParameterBinding.h"
+#include "ui/SliderAttachment.h"
 #include "ui/ZolOnOffButton.h"
 #include "ui/ZolToggleButton.h"
 
 /** The EARLY REFL module of one instance: the early reflections' level (a host parameter), their
     on/off switch and DIFFUSE, which takes the transients out of them. Message thread. */
-class EarlyReflectionControls : public PluginInstanceComponent,
-                                public juce::Button::Listener,
-                                public juce::Slider::Listener,
-                                public AsyncParameterListener
+class EarlyReflectionControls : public PluginInstanceComponent, public juce::Button::Listener
 {
 public:
-    explicit EarlyReflectionControls (PluginInstance& instance);
+    EarlyReflectionControls (EditorContext& context, PluginInstance& instance);
     ~EarlyReflectionControls() override;
 
-    void sliderValueChanged (juce::Slider* slider) override;
-    void sliderDragStarted (juce::Slider* slider) override;
-    void sliderDragEnded (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
-    void handleParameterChange() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -31,11 +25,15 @@ public:
     juce::Button& getDiffuseSwitch() noexcept { return diffuseSwitch; }
 
 private:
+    void refresh();
+
     ZolOnOffButton onOffButton;
     juce::Slider levelFader;
     ZolToggleButton diffuseSwitch;
     RoomSimulatorSetup setup;
-    HostFaderWriter levelWriter;
+    ParameterBinding binding;
+    SliderAttachment level;
+    ButtonAttachment diffuse;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EarlyReflectionControls)
 };

@@ -1,6 +1,5 @@
 #include "ui/panels/InputOffsetComponent.h"
 #include "engine/InputOffsetDetector.h"
-#include "framework/AutomatableParameter.h"
 #include "processor/ZolPluginParameters.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolDrawMethods.h"
@@ -10,16 +9,14 @@
 
 namespace
 {
-constexpr double gainSpan = 20.0, faderStep = 0.1;
+constexpr double faderStep = 0.1;
 constexpr int textBoxWidth = 46, textBoxHeight = 20, captionHeight = 20, borderBelowFaders = 8,
               switchCaptionWidth = 80, switchCaptionDrop = 2;
 constexpr float captionFontHeight = 14.0f, switchFontHeight = 12.0f;
 
-void setUpFader (juce::Slider& fader, double span, const Parameter& descriptor, const char* suffix)
+void setUpFader (juce::Slider& fader, const char* suffix)
 {
-    fader.setRange (-span, span, faderStep);
     fader.setSliderStyle (juce::Slider::LinearHorizontal);
-    fader.setDoubleClickReturnValue (true, (double) descriptor.defaultValue);
     fader.setTextValueSuffix (suffix);
     // A press on the track starts a drag from the value where it was.
     fader.setSliderSnapsToMousePosition (false);
@@ -53,18 +50,19 @@ void InputOffsetComponent::BlinkingButton::timerCallback()
     setToggleState (!getToggleState(), juce::dontSendNotification);
 }
 
-InputOffsetComponent::InputOffsetComponent (PluginInstance& instance) : PluginInstanceComponent (instance)
+InputOffsetComponent::InputOffsetComponent (EditorContext& context, PluginInstance& instance)
+    : PluginInstanceComponent (instance),
+      binding (context, ParameterBinding::Target::instance (instance),
+               {&ZOL::InputOffset::Bypass, &ZOL::InputOffset::Prelisten}, [this] { refresh(); }),
+      gain (binding, ZOL::InputOffset::GainOffsetLR, gainFader, faderStep),
+      delay (binding, ZOL::InputOffset::DelayOffsetLR, delayFader, faderStep)
 {
-    offsets.gainOffset = (float) (double) ZOL::InputOffset::GainOffsetLR.defaultValue;
-    offsets.delayOffset = (float) (double) ZOL::InputOffset::DelayOffsetLR.defaultValue;
-
-    setUpFader (gainFader, gainSpan, ZOL::InputOffset::GainOffsetLR, "db");
-    setUpFader (delayFader, DelayOffsetSlider::span, ZOL::InputOffset::DelayOffsetLR, "ms");
-    for (auto* fader : std::initializer_list<juce::Slider*>{&gainFader, &delayFader})
-    {
-        fader->addListener (this);
-        addAndMakeVisible (fader);
-    }
+    // The delay fader's sine-shaped travel is made for the table's span.
+    jassert (ZOL::InputOffset::DelayOffsetLR.maximum == DelayOffsetSlider::span);
+    setUpFader (gainFader, "db");
+    setUpFader (delayFader, "ms");
+    addAndMakeVisible (gainFader);
+    addAndMakeVisible (delayFader);
 
     onOffButton.setButtonText ({});
     for (auto* button :
@@ -76,18 +74,13 @@ InputOffsetComponent::InputOffsetComponent (PluginInstance& instance) : PluginIn
         addAndMakeVisible (button);
     }
 
-    handleParameterChange();
-    parameterIds = {ZOL::InputOffset::GainOffsetLR.id, ZOL::InputOffset::DelayOffsetLR.id,
-                    ZOL::InputOffset::Bypass.id, ZOL::InputOffset::Prelisten.id};
-    parameters.addListener (this);
+    // The switches exist only now: show the module.
+    binding.refreshNow();
 }
 
 InputOffsetComponent::~InputOffsetComponent()
 {
     autoDetectButton.stopTimer();
-    // A drag cut short by the strip's rebuild still ends its gesture at the host.
-    for (auto* descriptor : openGestures)
-        parameters.endChangeGesture (*descriptor);
 }
 
 void InputOffsetComponent::resized()
@@ -130,63 +123,6 @@ void InputOffsetComponent::paint (juce::Graphics& g)
     ZolDrawMethods::bevelUpSmall (g, getLocalBounds());
 }
 
-const Parameter* InputOffsetComponent::offsetParameterOf (const juce::Slider* slider) const
-{
-    if (slider == &gainFader)
-        return &ZOL::InputOffset::GainOffsetLR;
-    if (slider == &delayFader)
-        return &ZOL::InputOffset::DelayOffsetLR;
-    return nullptr;
-}
-
-void InputOffsetComponent::writeOffset (const Parameter& descriptor, float value)
-{
-    auto* hostParameter = parameters.getAutomatableParameter (descriptor);
-    if (hostParameter == nullptr)
-        return;
-    // A change outside a drag (a key, a typed value) is a gesture of its own for the host.
-    const bool ownGesture = !openGestures.contains (&descriptor);
-    if (ownGesture)
-        parameters.beginChangeGesture (descriptor);
-    hostParameter->setValueUnnormalizedNotifyingHost ((double) value);
-    if (ownGesture)
-        parameters.endChangeGesture (descriptor);
-}
-
-void InputOffsetComponent::sliderValueChanged (juce::Slider* slider)
-{
-    if (slider == &gainFader)
-    {
-        offsets.gainOffset = (float) gainFader.getValue();
-        writeOffset (ZOL::InputOffset::GainOffsetLR, offsets.gainOffset);
-    }
-    else if (slider == &delayFader)
-    {
-        offsets.delayOffset = (float) delayFader.getValue();
-        writeOffset (ZOL::InputOffset::DelayOffsetLR, offsets.delayOffset);
-    }
-}
-
-void InputOffsetComponent::sliderDragStarted (juce::Slider* slider)
-{
-    if (auto* descriptor = offsetParameterOf (slider);
-        descriptor != nullptr && !openGestures.contains (descriptor))
-    {
-        openGestures.add (descriptor);
-        parameters.beginChangeGesture (*descriptor);
-    }
-}
-
-void InputOffsetComponent::sliderDragEnded (juce::Slider* slider)
-{
-    if (auto* descriptor = offsetParameterOf (slider);
-        descriptor != nullptr && openGestures.contains (descriptor))
-    {
-        openGestures.removeFirstMatchingValue (descriptor);
-        parameters.endChangeGesture (*descriptor);
-    }
-}
-
 void InputOffsetComponent::buttonClicked (juce::Button* button)
 {
     if (button == &onOffButton)
@@ -203,24 +139,25 @@ void InputOffsetComponent::onOffClicked()
     if (!on)
     {
         // Prelisten is impossible while the module is off.
-        if (parameters.getValue<bool> (ZOL::InputOffset::Prelisten))
-            parameters.setValueFromEditor (ZOL::InputOffset::Prelisten, false);
+        if (binding.getValue<bool> (ZOL::InputOffset::Prelisten))
+            binding.setValue (ZOL::InputOffset::Prelisten, false);
         prelistenSwitch.setToggleState (false, juce::dontSendNotification);
     }
-    parameters.setValueFromEditor (ZOL::InputOffset::Bypass, !on);
+    binding.setValue (ZOL::InputOffset::Bypass, !on);
 }
 
 void InputOffsetComponent::prelistenClicked()
 {
     if (!onOffButton.getToggleState())
         prelistenSwitch.setToggleState (false, juce::dontSendNotification);
-    parameters.setValueFromEditor (ZOL::InputOffset::Prelisten, prelistenSwitch.getToggleState());
+    binding.setValue (ZOL::InputOffset::Prelisten, prelistenSwitch.getToggleState());
 }
 
 void InputOffsetComponent::requestDetection()
 {
     // Sent on every click: the detector itself drops a request while one runs.
-    parameters.sendSignal (InputOffsetDetector::signalId);
+    if (auto* parameters = binding.getParameters())
+        parameters->sendSignal (InputOffsetDetector::signalId);
     if (!autoDetectButton.isTimerRunning())
     {
         autoDetectButton.setToggleState (true, juce::dontSendNotification);
@@ -228,14 +165,11 @@ void InputOffsetComponent::requestDetection()
     }
 }
 
-void InputOffsetComponent::handleParameterChange()
+void InputOffsetComponent::refresh()
 {
-    offsets.readFromPluginParameters (parameters);
-    gainFader.setValue (offsets.gainOffset, juce::dontSendNotification);
-    delayFader.setValue (offsets.delayOffset, juce::dontSendNotification);
-    onOffButton.setToggleState (!parameters.getValue<bool> (ZOL::InputOffset::Bypass),
+    onOffButton.setToggleState (!binding.getValue<bool> (ZOL::InputOffset::Bypass),
                                 juce::dontSendNotification);
-    prelistenSwitch.setToggleState (parameters.getValue<bool> (ZOL::InputOffset::Prelisten),
+    prelistenSwitch.setToggleState (binding.getValue<bool> (ZOL::InputOffset::Prelisten),
                                     juce::dontSendNotification);
 
     // The detector's result arrives as a write of the offsets; any change of the module ends the wait.

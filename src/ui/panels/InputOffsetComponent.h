@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/InputOffsetParameters.h"
-#include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstanceComponent.h"
+#include "ui/ParameterBinding.h"
+#include "ui/SliderAttachment.h"
 #include "ui/ZolHorizontalFader.h"
 #include "ui/ZolOnOffButton.h"
 #include "ui/ZolToggleButton.h"
@@ -15,10 +15,7 @@
     The two offsets are host parameters and are written through the host inside change gestures; the
     switches are written with notification, and only when the user clicks them: moving the pointer
     over a switch changes nothing. Message thread. */
-class InputOffsetComponent : public PluginInstanceComponent,
-                             public AsyncParameterListener,
-                             public juce::Slider::Listener,
-                             public juce::Button::Listener
+class InputOffsetComponent : public PluginInstanceComponent, public juce::Button::Listener
 {
 public:
     /** The delay fader: a sine-shaped travel over the fixed span of ±15 ms, finest around 0 ms. */
@@ -49,18 +46,14 @@ public:
     static constexpr int gainFaderY = 54, faderGap = 28, switchGap = 10, prelistenX = 3,
                          autoDetectOffset = 64;
 
-    explicit InputOffsetComponent (PluginInstance& instance);
+    InputOffsetComponent (EditorContext& context, PluginInstance& instance);
     ~InputOffsetComponent() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    void sliderValueChanged (juce::Slider* slider) override;
-    void sliderDragStarted (juce::Slider* slider) override;
-    void sliderDragEnded (juce::Slider* slider) override;
     /** A click on a switch writes it; a click on AUTO-DETECT asks for a detection. */
     void buttonClicked (juce::Button* button) override;
-    void handleParameterChange() override;
 
     ZolHorizontalFader& getGainFader() noexcept { return gainFader; }
     DelayOffsetSlider& getDelayFader() noexcept { return delayFader; }
@@ -69,20 +62,18 @@ public:
     BlinkingButton& getAutoDetectButton() noexcept { return autoDetectButton; }
 
 private:
-    const Parameter* offsetParameterOf (const juce::Slider* slider) const;
-    void writeOffset (const Parameter& descriptor, float value);
+    void refresh();
     void onOffClicked();
     void prelistenClicked();
     void requestDetection();
 
-    InputOffsetParameters offsets;
     ZolHorizontalFader gainFader;
     DelayOffsetSlider delayFader;
     ZolOnOffButton onOffButton;
     ZolToggleButton prelistenSwitch;
     BlinkingButton autoDetectButton;
-    // The offsets the user is dragging, whose host gestures are open.
-    juce::Array<const Parameter*> openGestures;
+    ParameterBinding binding;
+    SliderAttachment gain, delay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputOffsetComponent)
 };

@@ -49,8 +49,8 @@ juce::String MicrophoneChooser::getElementDescription (int index)
 
 void MicrophoneChooser::selectionChanged (int)
 {
-    if (!showingStored)
-        sendChangeMessage();
+    if (!showingStored && onChosen != nullptr)
+        onChosen();
 }
 
 void MicrophoneChooser::updateList()

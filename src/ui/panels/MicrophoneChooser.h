@@ -5,11 +5,11 @@
 class MicrophoneSetup;
 
 /** The microphone technique gallery: fourteen techniques with their descriptions, no icons. A choice by
-    the user sends a change message (asynchronous); the listener reads the chosen technique from the
-    gallery. Showing the group's technique never sends one. Two stored techniques are no longer offered;
+    the user calls onChosen at once; the owner reads the chosen technique from the gallery. Showing the
+    group's technique never calls it. Two stored techniques are no longer offered;
     an array stored with one of them is shown under its own name, after the offered ones, until the
     user chooses another. Message thread. */
-class MicrophoneChooser : public ZolGalleryModel, public ZolGallery, public juce::ChangeBroadcaster
+class MicrophoneChooser : public ZolGalleryModel, public ZolGallery
 {
 public:
     MicrophoneChooser();
@@ -38,6 +38,7 @@ public:
     static const juce::Array<int>& offeredTechniques();
 
     juce::Array<int> techniqueIds;
+    std::function<void()> onChosen;
 
 private:
     bool showingStored = false;

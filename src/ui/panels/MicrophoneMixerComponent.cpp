@@ -2,11 +2,10 @@
 #include "processor/ZolPluginParameters.h"
 #include "ui/ZolDrawMethods.h"
 
-MicrophoneMixerComponent::MicrophoneMixerComponent (PluginInstanceSelection& selection,
-                                                    UserInterfaceGroupManager& groupManager)
+MicrophoneMixerComponent::MicrophoneMixerComponent (EditorContext& context)
     : juce::Component ("MicrophoneMixerComponent"),
-      binding (ParameterBinding::Target::selectedGroup, selection, groupManager,
-               {&ZOL::MicrophoneMixer::Parameters}, [this] { handleParameterChange(); })
+      binding (context, ParameterBinding::Target::selectedGroup(), {&ZOL::MicrophoneMixer::Parameters},
+               [this] { handleParameterChange(); })
 {
 }
 

@@ -15,7 +15,7 @@ class MicrophoneMixerComponent : public juce::Component
 public:
     static constexpr int titleHeight = 26, channelWidth = 60;
 
-    MicrophoneMixerComponent (PluginInstanceSelection& selection, UserInterfaceGroupManager& groupManager);
+    explicit MicrophoneMixerComponent (EditorContext& context);
     ~MicrophoneMixerComponent() override;
 
     /** The area the strips fill in a panel of this size: centred, below the headline. */

@@ -14,23 +14,18 @@ constexpr int margin = 5, reservedBelow = 48, listMinimum = 120, descriptionHeig
 constexpr double positionInterval = 0.1;
 } // namespace
 
-MicrophoneSetupComponent::MicrophoneSetupComponent (PluginInstanceSelection& s,
-                                                    UserInterfaceGroupManager& groupManager)
-    : juce::Component ("MicrophoneSetupComponent"), selection (s),
-      binding (ParameterBinding::Target::selectedGroup, s, groupManager,
+MicrophoneSetupComponent::MicrophoneSetupComponent (EditorContext& context)
+    : juce::Component ("MicrophoneSetupComponent"),
+      binding (context, ParameterBinding::Target::selectedGroup(),
                {&ZOL::Microphone::Setup, &ZOL::Room::RoomID}, [this] { handleParameterChange(); })
 {
-    chooser.addChangeListener (this);
+    chooser.onChosen = [this] { binding.post ([this] { techniqueChosen(); }); };
     addAndMakeVisible (chooser);
-    positionControls.addChangeListener (this);
+    positionControls.onMove = [this] { binding.post ([this] { positionMoved(); }); };
     addAndMakeVisible (positionControls);
 }
 
-MicrophoneSetupComponent::~MicrophoneSetupComponent()
-{
-    chooser.removeChangeListener (this);
-    positionControls.removeChangeListener (this);
-}
+MicrophoneSetupComponent::~MicrophoneSetupComponent() = default;
 
 int MicrophoneSetupComponent::chooserHeight (int panelHeight)
 {
@@ -87,69 +82,48 @@ void MicrophoneSetupComponent::handleParameterChange()
     chooser.showTechnique (microphoneArray.techniqueId);
 }
 
-void MicrophoneSetupComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (binding.getParameters() == nullptr)
-        return;
-    if (source == &positionControls)
-        positionMoved();
-    else if (source == &chooser)
-        techniqueChosen();
-}
-
-MicrophoneArray MicrophoneSetupComponent::readStoredArray() const
-{
-    // The stage may have moved the array since the last poll; a stored value that is no array keeps
-    // the one shown.
-    MicrophoneArray stored (microphoneArray);
-    stored.loadFromVar (binding.getValue<juce::var> (ZOL::Microphone::Setup));
-    return stored;
-}
-
-void MicrophoneSetupComponent::writeArray (const MicrophoneArray& array)
-{
-    microphoneArray = array;
-    binding.setValue (ZOL::Microphone::Setup, array.toVar());
-    // The group's values are part of the own instance's state: its host's project changed too.
-    selection.getOwnInstance().getParameters().markHostProjectChanged();
-}
-
 void MicrophoneSetupComponent::techniqueChosen()
 {
     auto& technique = chooser.getChosenTechnique();
-    auto array = readStoredArray();
-    if (array.techniqueId == technique.getID())
+    // The stage may have moved the array since the last poll: the capsules are rebuilt where it stands.
+    MicrophoneArray stored (microphoneArray);
+    stored.loadFromVar (binding.getValue<juce::var> (ZOL::Microphone::Setup));
+    if (stored.techniqueId == technique.getID())
         return;
 
     MicrophoneMixerParameters mixer;
-    mixer.readFromPluginParameters (*binding.getParameters());
-    technique.setup (array);
-    if (mixer.channels.size() != array.microphones.size())
+    mixer.loadFromVar (binding.getValue<juce::var> (ZOL::MicrophoneMixer::Parameters));
+    technique.setup (stored);
+    if (mixer.channels.size() != stored.microphones.size())
         technique.setupMixer (mixer);
 
     // The group's instances rebuild their mixer before the array, so no capsule is left without a channel.
     binding.setValue (ZOL::MicrophoneMixer::Parameters, mixer.toVar());
-    writeArray (array);
+    microphoneArray = binding.update (ZOL::Microphone::Setup, microphoneArray,
+                                      [&technique] (MicrophoneArray& array) { technique.setup (array); });
 }
 
 void MicrophoneSetupComponent::positionMoved()
 {
     auto& bars = positionControls;
-    auto array = readStoredArray();
-    array.position = {(float) bars.xSlider.getValue(), (float) bars.ySlider.getValue(),
-                      (float) bars.heightSlider.getValue()};
-    array.position = array.getPosition (stageDimensions);
+    microphoneArray = binding.update (
+        ZOL::Microphone::Setup, microphoneArray,
+        [this, &bars] (MicrophoneArray& array)
+        {
+            array.position = {(float) bars.xSlider.getValue(), (float) bars.ySlider.getValue(),
+                              (float) bars.heightSlider.getValue()};
+            array.position = array.getPosition (stageDimensions);
 
-    // Only a turn of the angle bar turns the array: a move keeps a direction finer than a degree.
-    const double angle = bars.angleSlider.getValue();
-    if (angle != std::round (angleOf (array.direction)))
-    {
-        const double a = juce::degreesToRadians (angle);
-        array.direction = {(float) std::sin (a), (float) std::cos (a), 0.0f};
-    }
+            // Only a turn of the angle bar turns the array: a move keeps a direction finer than a degree.
+            const double angle = bars.angleSlider.getValue();
+            if (angle != std::round (angleOf (array.direction)))
+            {
+                const double a = juce::degreesToRadians (angle);
+                array.direction = {(float) std::sin (a), (float) std::cos (a), 0.0f};
+            }
+        });
 
-    bars.xSlider.setValue (array.position.x, juce::dontSendNotification);
-    bars.ySlider.setValue (array.position.y, juce::dontSendNotification);
-    bars.heightSlider.setValue (array.position.z, juce::dontSendNotification);
-    writeArray (array);
+    bars.xSlider.setValue (microphoneArray.position.x, juce::dontSendNotification);
+    bars.ySlider.setValue (microphoneArray.position.y, juce::dontSendNotification);
+    bars.heightSlider.setValue (microphoneArray.position.z, juce::dontSendNotification);
 }

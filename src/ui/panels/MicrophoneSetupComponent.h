@@ -14,11 +14,12 @@ constexpr int headerHeight = 26;
 /** The middle panel of the group column: the selected group's microphone technique and where its
     microphone array stands and faces. Choosing a technique rebuilds the array's capsules where it
     stands (and the mixer when the capsule count changes); the bars move and turn it, kept on the stage
-    of the group's room. Writes the group's set with notification, never with gestures. Message thread. */
-class MicrophoneSetupComponent : public juce::Component, public juce::ChangeListener
+    of the group's room. A choice or a move is written when the message loop next runs, and only to the
+    group it was made in. Message thread. */
+class MicrophoneSetupComponent : public juce::Component
 {
 public:
-    MicrophoneSetupComponent (PluginInstanceSelection& selection, UserInterfaceGroupManager& groupManager);
+    explicit MicrophoneSetupComponent (EditorContext& context);
     ~MicrophoneSetupComponent() override;
 
     /** The chooser's height for the height the panel leaves it: a list, description or arrows. */
@@ -30,21 +31,16 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** A user's choice of technique or move of a bar, some turns of the message loop after it. */
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-
     MicrophoneChooser& getChooser() noexcept { return chooser; }
     PositionControls& getPositionControls() noexcept { return positionControls; }
     const StageDimensions& getStageDimensions() const noexcept { return stageDimensions; }
+    ParameterBinding& getBinding() noexcept { return binding; }
 
 private:
     void handleParameterChange();
     void techniqueChosen();
     void positionMoved();
-    MicrophoneArray readStoredArray() const;
-    void writeArray (const MicrophoneArray& array);
 
-    PluginInstanceSelection& selection;
     int shownRoomID = -1;
     StageDimensions stageDimensions{50.0, 50.0, 20.0, 25.0};
     MicrophoneArray microphoneArray;

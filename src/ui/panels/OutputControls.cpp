@@ -1,6 +1,5 @@
 #include "ui/panels/OutputControls.h"
 #include "processor/ZolPluginParameters.h"
-#include "ui/ParameterWatch.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/panels/ModuleFader.h"
 
@@ -22,51 +21,22 @@ void OutputControls::LevelUpdater::levelChanged()
     rightMeter->setLevel (getLevelInDecibels (1));
 }
 
-OutputControls::OutputControls (PluginInstance& instance)
-    : PluginInstanceComponent (instance), gainWriter (parameters, ZOL::PluginInstance::OutputGain),
+OutputControls::OutputControls (EditorContext& context, PluginInstance& instance)
+    : PluginInstanceComponent (instance),
+      binding (context, ParameterBinding::Target::instance (instance), {}),
+      gain (binding, ZOL::PluginInstance::OutputGain, gainFader, ModuleFader::stepDb),
       levelUpdater (leftMeter, rightMeter)
 {
-    ModuleFader::setUp (gainFader, *this);
+    ModuleFader::setUp (gainFader);
     addAndMakeVisible (gainFader);
     addAndMakeVisible (leftMeter);
     addAndMakeVisible (rightMeter);
 
-    parameterIds.add (ZOL::PluginInstance::OutputGain.id);
-    handleParameterChange();
-    parameters.addListener (this);
-
     // Linking makes the instance's chain measure its output; without a broadcaster the meters stay dark.
-    parameters.getMeteringManager().connectListener (&levelUpdater);
+    instance.getParameters().getMeteringManager().connectListener (&levelUpdater);
 }
 
-OutputControls::~OutputControls()
-{
-    stopWatching (*this, parameters);
-}
-
-void OutputControls::handleParameterChange()
-{
-    gainFader.setValue (parameters.getValue<double> (ZOL::PluginInstance::OutputGain),
-                        juce::dontSendNotification);
-}
-
-void OutputControls::sliderValueChanged (juce::Slider* slider)
-{
-    if (slider == &gainFader)
-        gainWriter.write (gainFader.getValue());
-}
-
-void OutputControls::sliderDragStarted (juce::Slider* slider)
-{
-    if (slider == &gainFader)
-        gainWriter.dragStarted();
-}
-
-void OutputControls::sliderDragEnded (juce::Slider* slider)
-{
-    if (slider == &gainFader)
-        gainWriter.dragEnded();
-}
+OutputControls::~OutputControls() = default;
 
 void OutputControls::paint (juce::Graphics& g)
 {

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "framework/AsyncParameterListener.h"
 #include "framework/LevelListener.h"
 #include "framework/PluginInstanceComponent.h"
-#include "ui/HostFaderWriter.h"
 #include "ui/LevelMeterComponent.h"
+#include "ui/ParameterBinding.h"
+#include "ui/SliderAttachment.h"
 
 /** The OUTPUT module of one instance: its output gain (a host parameter) and a meter per output
     channel showing the peak of the last block the instance processed. Message thread. */
-class OutputControls : public PluginInstanceComponent,
-                       public AsyncParameterListener,
-                       public juce::Slider::Listener
+class OutputControls : public PluginInstanceComponent
 {
 public:
     /** Feeds the two meters from the instance's output level every tick; a meter drops to the floor at
@@ -34,13 +32,9 @@ public:
 
     static constexpr int meterGap = 2, meterTop = 31;
 
-    explicit OutputControls (PluginInstance& instance);
+    OutputControls (EditorContext& context, PluginInstance& instance);
     ~OutputControls() override;
 
-    void handleParameterChange() override;
-    void sliderValueChanged (juce::Slider* slider) override;
-    void sliderDragStarted (juce::Slider* slider) override;
-    void sliderDragEnded (juce::Slider* slider) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -52,7 +46,8 @@ public:
 private:
     juce::Slider gainFader;
     LevelMeterComponent leftMeter, rightMeter;
-    HostFaderWriter gainWriter;
+    ParameterBinding binding;
+    SliderAttachment gain;
     // Last, so that it stops and leaves the meter's broadcaster before the meters go.
     LevelUpdater levelUpdater;
 

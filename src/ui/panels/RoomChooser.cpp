@@ -18,9 +18,9 @@ juce::String textOf (const char* text)
 }
 } // namespace
 
-RoomChooser::RoomChooser (PluginInstanceSelection& selection, UserInterfaceGroupManager& groupManager)
+RoomChooser::RoomChooser (EditorContext& context)
     : ZolGallery (static_cast<ZolGalleryModel&> (*this)), rooms (allRooms()),
-      binding (ParameterBinding::Target::selectedGroup, selection, groupManager, {&ZOL::Room::RoomID},
+      binding (context, ParameterBinding::Target::selectedGroup(), {&ZOL::Room::RoomID},
                [this] { refresh(); })
 {
     updateGallery();

@@ -9,7 +9,7 @@
 class RoomChooser : public ZolGallery, public ZolGalleryModel
 {
 public:
-    RoomChooser (PluginInstanceSelection& selection, UserInterfaceGroupManager& groupManager);
+    explicit RoomChooser (EditorContext& context);
     ~RoomChooser() override;
 
     int getNumElements() override;

@@ -17,13 +17,13 @@ int leadingInteger (const juce::String& text)
     return std::atoi (text.toRawUTF8());
 }
 
-void setUpKnob (juce::Slider& knob, double minimum, double maximum, double interval)
+constexpr double dryWetStep = 1.0, gainStep = 0.1;
+
+void setUpKnob (juce::Slider& knob)
 {
-    knob.setRange (minimum, maximum, interval);
     knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::TextBoxRight, false, RoomSetupComponent::textBoxWidth,
                           RoomSetupComponent::textBoxHeight);
-    knob.setDoubleClickReturnValue (true, 0.0);
 }
 } // namespace
 
@@ -50,27 +50,21 @@ juce::String RoomSetupComponent::DryWetSlider::getTextFromValue (double value)
     return n <= 0 ? "100/" + juce::String (n + 100) : juce::String (100 - n) + "/100";
 }
 
-RoomSetupComponent::RoomSetupComponent (PluginInstanceSelection& selection,
-                                        UserInterfaceGroupManager& groupManager)
-    : roomChooser (selection, groupManager), seatingChooser (selection, groupManager),
-      binding (ParameterBinding::Target::selectedGroup, selection, groupManager,
-               {&ZOL::Global::OutputGain, &ZOL::Global::DryWet}, [this] { refresh(); })
+RoomSetupComponent::RoomSetupComponent (EditorContext& context)
+    : roomChooser (context), seatingChooser (context),
+      binding (context, ParameterBinding::Target::selectedGroup(), {}),
+      dryWet (binding, ZOL::Global::DryWet, dryWetKnob, dryWetStep),
+      gain (binding, ZOL::Global::OutputGain, gainKnob, gainStep)
 {
     addAndMakeVisible (roomChooser);
     addAndMakeVisible (seatingChooser);
 
-    setUpKnob (dryWetKnob, -100.0, 100.0, 1.0);
-    dryWetKnob.addListener (this);
+    setUpKnob (dryWetKnob);
     addAndMakeVisible (dryWetKnob);
 
-    setUpKnob (gainKnob, -100.0, 12.0, 0.1);
+    setUpKnob (gainKnob);
     gainKnob.setTextValueSuffix ("db");
-    gainKnob.setSkewFactor (3.5, false);
-    gainKnob.addListener (this);
     addAndMakeVisible (gainKnob);
-
-    // The knobs exist only now: show the group's values.
-    refresh();
 }
 
 RoomSetupComponent::~RoomSetupComponent() = default;
@@ -113,18 +107,4 @@ void RoomSetupComponent::paint (juce::Graphics& g)
 
     ZolDrawMethods::bottomBorder (g, {0, 0, w, gainKnob.getY()});
     ZolDrawMethods::bottomBorder (g, {0, 0, w, h});
-}
-
-void RoomSetupComponent::sliderValueChanged (juce::Slider* slider)
-{
-    if (slider == &gainKnob)
-        binding.setValue (ZOL::Global::OutputGain, gainKnob.getValue());
-    else if (slider == &dryWetKnob)
-        binding.setValue (ZOL::Global::DryWet, dryWetKnob.getValue());
-}
-
-void RoomSetupComponent::refresh()
-{
-    gainKnob.setValue (binding.getValue<double> (ZOL::Global::OutputGain), juce::dontSendNotification);
-    dryWetKnob.setValue (binding.getValue<double> (ZOL::Global::DryWet), juce::dontSendNotification);
 }

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "ui/ParameterBinding.h"
+#include "ui/SliderAttachment.h"
 #include "ui/panels/RoomChooser.h"
 #include "ui/panels/SeatingPlanChooser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The top panel of the group column: the selected group's room and seating plan, its output gain and
-    its dry/wet balance. Writes the group's set with notification, never with gestures (group values
-    are no host parameters). Message thread. */
-class RoomSetupComponent : public juce::Component, public juce::Slider::Listener
+    its dry/wet balance, all bound to the shown group's set. Message thread. */
+class RoomSetupComponent : public juce::Component
 {
 public:
     /** Shows dry/wet as the pair of percentages dry/wet, one of which is always 100. */
@@ -22,7 +22,7 @@ public:
 
     static constexpr int headlineHeight = 26, knobHeight = 60, textBoxWidth = 46, textBoxHeight = 20;
 
-    RoomSetupComponent (PluginInstanceSelection& selection, UserInterfaceGroupManager& groupManager);
+    explicit RoomSetupComponent (EditorContext& context);
     ~RoomSetupComponent() override;
 
     /** The room gallery's height for the height the panel leaves it: a list, description or arrows. */
@@ -30,7 +30,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void sliderValueChanged (juce::Slider* slider) override;
 
     RoomChooser& getRoomChooser() noexcept { return roomChooser; }
     SeatingPlanChooser& getSeatingPlanChooser() noexcept { return seatingChooser; }
@@ -38,13 +37,12 @@ public:
     DryWetSlider& getDryWetKnob() noexcept { return dryWetKnob; }
 
 private:
-    void refresh();
-
     RoomChooser roomChooser;
     SeatingPlanChooser seatingChooser;
     DryWetSlider dryWetKnob;
     juce::Slider gainKnob;
     ParameterBinding binding;
+    SliderAttachment dryWet, gain;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoomSetupComponent)
 };

@@ -16,10 +16,9 @@ juce::Array<SeatingPlanPreset*> allPlans()
 }
 } // namespace
 
-SeatingPlanChooser::SeatingPlanChooser (PluginInstanceSelection& selection,
-                                        UserInterfaceGroupManager& groupManager)
+SeatingPlanChooser::SeatingPlanChooser (EditorContext& context)
     : ZolGallery (static_cast<ZolGalleryModel&> (*this)), availablePlans (allPlans()),
-      binding (ParameterBinding::Target::selectedGroup, selection, groupManager,
+      binding (context, ParameterBinding::Target::selectedGroup(),
                {&ZOL::Room::SeatingPlan, &ZOL::Room::RoomID}, [this] { refresh(); })
 {
 }

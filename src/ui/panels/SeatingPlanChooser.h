@@ -11,7 +11,7 @@
 class SeatingPlanChooser : public ZolGallery, public ZolGalleryModel
 {
 public:
-    SeatingPlanChooser (PluginInstanceSelection& selection, UserInterfaceGroupManager& groupManager);
+    explicit SeatingPlanChooser (EditorContext& context);
     ~SeatingPlanChooser() override;
 
     int getNumElements() override;

@@ -1,9 +1,6 @@
 #include "ui/panels/SoundSourceSetupComponent.h"
-#include "processor/ZolGlobalProcessor.h"
-#include "processor/InstanceGroup.h"
 #include "processor/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
-#include "ui/ParameterWatch.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolFont.h"
 
@@ -36,16 +33,15 @@ juce::String SoundSourceSetupComponent::AirAbsorptionSlider::getTextFromValue (d
     return value > 0.0 ? "+" + text : text;
 }
 
-SoundSourceSetupComponent::SoundSourceSetupComponent (PluginInstance& instance)
-    : PluginInstanceComponent (instance)
+SoundSourceSetupComponent::SoundSourceSetupComponent (EditorContext& context, PluginInstance& instance)
+    : PluginInstanceComponent (instance),
+      binding (context, ParameterBinding::Target::instance (instance),
+               {&ZOL::SoundSource::Setup, &ZOL::RoomSimulator::AirAbsorption}, [this] { refresh(); }),
+      groupBinding (context, ParameterBinding::Target::groupOf (instance), {&ZOL::Room::RoomID},
+                    [this] { refresh(); })
 {
-    // One list serves the instance's set and its group's.
-    parameterIds.addArray ({ZOL::SoundSource::Setup.id, ZOL::RoomSimulator::AirAbsorption.id,
-                            ZOL::Room::RoomID.id, ZOL::PluginInstance::Group.id});
-    followGroup();
-
     addAndMakeVisible (positionControls);
-    positionControls.addChangeListener (this);
+    positionControls.onMove = [this] { binding.post ([this] { positionMoved(); }); };
 
     setUpKnob (widthKnob, 0.0, 5.0, 0.01, "m", 0.0);
     widthKnob.addListener (this);
@@ -64,18 +60,13 @@ SoundSourceSetupComponent::SoundSourceSetupComponent (PluginInstance& instance)
     airAbsorptionSwitch.setClickingTogglesState (true);
     addAndMakeVisible (airAbsorptionSwitch);
 
-    // The room is still unknown, so this applies the stage of the group's room.
-    handleParameterChange();
-    parameters.addListener (this);
+    // Both bindings and every control exist only now: show the values, the stage of the group's room
+    // with them.
+    built = true;
+    refresh();
 }
 
-SoundSourceSetupComponent::~SoundSourceSetupComponent()
-{
-    positionControls.removeChangeListener (this);
-    stopWatching (*this, parameters);
-    if (groupSet != nullptr)
-        stopWatching (*this, *groupSet);
-}
+SoundSourceSetupComponent::~SoundSourceSetupComponent() = default;
 
 double SoundSourceSetupComponent::angleOfDirection (const Vector3d& direction)
 {
@@ -90,23 +81,6 @@ Vector3d SoundSourceSetupComponent::directionOfAngle (double degrees)
 {
     const double theta = degrees * juce::MathConstants<double>::pi / 180.0 + juce::MathConstants<double>::pi;
     return {(float) std::sin (theta), (float) std::cos (theta), 0.0f};
-}
-
-void SoundSourceSetupComponent::followGroup()
-{
-    const int number =
-        ZOL::PluginInstance::validGroupNumber (parameters.getValue<int> (ZOL::PluginInstance::Group));
-    if (number == group)
-        return;
-
-    if (groupSet != nullptr)
-        stopWatching (*this, *groupSet);
-    group = number;
-    auto* global = ZolGlobalProcessor::getInstance();
-    auto* instanceGroup = global != nullptr ? global->getGroup (group) : nullptr;
-    groupSet = instanceGroup != nullptr ? &instanceGroup->getParameters() : nullptr;
-    if (groupSet != nullptr)
-        groupSet->addListener (this);
 }
 
 void SoundSourceSetupComponent::applyStage (int roomCode)
@@ -128,11 +102,12 @@ void SoundSourceSetupComponent::showPosition()
     positionControls.heightSlider.setValue (p.z, juce::dontSendNotification);
 }
 
-void SoundSourceSetupComponent::handleParameterChange()
+void SoundSourceSetupComponent::refresh()
 {
-    followGroup();
-    sourceArray.loadFromVar (parameters.getValue<juce::var> (ZOL::SoundSource::Setup));
-    applyStage (groupSet != nullptr ? groupSet->getValue<int> (ZOL::Room::RoomID) : 0);
+    if (!built)
+        return;
+    sourceArray.loadFromVar (binding.getValue<juce::var> (ZOL::SoundSource::Setup));
+    applyStage (groupBinding.getValue<int> (ZOL::Room::RoomID));
 
     // The shown position is the one the engine uses; the stored value is left as it is.
     showPosition();
@@ -146,14 +121,9 @@ void SoundSourceSetupComponent::handleParameterChange()
         juce::dontSendNotification);
 
     airAbsorption =
-        AirAbsorptionParameters::fromVar (parameters.getValue<juce::var> (ZOL::RoomSimulator::AirAbsorption));
+        AirAbsorptionParameters::fromVar (binding.getValue<juce::var> (ZOL::RoomSimulator::AirAbsorption));
     airAbsorptionKnob.setValue (airAbsorption.amount, juce::dontSendNotification);
     airAbsorptionSwitch.setToggleState (!airAbsorption.off, juce::dontSendNotification);
-}
-
-void SoundSourceSetupComponent::writeSources()
-{
-    parameters.setValueFromEditor (ZOL::SoundSource::Setup, sourceArray.toVar());
 }
 
 void SoundSourceSetupComponent::sliderValueChanged (juce::Slider* slider)
@@ -161,61 +131,61 @@ void SoundSourceSetupComponent::sliderValueChanged (juce::Slider* slider)
     if (slider == &airAbsorptionKnob)
     {
         // The stored off flag stays whatever the switch last showed.
-        airAbsorption = AirAbsorptionParameters::fromVar (
-            parameters.getValue<juce::var> (ZOL::RoomSimulator::AirAbsorption));
-        airAbsorption.amount = airAbsorptionKnob.getValue();
-        parameters.setValueFromEditor (ZOL::RoomSimulator::AirAbsorption, airAbsorption.toVar());
+        airAbsorption = binding.update (ZOL::RoomSimulator::AirAbsorption, airAbsorption,
+                                        [this] (AirAbsorptionParameters& air)
+                                        { air.amount = airAbsorptionKnob.getValue(); });
         return;
     }
     if (slider != &widthKnob && slider != &directivityKnob)
         return;
 
     // The stage may have moved or turned the array since the last refresh: only the sources change here.
-    sourceArray.loadFromVar (parameters.getValue<juce::var> (ZOL::SoundSource::Setup));
     const Directivity d{(float) (directivityKnob.getValue() * 0.5)};
-    if (slider == &widthKnob)
-    {
-        const auto w = (float) widthKnob.getValue();
-        if (w != 0.0f)
-        {
-            const Vector3d forward{0.0f, 1.0f, 0.0f};
-            sourceArray.sources.clearQuick();
-            sourceArray.sources.add ({{-0.5f * w, 0.0f, 0.0f}, forward, d});
-            sourceArray.sources.add ({{0.5f * w, 0.0f, 0.0f}, forward, d});
-        }
-        else
-            sourceArray.makeSingleSoundSource (d);
-    }
-    else
-        for (auto& source : sourceArray.sources)
-            source.directivity = d;
-    writeSources();
+    const auto w = (float) widthKnob.getValue();
+    const bool widthMoved = slider == &widthKnob;
+    sourceArray = binding.update (ZOL::SoundSource::Setup, sourceArray,
+                                  [d, w, widthMoved] (SoundSourceArray& array)
+                                  {
+                                      if (!widthMoved)
+                                      {
+                                          for (auto& source : array.sources)
+                                              source.directivity = d;
+                                      }
+                                      else if (w != 0.0f)
+                                      {
+                                          const Vector3d forward{0.0f, 1.0f, 0.0f};
+                                          array.sources.clearQuick();
+                                          array.sources.add ({{-0.5f * w, 0.0f, 0.0f}, forward, d});
+                                          array.sources.add ({{0.5f * w, 0.0f, 0.0f}, forward, d});
+                                      }
+                                      else
+                                          array.makeSingleSoundSource (d);
+                                  });
 }
 
-void SoundSourceSetupComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+void SoundSourceSetupComponent::positionMoved()
 {
-    if (source != &positionControls)
-        return;
-
     // The sources and their widths stay as stored; only the place and the facing change here.
-    sourceArray.loadFromVar (parameters.getValue<juce::var> (ZOL::SoundSource::Setup));
-    sourceArray.position = {(float) positionControls.xSlider.getValue(),
-                            (float) positionControls.ySlider.getValue(),
-                            (float) positionControls.heightSlider.getValue()};
-    sourceArray.position = sourceArray.getPosition (stage);
-    sourceArray.direction = directionOfAngle (positionControls.angleSlider.getValue());
+    sourceArray = binding.update (ZOL::SoundSource::Setup, sourceArray,
+                                  [this] (SoundSourceArray& array)
+                                  {
+                                      array.position = {(float) positionControls.xSlider.getValue(),
+                                                        (float) positionControls.ySlider.getValue(),
+                                                        (float) positionControls.heightSlider.getValue()};
+                                      array.position = array.getPosition (stage);
+                                      array.direction =
+                                          directionOfAngle (positionControls.angleSlider.getValue());
+                                  });
     showPosition();
-    writeSources();
 }
 
 void SoundSourceSetupComponent::buttonClicked (juce::Button* button)
 {
     if (button != &airAbsorptionSwitch)
         return;
-    airAbsorption =
-        AirAbsorptionParameters::fromVar (parameters.getValue<juce::var> (ZOL::RoomSimulator::AirAbsorption));
-    airAbsorption.off = !airAbsorptionSwitch.getToggleState();
-    parameters.setValueFromEditor (ZOL::RoomSimulator::AirAbsorption, airAbsorption.toVar());
+    airAbsorption = binding.update (ZOL::RoomSimulator::AirAbsorption, airAbsorption,
+                                    [this] (AirAbsorptionParameters& air)
+                                    { air.off = !airAbsorptionSwitch.getToggleState(); });
 }
 
 void SoundSourceSetupComponent::resized()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/AirAbsorptionParameters.h"
-#include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstanceComponent.h"
 #include "scene/SoundSourceArray.h"
 #include "scene/StageDimensions.h"
+#include "ui/ParameterBinding.h"
 #include "ui/PositionControls.h"
 #include "ui/ZolToggleButton.h"
 
@@ -12,12 +12,10 @@
     of its group's room, how wide it is (one source or two side by side), how directional its sources
     are, and how much air the sound crosses. Every write first reads the stored value back, so that it
     changes only the fields of the control that writes (the stage may have moved the array meanwhile).
-    None of these values is a host parameter: no change gestures. Message thread. */
+    The stage is the room's of the instance's group. Message thread. */
 class SoundSourceSetupComponent : public PluginInstanceComponent,
                                   public juce::Slider::Listener,
-                                  public juce::ChangeListener,
-                                  public juce::Button::Listener,
-                                  public AsyncParameterListener
+                                  public juce::Button::Listener
 {
 public:
     /** The air-absorption amount: "Default" at 0, a sign in front of either direction from it. */
@@ -30,7 +28,7 @@ public:
     static constexpr int panelWidth = 220, knobWidth = 60, knobTop = 118, textBoxWidth = 46,
                          textBoxHeight = 20, knobHeight = 60 + textBoxHeight;
 
-    explicit SoundSourceSetupComponent (PluginInstance& instance);
+    SoundSourceSetupComponent (EditorContext& context, PluginInstance& instance);
     ~SoundSourceSetupComponent() override;
 
     /** The direction bar's angle in degrees, in (-180, 180], of an array direction; 0 faces -y, towards
@@ -41,9 +39,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void handleParameterChange() override;
     void sliderValueChanged (juce::Slider* slider) override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void buttonClicked (juce::Button* button) override;
 
     PositionControls& getPositionControls() noexcept { return positionControls; }
@@ -52,14 +48,13 @@ public:
     AirAbsorptionSlider& getAirAbsorptionKnob() noexcept { return airAbsorptionKnob; }
     juce::Button& getAirAbsorptionSwitch() noexcept { return airAbsorptionSwitch; }
     /** The set the room and its stage are read from: the instance's group's. */
-    PluginParameters* getGroupParameters() const noexcept { return groupSet; }
+    PluginParameters* getGroupParameters() const noexcept { return groupBinding.getParameters(); }
 
 private:
-    /** Follows the instance to its group's set; a group number outside 1 to 8 counts as group 1. */
-    void followGroup();
+    void refresh();
     void applyStage (int roomCode);
     void showPosition();
-    void writeSources();
+    void positionMoved();
 
     PositionControls positionControls;
     juce::Slider widthKnob, directivityKnob;
@@ -69,8 +64,8 @@ private:
     AirAbsorptionParameters airAbsorption;
     int roomIdentifier = -1;
     StageDimensions stage{50.0, 50.0, 20.0, 25.0};
-    int group = 0;
-    PluginParameters* groupSet = nullptr;
+    bool built = false;
+    ParameterBinding binding, groupBinding;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundSourceSetupComponent)
 };

@@ -1,5 +1,4 @@
 #include "ui/panels/UserInterfaceGroupManager.h"
-#include "framework/AudioPluginServer.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
 #include "ui/ParameterWatch.h"
@@ -10,15 +9,11 @@
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
 
-namespace
+PluginParameters* UserInterfaceGroupManager::groupParameters (int group) const
 {
-PluginParameters* groupParameters (int group)
-{
-    auto* global = ZolGlobalProcessor::getInstance();
-    auto* instanceGroup = global != nullptr ? global->getGroup (group) : nullptr;
+    auto* instanceGroup = global.getGroup (group);
     return instanceGroup != nullptr ? &instanceGroup->getParameters() : nullptr;
 }
-} // namespace
 
 UserInterfaceGroupManager::GroupListener::GroupListener (PluginInstance& i, UserInterfaceGroupManager& m)
     : instance (i), manager (m), group (getGroupID (i))
@@ -50,12 +45,10 @@ void UserInterfaceGroupManager::GroupListener::handleParameterChange()
                                          { l.addInstance (instance); });
 }
 
-UserInterfaceGroupManager::UserInterfaceGroupManager (PluginInstanceSelection& s) : selection (s)
+UserInterfaceGroupManager::UserInterfaceGroupManager (PluginInstanceSelection& s, ZolGlobalProcessor& g,
+                                                      PluginInstanceDatabase& d)
+    : selection (s), global (g), database (d)
 {
-    AudioPluginServer::createServerInstanceIfNeeded();
-    if (auto* server = AudioPluginServer::getInstance())
-        database = &server->getDatabase();
-
     selectedGroupParameters = groupParameters (selectedGroup);
     selectedInstance = selection.getSelectedInstance();
 
@@ -64,21 +57,18 @@ UserInterfaceGroupManager::UserInterfaceGroupManager (PluginInstanceSelection& s
     parameterIds.add (ZOL::PluginInstance::Group.id);
     attachTo (selectedInstance);
 
-    if (database != nullptr)
-        for (int i = 0; i < database->getNumInstances(); ++i)
-            if (auto* instance = database->getInstance (i))
-                pluginWasAdded (*instance);
+    for (int i = 0; i < database.getNumInstances(); ++i)
+        if (auto* instance = database.getInstance (i))
+            pluginWasAdded (*instance);
 
     selection.addListener (this);
-    if (database != nullptr)
-        database->addListener (this);
+    database.addListener (this);
 }
 
 UserInterfaceGroupManager::~UserInterfaceGroupManager()
 {
     selection.removeListener (this);
-    if (database != nullptr)
-        database->removeListener (this);
+    database.removeListener (this);
 
     for (int i = groupListeners.size(); --i >= 0;)
         groupListeners.remove (i);

@@ -10,6 +10,7 @@
 #include <array>
 
 class PluginParameters;
+class ZolGlobalProcessor;
 
 /** One editor's model of the eight instance groups: which group it shows (and that group's parameter
     set), which instances belong to the shown group, and which groups hold any instance at all.
@@ -49,7 +50,8 @@ public:
     };
 
     /** Starts on the group of the selection's instance, before anyone listens. */
-    explicit UserInterfaceGroupManager (PluginInstanceSelection& selection);
+    UserInterfaceGroupManager (PluginInstanceSelection& selection, ZolGlobalProcessor& global,
+                               PluginInstanceDatabase& database);
     ~UserInterfaceGroupManager() override;
 
     /** Shows group 1 to 8; the group already shown, or a number no group has, changes nothing. */
@@ -114,8 +116,11 @@ private:
     int& countOf (int group) noexcept { return instancesPerGroup[(size_t) (group - 1)]; }
     void notifyActiveGroups();
 
+    PluginParameters* groupParameters (int group) const;
+
     PluginInstanceSelection& selection;
-    PluginInstanceDatabase* database = nullptr;
+    ZolGlobalProcessor& global;
+    PluginInstanceDatabase& database;
     int selectedGroup = 1;
     PluginParameters* selectedGroupParameters = nullptr;
     PluginInstance* selectedInstance = nullptr;

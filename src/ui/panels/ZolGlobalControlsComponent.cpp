@@ -1,10 +1,9 @@
 #include "ui/panels/ZolGlobalControlsComponent.h"
 #include "ui/ZolDrawMethods.h"
 
-ZolGlobalControlsComponent::ZolGlobalControlsComponent (PluginInstanceSelection& selection,
-                                                        UserInterfaceGroupManager& groupManager)
-    : juce::Component ("ZolGlobalControlsComponent"), roomSetup (selection, groupManager),
-      microphoneSetup (selection, groupManager), mixer (selection, groupManager)
+ZolGlobalControlsComponent::ZolGlobalControlsComponent (EditorContext& context)
+    : juce::Component ("ZolGlobalControlsComponent"), roomSetup (context), microphoneSetup (context),
+      mixer (context)
 {
     for (auto* child : std::initializer_list<juce::Component*>{&roomSetup, &microphoneSetup, &mixer})
         addAndMakeVisible (child);

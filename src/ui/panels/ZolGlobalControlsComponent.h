@@ -21,7 +21,7 @@ public:
     };
     static Layout layoutFor (int width, int height);
 
-    ZolGlobalControlsComponent (PluginInstanceSelection& selection, UserInterfaceGroupManager& groupManager);
+    explicit ZolGlobalControlsComponent (EditorContext& context);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -1,9 +1,8 @@
 #include "ui/panels/ZolInstanceHeaderComponent.h"
 
-#include "framework/AudioPluginServer.h"
 #include "framework/PresetManager.h"
-#include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
+#include "ui/EditorContext.h"
 #include "ui/InstanceStateView.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolLookAndFeel.h"
@@ -25,8 +24,15 @@ juce::Component* editorOf (juce::Component* component)
 }
 } // namespace
 
-ZolInstanceHeaderComponent::ZolInstanceHeaderComponent (PluginInstance& instance)
-    : PluginInstanceComponent (instance)
+ZolInstanceHeaderComponent::ZolInstanceHeaderComponent (EditorContext& context, PluginInstance& instance)
+    : PluginInstanceComponent (instance),
+      binding (context, ParameterBinding::Target::instance (instance),
+               {&ZOL::PluginInstance::Preset, &ZOL::PluginInstance::Name, &ZOL::PluginInstance::Colour,
+                &ZOL::PluginInstance::PositionIndex},
+               [this] { refresh(); }),
+      onOff (binding, ZOL::PluginInstance::Bypass, onOffButton, ButtonAttachment::Shows::inverse),
+      solo (binding, ZOL::PluginInstance::Solo, soloButton),
+      mute (binding, ZOL::PluginInstance::Mute, muteButton)
 {
     updateInstanceNumber();
 
@@ -35,8 +41,6 @@ ZolInstanceHeaderComponent::ZolInstanceHeaderComponent (PluginInstance& instance
     nameLabel.setColour (juce::TextEditor::textColourId, ZolLookAndFeel::Colours::font);
     addAndMakeVisible (nameLabel);
 
-    onOffButton.setClickingTogglesState (true);
-    onOffButton.addListener (this);
     addAndMakeVisible (onOffButton);
 
     addAndMakeVisible (colourButton);
@@ -51,12 +55,8 @@ ZolInstanceHeaderComponent::ZolInstanceHeaderComponent (PluginInstance& instance
 
     soloButton.setButtonText ("S");
     muteButton.setButtonText ("M");
-    for (auto* button : std::initializer_list<juce::Button*>{&soloButton, &muteButton})
-    {
-        button->setClickingTogglesState (true);
-        button->addListener (this);
-        addAndMakeVisible (button);
-    }
+    addAndMakeVisible (soloButton);
+    addAndMakeVisible (muteButton);
 
     presetMenuButton.setButtonText ("...");
     saveButton.setButtonText ("SAVE AS");
@@ -66,12 +66,8 @@ ZolInstanceHeaderComponent::ZolInstanceHeaderComponent (PluginInstance& instance
         addAndMakeVisible (button);
     }
 
-    parameterIds = {ZOL::PluginInstance::Bypass.id,       ZOL::PluginInstance::Mute.id,
-                    ZOL::PluginInstance::Solo.id,         ZOL::PluginInstance::Preset.id,
-                    ZOL::PluginInstance::Name.id,         ZOL::PluginInstance::Colour.id,
-                    ZOL::PluginInstance::PositionIndex.id};
-    handleParameterChange();
-    parameters.addListener (this);
+    // The labels exist only now: show the instance.
+    binding.refreshNow();
 }
 
 ZolInstanceHeaderComponent::~ZolInstanceHeaderComponent()
@@ -79,13 +75,6 @@ ZolInstanceHeaderComponent::~ZolInstanceHeaderComponent()
     // A name edit still open is dropped: its commit would reach a header that is going away.
     nameLabel.removeListener (this);
     nameLabel.hideEditor (true);
-}
-
-juce::File ZolInstanceHeaderComponent::getPresetFolder()
-{
-    if (auto* global = ZolGlobalProcessor::getInstance())
-        return global->getSettings().getPresetDirectory();
-    return ZolGlobalSettings::getSharedDataDirectory().getChildFile ("Presets");
 }
 
 juce::File ZolInstanceHeaderComponent::saveDialogStartFolder (const juce::File& currentPreset,
@@ -98,19 +87,15 @@ juce::File ZolInstanceHeaderComponent::saveDialogStartFolder (const juce::File& 
 
 void ZolInstanceHeaderComponent::updateInstanceNumber()
 {
-    AudioPluginServer::createServerInstanceIfNeeded();
     positionIndex = pluginInstance.getPositionIndex();
     instanceNumber = 0;
-    if (auto* server = AudioPluginServer::getInstance())
-    {
-        auto& list = server->getDatabase().getSortedList();
-        for (int i = 0; i < list.size(); ++i)
-            if (list[i] == &pluginInstance)
-            {
-                instanceNumber = i + 1;
-                break;
-            }
-    }
+    auto& list = binding.getContext().getDatabase().getSortedList();
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i] == &pluginInstance)
+        {
+            instanceNumber = i + 1;
+            break;
+        }
 }
 
 void ZolInstanceHeaderComponent::resized()
@@ -158,11 +143,11 @@ void ZolInstanceHeaderComponent::mouseDoubleClick (const juce::MouseEvent& e)
         showPresetMenu();
 }
 
-void ZolInstanceHeaderComponent::handleParameterChange()
+void ZolInstanceHeaderComponent::refresh()
 {
-    showInstanceState (parameters, nameLabel, onOffButton, soloButton, muteButton, colourSwatch);
+    showInstanceState (binding, nameLabel, colourSwatch);
 
-    const auto presetPath = parameters.getValue<juce::String> (ZOL::PluginInstance::Preset);
+    const auto presetPath = binding.getValue<juce::String> (ZOL::PluginInstance::Preset);
     presetLabel.setText (
         presetPath.isEmpty()
             ? juce::String ("Default")
@@ -181,25 +166,19 @@ void ZolInstanceHeaderComponent::labelTextChanged (juce::Label* label)
 {
     if (label != &nameLabel)
         return;
-    parameters.setValueFromEditor (ZOL::PluginInstance::Name, nameLabel.getText());
-    parameters.setValueFromEditor (ZOL::PluginInstance::Renamed, true);
+    binding.setValue (ZOL::PluginInstance::Name, nameLabel.getText());
+    binding.setValue (ZOL::PluginInstance::Renamed, true);
 }
 
 void ZolInstanceHeaderComponent::selectedColourChanged()
 {
-    parameters.setValueFromEditor (ZOL::PluginInstance::Colour, colourSwatch.getCurrentColour().toString());
-    parameters.setValueFromEditor (ZOL::PluginInstance::ChangedColour, true);
+    binding.setValue (ZOL::PluginInstance::Colour, colourSwatch.getCurrentColour().toString());
+    binding.setValue (ZOL::PluginInstance::ChangedColour, true);
 }
 
 void ZolInstanceHeaderComponent::buttonClicked (juce::Button* button)
 {
-    if (button == &muteButton)
-        parameters.setValueFromEditor (ZOL::PluginInstance::Mute, muteButton.getToggleState());
-    else if (button == &soloButton)
-        parameters.setValueFromEditor (ZOL::PluginInstance::Solo, soloButton.getToggleState());
-    else if (button == &onOffButton)
-        parameters.setValueFromEditor (ZOL::PluginInstance::Bypass, !onOffButton.getToggleState());
-    else if (button == &presetMenuButton)
+    if (button == &presetMenuButton)
         showPresetMenu();
     else if (button == &saveButton)
         launchSaveDialog();
@@ -207,7 +186,8 @@ void ZolInstanceHeaderComponent::buttonClicked (juce::Button* button)
 
 void ZolInstanceHeaderComponent::showPresetMenu()
 {
-    ZolPresetMenu::showOrHide (presetMenu, getPluginInstance(), presetMenuButton);
+    ZolPresetMenu::showOrHide (presetMenu, getPluginInstance(), presetMenuButton,
+                               binding.getContext().getPresetFolder());
 }
 
 void ZolInstanceHeaderComponent::launchSaveDialog()
@@ -216,9 +196,9 @@ void ZolInstanceHeaderComponent::launchSaveDialog()
     if (saveDialog != nullptr)
         return;
 
-    const auto presetFolder = getPresetFolder();
+    const auto presetFolder = binding.getContext().getPresetFolder();
     const auto current = juce::File::createFileWithoutCheckingPath (
-        parameters.getValue<juce::String> (ZOL::PluginInstance::Preset));
+        binding.getValue<juce::String> (ZOL::PluginInstance::Preset));
     const auto start = saveDialogStartFolder (
         juce::File::isAbsolutePath (current.getFullPathName()) ? current : juce::File(), presetFolder);
     if (!start.isDirectory())

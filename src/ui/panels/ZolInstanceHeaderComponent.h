@@ -1,7 +1,8 @@
 #pragma once
 
-#include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstanceComponent.h"
+#include "ui/ButtonAttachment.h"
+#include "ui/ParameterBinding.h"
 #include "ui/ZolButton.h"
 #include "ui/ZolButtonLarge.h"
 #include "ui/ZolColourPicker.h"
@@ -19,7 +20,6 @@
     preset the instance is based on, the preset browser and "SAVE AS". Reads and writes the instance's
     own set only; every write is a user's click or edit. Message thread. */
 class ZolInstanceHeaderComponent : public PluginInstanceComponent,
-                                   public AsyncParameterListener,
                                    public juce::Label::Listener,
                                    public juce::Button::Listener,
                                    public ColourListener
@@ -30,7 +30,7 @@ public:
                                            | juce::FileBrowserComponent::canSelectFiles
                                            | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    explicit ZolInstanceHeaderComponent (PluginInstance& instance);
+    ZolInstanceHeaderComponent (EditorContext& context, PluginInstance& instance);
     ~ZolInstanceHeaderComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -39,7 +39,6 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
 
-    void handleParameterChange() override;
     void labelTextChanged (juce::Label* label) override;
     void buttonClicked (juce::Button* button) override;
     void selectedColourChanged() override;
@@ -57,9 +56,6 @@ public:
     /** Where the save dialog opens: the folder of the current preset when that preset is a file within
         the preset folder, else the preset folder. */
     static juce::File saveDialogStartFolder (const juce::File& currentPreset, const juce::File& presetFolder);
-
-    /** The folder presets are saved to and browsed in. */
-    static juce::File getPresetFolder();
 
     /** The instance's place in the editor's list, counted from 1; 0 when it is not listed. */
     int getInstanceNumber() const noexcept { return instanceNumber; }
@@ -83,6 +79,7 @@ public:
     ZolPresetMenu* getPresetMenu() const noexcept { return presetMenu.get(); }
 
 private:
+    void refresh();
     void updateInstanceNumber();
     void reportFailedSave (const juce::File& file, const juce::Result& result);
 
@@ -101,6 +98,8 @@ private:
     bool usesNativeSaveDialog = true;
     // A child of the editor, owned here: it goes when the strip is rebuilt for another instance.
     std::unique_ptr<ZolPresetMenu> presetMenu;
+    ParameterBinding binding;
+    ButtonAttachment onOff, solo, mute;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolInstanceHeaderComponent)
 };

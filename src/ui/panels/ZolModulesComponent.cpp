@@ -1,8 +1,8 @@
 #include "ui/panels/ZolModulesComponent.h"
 
-ZolModulesComponent::ZolModulesComponent (PluginInstance& instance)
-    : header (instance), inputOffset (instance), soundSourceSetup (instance), directSignal (instance),
-      earlyReflections (instance), output (instance)
+ZolModulesComponent::ZolModulesComponent (EditorContext& context, PluginInstance& instance)
+    : header (context, instance), inputOffset (context, instance), soundSourceSetup (context, instance),
+      directSignal (context, instance), earlyReflections (context, instance), output (context, instance)
 {
     for (auto* child : std::initializer_list<juce::Component*>{&header, &inputOffset, &soundSourceSetup,
                                                                &directSignal, &earlyReflections, &output})

@@ -23,7 +23,7 @@ public:
         inputOffsetWidth + soundSourceSetupWidth + directSignalWidth + earlyReflectionWidth + outputWidth;
     static constexpr int stripHeight = 233;
 
-    explicit ZolModulesComponent (PluginInstance& instance);
+    ZolModulesComponent (EditorContext& context, PluginInstance& instance);
     ~ZolModulesComponent() override;
 
     void paint (juce::Graphics& g) override;

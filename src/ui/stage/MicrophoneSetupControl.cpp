@@ -1,51 +1,29 @@
 #include "ui/stage/MicrophoneSetupControl.h"
 
-#include "framework/PluginInstanceSelection.h"
-#include "framework/PluginParameters.h"
 #include "processor/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
-#include "ui/ParameterWatch.h"
 #include "ui/stage/StageCanvas.h"
 
 #include <cmath>
 
-MicrophoneSetupControl::MicrophoneSetupControl (StageCanvas& c, UserInterfaceGroupManager& g)
-    : StageControl (c), groups (g), groupSet (g.getSelectedGroupParameters())
+MicrophoneSetupControl::MicrophoneSetupControl (StageCanvas& c, EditorContext& context)
+    : StageControl (c),
+      binding (context, ParameterBinding::Target::selectedGroup(),
+               {&ZOL::Microphone::Setup, &ZOL::Room::RoomID}, [this] { handleParameterChange(); })
 {
     setName ("MicrophoneSetupControl");
-    parameterIds.add (ZOL::Microphone::Setup.id);
-    parameterIds.add (ZOL::Room::RoomID.id);
-
-    handleParameterChange();
-    if (groupSet != nullptr)
-        groupSet->addListener (this);
-    groups.addSelectedGroupListener (this);
 }
 
-MicrophoneSetupControl::~MicrophoneSetupControl()
-{
-    groups.removeSelectedGroupListener (this);
-}
+MicrophoneSetupControl::~MicrophoneSetupControl() = default;
 
 void MicrophoneSetupControl::handleParameterChange()
 {
-    if (groupSet != nullptr)
-        array.loadFromVar (groupSet->getValue<juce::var> (ZOL::Microphone::Setup));
-    const int room = groupSet != nullptr ? groupSet->getValue<int> (ZOL::Room::RoomID) : 0;
-    stage = ZolRooms::getRoomForID (room).getStageDimensions();
+    if (binding.getParameters() != nullptr)
+        array.loadFromVar (binding.getValue<juce::var> (ZOL::Microphone::Setup));
+    stage = ZolRooms::getRoomForID (binding.getValue<int> (ZOL::Room::RoomID)).getStageDimensions();
 
     redraw();
     updatePosition();
-}
-
-void MicrophoneSetupControl::selectedGroupChanged()
-{
-    if (groupSet != nullptr)
-        stopWatching (*this, *groupSet);
-    groupSet = groups.getSelectedGroupParameters();
-    handleParameterChange();
-    if (groupSet != nullptr)
-        groupSet->addListener (this);
 }
 
 double MicrophoneSetupControl::turnsOf (const Vector3d& d)
@@ -118,32 +96,11 @@ void MicrophoneSetupControl::draw (juce::Graphics& g, const juce::AffineTransfor
     }
 }
 
-template <typename Change>
-void MicrophoneSetupControl::writeArray (Change&& change)
-{
-    if (groupSet == nullptr)
-        return;
-
-    // A foreign stored value keeps the array shown.
-    MicrophoneArray stored (array);
-    stored.loadFromVar (groupSet->getValue<juce::var> (ZOL::Microphone::Setup));
-    change (stored);
-    groupSet->setValueFromEditor (ZOL::Microphone::Setup, stored.toVar());
-    // The group's values are part of the own instance's state: its host's project changed too.
-    if (auto* selection = canvas.getSelection())
-        selection->getOwnInstance().getParameters().markHostProjectChanged();
-}
-
 void MicrophoneSetupControl::setNewPosition (Point3d p)
 {
-    writeArray (
-        [this, p] (MicrophoneArray& stored)
-        {
-            stored.position = {p.x, p.y, stored.position.z};
-            stored.position = stored.getPosition (stage);
-            array = stored;
-            updatePosition();
-        });
+    array = binding.update (ZOL::Microphone::Setup, array,
+                            [this, p] (MicrophoneArray& stored) { moveTo (stored, p, stage); });
+    updatePosition();
 }
 
 void MicrophoneSetupControl::setNewDirection (Vector3d v)
@@ -151,15 +108,9 @@ void MicrophoneSetupControl::setNewDirection (Vector3d v)
     // A direction with no length across the floor has no unit vector; nothing is written.
     if (!hasHorizontalLength (v))
         return;
-
-    const double length = std::sqrt ((double) v.x * v.x + (double) v.y * v.y);
-    writeArray (
-        [this, v, length] (MicrophoneArray& stored)
-        {
-            stored.direction = {(float) (v.x / length), (float) (v.y / length), 0.0f};
-            array = stored;
-            redraw();
-        });
+    array =
+        binding.update (ZOL::Microphone::Setup, array, [v] (MicrophoneArray& stored) { turnTo (stored, v); });
+    redraw();
 }
 
 void MicrophoneSetupControl::mouseDown (const juce::MouseEvent&)
@@ -167,8 +118,7 @@ void MicrophoneSetupControl::mouseDown (const juce::MouseEvent&)
     toFront (false);
 }
 
-std::unique_ptr<StageItem> StageItems::createMicrophoneItem (StageCanvas& canvas,
-                                                             UserInterfaceGroupManager& groups)
+std::unique_ptr<StageItem> StageItems::createMicrophoneItem (StageCanvas& canvas)
 {
-    return std::make_unique<MicrophoneSetupControl> (canvas, groups);
+    return std::make_unique<MicrophoneSetupControl> (canvas, *canvas.getContext());
 }

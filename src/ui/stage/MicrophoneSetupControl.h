@@ -1,23 +1,18 @@
 #pragma once
 
-#include "framework/AsyncParameterListener.h"
 #include "scene/MicrophoneArray.h"
 #include "scene/StageDimensions.h"
-#include "ui/panels/UserInterfaceGroupManager.h"
+#include "ui/ParameterBinding.h"
 #include "ui/stage/StageControl.h"
-
-class PluginParameters;
 
 /** The shown group's microphone array on the stage: each capsule's pick-up pattern. Dragging the
     circle moves the array, dragging the triangle turns it, a double click on the triangle turns it to
     face the stage. Writes only the group's microphone value, keeping its technique and capsules.
     Message thread. */
-class MicrophoneSetupControl : public StageControl,
-                               private AsyncParameterListener,
-                               private UserInterfaceGroupManager::SelectedGroupListener
+class MicrophoneSetupControl : public StageControl
 {
 public:
-    MicrophoneSetupControl (StageCanvas& canvas, UserInterfaceGroupManager& groups);
+    MicrophoneSetupControl (StageCanvas& canvas, EditorContext& context);
     ~MicrophoneSetupControl() override;
 
     int getSizeNeeded() override;
@@ -34,8 +29,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
 
     /** Re-reads the group's array and room and redraws. */
-    void handleParameterChange() override;
-    void selectedGroupChanged() override;
+    void handleParameterChange();
 
     /** Turns of a direction, 0 to 1: 0.5 facing into the stage, 0.75 facing right. */
     static double turnsOf (const Vector3d& direction);
@@ -44,13 +38,9 @@ public:
     const StageDimensions& getStage() const noexcept { return stage; }
 
 private:
-    template <typename Change>
-    void writeArray (Change&& change);
-
-    UserInterfaceGroupManager& groups;
-    PluginParameters* groupSet;
     StageDimensions stage{50.0, 50.0, 20.0, 25.0};
     MicrophoneArray array;
+    ParameterBinding binding;
 
     JUCE_DECLARE_NON_COPYABLE (MicrophoneSetupControl)
 };

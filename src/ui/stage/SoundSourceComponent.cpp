@@ -1,13 +1,9 @@
 #include "ui/stage/SoundSourceComponent.h"
 
 #include "framework/PluginInstance.h"
-#include "framework/PluginInstanceSelection.h"
-#include "framework/PluginParameters.h"
-#include "processor/ZolGlobalProcessor.h"
 #include "processor/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "scene/MicrophoneArray.h"
-#include "ui/ParameterWatch.h"
 #include "ui/ZolFont.h"
 #include "ui/stage/StageCanvas.h"
 
@@ -15,70 +11,48 @@
 
 namespace
 {
-/** A damaged value with a group number out of range counts as group 1, as everywhere else. */
-PluginParameters* groupSetOf (int group)
-{
-    auto* global = ZolGlobalProcessor::getInstance();
-    auto* instanceGroup = global != nullptr ? global->getGroup (group) : nullptr;
-    return instanceGroup != nullptr ? &instanceGroup->getParameters() : nullptr;
-}
-
-int groupOf (PluginParameters& instanceSet)
-{
-    return ZOL::PluginInstance::validGroupNumber (instanceSet.getValue<int> (ZOL::PluginInstance::Group));
-}
-
 /** An image large enough for any spread the editor offers, small enough that a damaged offset
     cannot ask for gigabytes. */
 constexpr int maximumImageSize = 2048;
 } // namespace
 
 SoundSourceComponent::SoundSourceComponent (StageCanvas& c, PluginInstance& i)
-    : StageControl (c), instance (i), instanceSet (&i.getParameters()), groupNumber (groupOf (*instanceSet)),
-      groupSet (groupSetOf (groupNumber))
+    : StageControl (c), instance (i), binding (*c.getContext(), ParameterBinding::Target::instance (i),
+                                               {&ZOL::PluginInstance::Name, &ZOL::PluginInstance::Colour,
+                                                &ZOL::SoundSource::Setup, &ZOL::PluginInstance::Bypass},
+                                               [this] { handleParameterChange(); }),
+      groupBinding (*c.getContext(), ParameterBinding::Target::groupOf (i), {&ZOL::Room::RoomID},
+                    [this] { handleParameterChange(); })
 {
     auto* selection = c.getSelection();
     selected = selection != nullptr && selection->getSelectedInstance() == &instance;
 
-    for (auto* p : {&ZOL::PluginInstance::Name, &ZOL::PluginInstance::Colour, &ZOL::SoundSource::Setup,
-                    &ZOL::PluginInstance::Bypass, &ZOL::Room::RoomID, &ZOL::PluginInstance::Group})
-        parameterIds.add (p->id);
-
     setName ("SoundSourceComponent");
+    built = true;
     handleParameterChange();
-
-    instanceSet->addListener (this);
-    if (groupSet != nullptr)
-        groupSet->addListener (this);
 }
 
 SoundSourceComponent::~SoundSourceComponent() = default;
 
 void SoundSourceComponent::handleParameterChange()
 {
-    const int group = groupOf (*instanceSet);
-    if (group != groupNumber)
-    {
-        if (groupSet != nullptr)
-            stopWatching (*this, *groupSet);
-        groupNumber = group;
-        groupSet = groupSetOf (group);
-        if (groupSet != nullptr)
-            groupSet->addListener (this);
-    }
+    // Both bindings exist only once the item is built.
+    if (!built)
+        return;
 
-    name = instanceSet->getValue<juce::String> (ZOL::PluginInstance::Name);
-    colour = juce::Colour::fromString (instanceSet->getValue<juce::String> (ZOL::PluginInstance::Colour));
+    groupNumber = ZOL::PluginInstance::validGroupNumber (binding.getValue<int> (ZOL::PluginInstance::Group));
+    name = binding.getValue<juce::String> (ZOL::PluginInstance::Name);
+    colour = juce::Colour::fromString (binding.getValue<juce::String> (ZOL::PluginInstance::Colour));
 
-    const int room = groupSet != nullptr ? groupSet->getValue<int> (ZOL::Room::RoomID) : 0;
+    const int room = groupBinding.getValue<int> (ZOL::Room::RoomID);
     if (room != roomId)
     {
         roomId = room;
         stage = ZolRooms::getRoomForID (room).getStageDimensions();
     }
 
-    sources.loadFromVar (instanceSet->getValue<juce::var> (ZOL::SoundSource::Setup));
-    bypassed = instanceSet->getValue<bool> (ZOL::PluginInstance::Bypass);
+    sources.loadFromVar (binding.getValue<juce::var> (ZOL::SoundSource::Setup));
+    bypassed = binding.getValue<bool> (ZOL::PluginInstance::Bypass);
 
     redraw();
     updatePosition();
@@ -206,27 +180,11 @@ juce::Colour SoundSourceComponent::getPositionControlColour()
     return bypassed ? colour.withAlpha ((juce::uint8) 0x7f) : colour;
 }
 
-template <typename Change>
-void SoundSourceComponent::writeSources (Change&& change)
-{
-    // A foreign stored value keeps the shown place and direction.
-    SoundSourceArray stored (sources);
-    stored.loadFromVar (instanceSet->getValue<juce::var> (ZOL::SoundSource::Setup));
-    change (stored);
-    sources = stored;
-    instanceSet->setValueFromEditor (ZOL::SoundSource::Setup, stored.toVar());
-}
-
 void SoundSourceComponent::setNewPosition (Point3d p)
 {
-    writeSources (
-        [this, p] (SoundSourceArray& stored)
-        {
-            stored.position = {p.x, p.y, stored.position.z};
-            stored.position = stored.getPosition (stage);
-            sources.position = stored.position;
-            updatePosition();
-        });
+    sources = binding.update (ZOL::SoundSource::Setup, sources,
+                              [this, p] (SoundSourceArray& stored) { moveTo (stored, p, stage); });
+    updatePosition();
 }
 
 void SoundSourceComponent::setNewDirection (Vector3d v)
@@ -234,22 +192,16 @@ void SoundSourceComponent::setNewDirection (Vector3d v)
     // A direction with no length across the floor has no unit vector; nothing is written.
     if (!hasHorizontalLength (v))
         return;
-
-    const double length = std::sqrt ((double) v.x * v.x + (double) v.y * v.y);
-    writeSources (
-        [this, v, length] (SoundSourceArray& stored)
-        {
-            stored.direction = {(float) (v.x / length), (float) (v.y / length), 0.0f};
-            sources = stored;
-            redraw();
-        });
+    sources = binding.update (ZOL::SoundSource::Setup, sources,
+                              [v] (SoundSourceArray& stored) { turnTo (stored, v); });
+    redraw();
 }
 
 void SoundSourceComponent::resetDirection()
 {
     MicrophoneArray microphones;
-    if (groupSet != nullptr)
-        microphones.loadFromVar (groupSet->getValue<juce::var> (ZOL::Microphone::Setup));
+    if (groupBinding.getParameters() != nullptr)
+        microphones.loadFromVar (groupBinding.getValue<juce::var> (ZOL::Microphone::Setup));
     else
         microphones = MicrophoneArray::createDefault();
 

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "framework/AsyncParameterListener.h"
 #include "scene/SoundSourceArray.h"
 #include "scene/StageDimensions.h"
+#include "ui/ParameterBinding.h"
 #include "ui/stage/StageControl.h"
 
 class PluginInstance;
-class PluginParameters;
 
 /** One instance's loudspeaker boxes on the stage, with its name plate and directivity arcs. Dragging
     the circle moves the instance, dragging the triangle turns it, a double click on the triangle turns
     it toward the group's microphones; a press on either handle selects the instance. Writes only the
     instance's sound-source value. Message thread. */
-class SoundSourceComponent : public StageControl, private AsyncParameterListener
+class SoundSourceComponent : public StageControl
 {
 public:
     SoundSourceComponent (StageCanvas& canvas, PluginInstance& instance);
@@ -35,7 +34,7 @@ public:
     PluginInstance* getInstance() const override { return &instance; }
 
     /** Re-reads the instance's and its group's values and redraws. */
-    void handleParameterChange() override;
+    void handleParameterChange();
 
     /** Turns of a direction: 0 facing the front of the stage, -0.25 facing right, 0.5 facing back. */
     static double turnsOf (const Vector3d& direction);
@@ -45,15 +44,8 @@ public:
     int getGroupNumber() const noexcept { return groupNumber; }
 
 private:
-    /** The stored array with one change applied and written back, so that a write changes only its
-        own fields. */
-    template <typename Change>
-    void writeSources (Change&& change);
-
     PluginInstance& instance;
-    PluginParameters* instanceSet;
-    int groupNumber;
-    PluginParameters* groupSet;
+    int groupNumber = 0;
     int roomId = -1;
     StageDimensions stage{50.0, 50.0, 20.0, 25.0};
     bool selected = false;
@@ -61,6 +53,8 @@ private:
     juce::String name;
     juce::Colour colour{0x00000000};
     SoundSourceArray sources;
+    bool built = false;
+    ParameterBinding binding, groupBinding;
 
     JUCE_DECLARE_NON_COPYABLE (SoundSourceComponent)
 };

@@ -13,30 +13,32 @@ StageCanvas::StageCanvas()
     setRoom (0);
 }
 
-StageCanvas::StageCanvas (PluginInstanceSelection& s, UserInterfaceGroupManager& g)
-    : selection (&s), groups (&g)
+StageCanvas::StageCanvas (EditorContext& c) : context (&c)
 {
-    microphoneItem = StageItems::createMicrophoneItem (*this, g);
-    s.addListener (this);
+    microphoneItem = StageItems::createMicrophoneItem (*this);
+    c.getSelection().addListener (this);
     addAndMakeVisible (*microphoneItem);
 
     // Reads the room and plan at once (the first room load counts as a room change), then after every
     // handled change of either and every switch of the shown group.
     binding = std::make_unique<ParameterBinding> (
-        ParameterBinding::Target::selectedGroup, s, g,
+        c, ParameterBinding::Target::selectedGroup(),
         std::initializer_list<const Parameter*>{&ZOL::Room::SeatingPlan, &ZOL::Room::RoomID},
         [this] { handleParameterChange(); });
+    // The binding's first refresh came while it was being built.
+    handleParameterChange();
 
-    g.addInstancesInSelectedGroupListener (this);
-    g.updateInstancesInSelectedGroup();
+    c.getGroups().addInstancesInSelectedGroupListener (this);
+    c.getGroups().updateInstancesInSelectedGroup();
 }
 
 StageCanvas::~StageCanvas()
 {
-    if (selection != nullptr)
-        selection->removeListener (this);
-    if (groups != nullptr)
-        groups->removeInstancesInSelectedGroupListener (this);
+    if (context != nullptr)
+    {
+        context->getSelection().removeListener (this);
+        context->getGroups().removeInstancesInSelectedGroupListener (this);
+    }
     binding.reset();
     roomImage.reset();
     seatingPlan.clear();
@@ -79,21 +81,21 @@ void StageCanvas::setSeatingPlan (int storedPlanId)
 
 void StageCanvas::handleParameterChange()
 {
-    auto* parameters = groups != nullptr ? groups->getSelectedGroupParameters() : nullptr;
-    const int roomCode = parameters != nullptr ? parameters->getValue<int> (ZOL::Room::RoomID) : 0;
+    if (binding == nullptr)
+        return;
+    const int roomCode = binding->getValue<int> (ZOL::Room::RoomID);
 
     if (roomImage == nullptr || roomImage->getRoomID() != roomCode)
     {
         // The stored view belongs to the old room's layout. Not a refresh echo: nothing shows this value.
-        if (parameters != nullptr
-            && !parameters->getValue<juce::var> (ZOL::UserInterface::ViewPosition).isVoid())
-            parameters->setValue (ZOL::UserInterface::ViewPosition, juce::var(), juce::sendNotification);
+        if (!binding->getValue<juce::var> (ZOL::UserInterface::ViewPosition).isVoid())
+            binding->storeViewState (ZOL::UserInterface::ViewPosition, juce::var());
         setRoom (roomCode);
         if (stagePanel != nullptr)
             stagePanel->updateStageSize (true);
     }
 
-    setSeatingPlan (parameters != nullptr ? parameters->getValue<int> (ZOL::Room::SeatingPlan) : 0);
+    setSeatingPlan (binding->getValue<int> (ZOL::Room::SeatingPlan));
 }
 
 void StageCanvas::setPixelsPerMetre (double zoom)
@@ -174,6 +176,12 @@ void StageCanvas::mouseDrag (const juce::MouseEvent& e)
     lastDragOffset = d;
 }
 
+void StageCanvas::mouseUp (const juce::MouseEvent& e)
+{
+    if (stagePanel != nullptr && e.mouseWasDraggedSinceMouseDown())
+        stagePanel->saveViewPosition();
+}
+
 void StageCanvas::selectionChanged()
 {
     for (auto& item : soundSources)
@@ -191,7 +199,7 @@ void StageCanvas::addInstance (PluginInstance& instance)
     soundSources.push_back (StageItems::createSoundSourceItem (*this, instance));
     auto& item = *soundSources.back();
     // The selected instance's sources lie above everything, the others below the microphones.
-    const bool selected = selection != nullptr && selection->getSelectedInstance() == &instance;
+    const bool selected = context != nullptr && context->getSelection().getSelectedInstance() == &instance;
     addAndMakeVisible (item, selected ? -1 : 0);
     item.stageLayoutChanged();
 }

@@ -4,7 +4,7 @@
 #include "rooms/SeatingPlan.h"
 #include "rooms/ZolRoomImage.h"
 #include "scene/StageDimensions.h"
-#include "ui/panels/UserInterfaceGroupManager.h"
+#include "ui/EditorContext.h"
 #include "ui/stage/StageGrid.h"
 #include "ui/stage/StageItem.h"
 
@@ -24,8 +24,8 @@ class StageComponent;
     getFrontLine()), s being the scale in pixels per metre; y grows up the screen and every conversion to
     int truncates toward zero.
 
-    Built on an editor's selection and group manager it follows the shown group's room and seating plan
-    and the instances in that group; built without, it shows what setRoom() and setSeatingPlan() give.
+    Built on an editor's context it follows the shown group's room and seating plan and the instances in
+    that group; built without, it shows what setRoom() and setSeatingPlan() give.
     Message thread, but for the group manager's instance calls, which may come from a host thread that
     holds the message thread. */
 class StageCanvas : public juce::Component,
@@ -41,12 +41,18 @@ public:
     /** A canvas that follows no group. */
     StageCanvas();
 
-    /** A canvas that shows the group the manager shows, with its items. */
-    StageCanvas (PluginInstanceSelection& selection, UserInterfaceGroupManager& groups);
+    /** A canvas that shows the group the editor shows, with its items. */
+    explicit StageCanvas (EditorContext& context);
     ~StageCanvas() override;
 
+    /** The editor whose shown group the canvas follows; null for a canvas that follows no group. */
+    EditorContext* getContext() const noexcept { return context; }
+
     /** The editor's selection the items follow; null for a canvas that follows no group. */
-    PluginInstanceSelection* getSelection() const noexcept { return selection; }
+    PluginInstanceSelection* getSelection() const noexcept
+    {
+        return context != nullptr ? &context->getSelection() : nullptr;
+    }
 
     /** The panel whose view is re-placed when the room changes; null for none. */
     void setStagePanel (StageComponent* panel) { stagePanel = panel; }
@@ -101,6 +107,8 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
+    /** The end of a pan: the panel keeps the view the user moved to. */
+    void mouseUp (const juce::MouseEvent& e) override;
 
 private:
     void selectionChanged() override;
@@ -108,8 +116,7 @@ private:
     void addInstance (PluginInstance& instance) override;
     void removeInstance (PluginInstance& instance) override;
 
-    PluginInstanceSelection* selection = nullptr;
-    UserInterfaceGroupManager* groups = nullptr;
+    EditorContext* context = nullptr;
     StageComponent* stagePanel = nullptr;
     juce::Viewport* viewport = nullptr;
     StageDimensions stageDimensions{50.0, 50.0, 20.0, 25.0};

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-StageComponent::StageComponent (PluginInstanceSelection& selection, UserInterfaceGroupManager& g)
-    : juce::Component ("StageComponent"), groups (g), groupParameters (g.getSelectedGroupParameters()),
-      canvas (selection, g)
+StageComponent::StageComponent (EditorContext& context)
+    : juce::Component ("StageComponent"), groups (context.getGroups()), canvas (context),
+      binding (context, ParameterBinding::Target::selectedGroup(), {}, [this] { showShownGroup(); })
 {
     viewport.setViewedComponent (&canvas, false);
     addAndMakeVisible (viewport);
@@ -16,20 +16,14 @@ StageComponent::StageComponent (PluginInstanceSelection& selection, UserInterfac
     canvas.setViewport (&viewport);
     canvas.setStagePanel (this);
 
-    canvas.setPixelsPerMetre (storedZoom());
     zoomSlider.setRange (StageCanvas::minimumZoom, StageCanvas::maximumZoom, StageCanvas::zoomStep);
-    zoomSlider.setValue (canvas.getPixelsPerMetre(), juce::dontSendNotification);
-    zoomSlider.addListener (this);
-
-    updateStageSize (true);
-    groups.addSelectedGroupListener (this);
+    showShownGroup();
+    binding.onLeavingSet = [this] { storeZoomAndView(); };
 }
 
 StageComponent::~StageComponent()
 {
     storeZoomAndView();
-    groups.removeSelectedGroupListener (this);
-    zoomSlider.removeListener (this);
     canvas.setStagePanel (nullptr);
     canvas.setViewport (nullptr);
     viewport.setViewedComponent (nullptr, false);
@@ -38,9 +32,7 @@ StageComponent::~StageComponent()
 double StageComponent::storedZoom() const
 {
     // A missing, zero or damaged zoom would make every metre an undefined number of pixels.
-    const auto stored = groupParameters != nullptr
-                            ? groupParameters->getValue<juce::var> (ZOL::UserInterface::Zoom)
-                            : juce::var();
+    const auto stored = binding.getValue<juce::var> (ZOL::UserInterface::Zoom);
     const bool isNumber = stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool();
     return StageCanvas::zoomFromStored (isNumber ? (double) stored : StageCanvas::defaultZoom);
 }
@@ -68,20 +60,17 @@ std::optional<juce::Point<int>> StageComponent::readViewPosition (const juce::va
 
 void StageComponent::saveViewPosition()
 {
-    if (groupParameters == nullptr)
-        return;
     const auto position = viewport.getViewPosition();
-    groupParameters->setValue (ZOL::UserInterface::ViewPosition,
-                               juce::Array<juce::var>{position.x, position.y}, juce::sendNotification);
+    binding.setValue (ZOL::UserInterface::ViewPosition, juce::Array<juce::var>{position.x, position.y});
 }
 
 void StageComponent::storeZoomAndView()
 {
-    if (groupParameters == nullptr)
-        return;
-    groupParameters->setValue (ZOL::UserInterface::Zoom, (int) canvas.getPixelsPerMetre(),
-                               juce::sendNotification);
-    saveViewPosition();
+    // What is shown, kept for the next time the group is shown; the user's own zooms and pans were
+    // stored as edits when they were made.
+    const auto position = viewport.getViewPosition();
+    binding.storeViewState (ZOL::UserInterface::Zoom, (int) canvas.getPixelsPerMetre());
+    binding.storeViewState (ZOL::UserInterface::ViewPosition, juce::Array<juce::var>{position.x, position.y});
 }
 
 void StageComponent::setViewPosition (juce::Point<int> position)
@@ -132,10 +121,7 @@ void StageComponent::updateStageSize (bool restoreViewPosition)
     if (!restoreViewPosition)
         return;
 
-    const auto stored =
-        groupParameters != nullptr
-            ? readViewPosition (groupParameters->getValue<juce::var> (ZOL::UserInterface::ViewPosition))
-            : std::nullopt;
+    const auto stored = readViewPosition (binding.getValue<juce::var> (ZOL::UserInterface::ViewPosition));
     if (stored.has_value())
         setViewPosition (*stored);
     else
@@ -150,10 +136,7 @@ void StageComponent::resized()
 
     if (viewPositionRestored)
         return;
-    const auto stored =
-        groupParameters != nullptr
-            ? readViewPosition (groupParameters->getValue<juce::var> (ZOL::UserInterface::ViewPosition))
-            : std::nullopt;
+    const auto stored = readViewPosition (binding.getValue<juce::var> (ZOL::UserInterface::ViewPosition));
     setViewPosition (stored.has_value() ? *stored : centredOnStageFront());
     viewPositionRestored = true;
 }
@@ -163,10 +146,12 @@ void StageComponent::mouseWheelMove (const juce::MouseEvent&, const juce::MouseW
     if (wheel.deltaY == 0.0f)
         return;
     const double step = wheel.deltaY > 0.0f ? StageCanvas::zoomStep : -StageCanvas::zoomStep;
-    zoomSlider.setValue (zoomSlider.getValue() + step, juce::sendNotificationAsync);
+    // Several steps before the message loop runs give one zoom, in the group they were made in.
+    zoomSlider.setValue (zoomSlider.getValue() + step, juce::dontSendNotification);
+    binding.post ([this] { zoomChanged(); });
 }
 
-void StageComponent::sliderValueChanged (juce::Slider*)
+void StageComponent::zoomChanged()
 {
     canvas.setPixelsPerMetre (zoomSlider.getValue());
     const auto before = resizeCanvas();
@@ -174,15 +159,14 @@ void StageComponent::sliderValueChanged (juce::Slider*)
     keepCentre (before);
     // Stored at once, not only when the editor closes: a host may save its project, and the Standalone
     // saves on quitting, while the editor is still open.
-    if (groupParameters != nullptr)
-        groupParameters->setValue (ZOL::UserInterface::Zoom, (int) canvas.getPixelsPerMetre(),
-                                   juce::sendNotification);
+    binding.setValue (ZOL::UserInterface::Zoom, (int) canvas.getPixelsPerMetre());
 }
 
-void StageComponent::selectedGroupChanged()
+void StageComponent::showShownGroup()
 {
-    storeZoomAndView();
-    groupParameters = groups.getSelectedGroupParameters();
+    // Nothing is shown before the viewport holds the canvas.
+    if (viewport.getViewedComponent() == nullptr)
+        return;
     canvas.setPixelsPerMetre (storedZoom());
     zoomSlider.setValue (canvas.getPixelsPerMetre(), juce::dontSendNotification);
     updateStageSize (true);

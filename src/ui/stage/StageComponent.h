@@ -1,7 +1,6 @@
 #pragma once
 
-#include "framework/PluginInstanceSelection.h"
-#include "ui/panels/UserInterfaceGroupManager.h"
+#include "ui/ParameterBinding.h"
 #include "ui/stage/StageCanvas.h"
 #include "ui/stage/ZolStageViewport.h"
 
@@ -15,15 +14,12 @@ class PluginParameters;
     in steps of 5 pixels per metre from 10 to 50 keeping the stage point at the view's centre, and keeps
     each group's zoom ("UI Zoom Pixel Per M") and view position ("UI View Position", the view's top-left
     corner in canvas pixels) in that group's parameters: read when built and on a group switch, written
-    for the group shown so far on a switch and when the panel closes. Draws its frame and the caption
-    "Group: n" over everything. Message thread. */
-class StageComponent : public juce::Component,
-                       public juce::DragAndDropContainer,
-                       private juce::Slider::Listener,
-                       private UserInterfaceGroupManager::SelectedGroupListener
+    when the user zooms or pans, and for the group shown so far on a switch and when the panel closes.
+    Draws its frame and the caption "Group: n" over everything. Message thread. */
+class StageComponent : public juce::Component, public juce::DragAndDropContainer
 {
 public:
-    StageComponent (PluginInstanceSelection& selection, UserInterfaceGroupManager& groups);
+    explicit StageComponent (EditorContext& context);
     ~StageComponent() override;
 
     /** Sizes the canvas from the room's view area and the scale (at least the panel's size); with
@@ -31,7 +27,7 @@ public:
         stage point that was at the view's centre there. */
     void updateStageSize (bool restoreViewPosition);
 
-    /** Stores the view's top-left corner into the shown group's view position. */
+    /** The user moved the view: stores its top-left corner into the shown group's view position. */
     void saveViewPosition();
 
     /** A stored view position as a point: an array of numbers (missing elements read as 0); nothing for
@@ -60,8 +56,8 @@ private:
         juce::Point<int> view;
     };
 
-    void sliderValueChanged (juce::Slider* slider) override;
-    void selectedGroupChanged() override;
+    void zoomChanged();
+    void showShownGroup();
 
     double storedZoom() const;
     void storeZoomAndView();
@@ -72,12 +68,13 @@ private:
     void keepCentre (const Layout& before);
 
     UserInterfaceGroupManager& groups;
-    PluginParameters* groupParameters = nullptr;
     ZolStageViewport viewport;
     StageCanvas canvas;
     juce::Slider zoomSlider;
     bool viewPositionRestored = false;
     Layout shown;
+    // After the canvas's: a group switch stores and re-reads the view before the canvas takes the room.
+    ParameterBinding binding;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageComponent)
 };

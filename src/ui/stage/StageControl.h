@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/Point3d.h"
+#include "scene/StageDimensions.h"
 #include "ui/stage/DirectionControl.h"
 #include "ui/stage/PositionControl.h"
 #include "ui/stage/StageItem.h"
@@ -58,6 +59,25 @@ protected:
     {
         const double h = (double) v.x * v.x + (double) v.y * v.y;
         return h > 0.0 && std::isfinite (h);
+    }
+
+    /** A dragged place for an array (sources or microphones): the pointer's x and y at the array's
+        own height, kept on the stage. */
+    template <typename Array>
+    static void moveTo (Array& array, Point3d position, const StageDimensions& stage)
+    {
+        array.position = {position.x, position.y, array.position.z};
+        array.position = array.getPosition (stage);
+    }
+
+    /** A dragged direction for an array: the unit vector across the floor; the caller has checked that
+        the direction has a length there. */
+    template <typename Array>
+    static void turnTo (Array& array, Vector3d direction)
+    {
+        const double length =
+            std::sqrt ((double) direction.x * direction.x + (double) direction.y * direction.y);
+        array.direction = {(float) (direction.x / length), (float) (direction.y / length), 0.0f};
     }
 
     StageCanvas& canvas;

@@ -6,7 +6,6 @@
 
 class PluginInstance;
 class StageCanvas;
-class UserInterfaceGroupManager;
 
 /** Something the stage shows as a child of its canvas: the group's microphone array, or one instance's
     sound sources. The canvas owns its items and tells them when its size, scale or room changed and when
@@ -28,7 +27,7 @@ public:
 namespace StageItems
 {
 /** The shown group's microphone array on the canvas. */
-std::unique_ptr<StageItem> createMicrophoneItem (StageCanvas& canvas, UserInterfaceGroupManager& groups);
+std::unique_ptr<StageItem> createMicrophoneItem (StageCanvas& canvas);
 
 /** One instance's sound sources on the canvas. */
 std::unique_ptr<StageItem> createSoundSourceItem (StageCanvas& canvas, PluginInstance& instance);

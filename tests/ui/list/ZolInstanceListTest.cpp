@@ -262,7 +262,7 @@ TEST_F (InstanceListTest, ADropFromAnythingButALiveRowIsRefused)
     juce::Label stranger;
     EXPECT_FALSE (list.isInterestedInDragSource ({{}, &stranger, {10, 10}}));
 
-    auto gone = std::make_unique<ZolInstanceListHeaderComponent> (instanceAt (1), 1);
+    auto gone = std::make_unique<ZolInstanceListHeaderComponent> (editor.getContext(), instanceAt (1), 1);
     const juce::DragAndDropTarget::SourceDetails details ({}, gone.get(), {10, 2});
     EXPECT_TRUE (list.isInterestedInDragSource (details));
     gone.reset();

@@ -29,6 +29,23 @@ struct SignalEar : MeteringSignalListener
     int received = 0;
 };
 
+/** The mouse held down on a slider's thumb for the object's life: the slider's drag. */
+struct Press
+{
+    explicit Press (juce::Slider& s) : slider (s) { slider.mouseDown (event()); }
+    ~Press() { slider.mouseUp (event()); }
+
+    juce::MouseEvent event() const
+    {
+        const auto at = slider.getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &slider, &slider, now, at, now, 1, false);
+    }
+
+    juce::Slider& slider;
+};
+
 struct ClickEar : juce::Button::Listener
 {
     explicit ClickEar (juce::Button& b) : button (b) { button.addListener (this); }
@@ -213,10 +230,11 @@ TEST_F (InputOffsetComponentTest, FaderMovesReachTheHostInsideGestures)
     HostEar host (processor);
 
     // The host knows the gain offset as its parameter 0, the delay offset as 1.
-    panel.sliderDragStarted (&gain);
-    gain.setValue (-3.5, juce::sendNotificationSync);
-    gain.setValue (-3.6, juce::sendNotificationSync);
-    panel.sliderDragEnded (&gain);
+    {
+        const Press drag (gain);
+        gain.setValue (-3.5, juce::sendNotificationSync);
+        gain.setValue (-3.6, juce::sendNotificationSync);
+    }
     EXPECT_EQ (host.take(), "begin 0, value 0, value 0, end 0");
     EXPECT_NEAR (set.getValue<double> (ZOL::InputOffset::GainOffsetLR), -3.6, 1e-6);
     EXPECT_EQ (gain.getTextFromValue (gain.getValue()), "-3.6db");

@@ -399,3 +399,36 @@ TEST_F (MicrophoneSetupComponentTest, AChosenTechniqueIsWhatTheGroupsInstancesRe
     for (auto* p : {&own, &other})
         EXPECT_TRUE (dispatchMessagesUntil ([&] { return abCapsules (*p); }));
 }
+
+// A move of a bar is written when the message loop next runs; the group may be switched before that.
+// The move was made in the old group and belongs to it: the new group's array is not touched.
+TEST_F (MicrophoneSetupComponentTest, AMoveMadeBeforeAGroupSwitchIsNotWrittenToTheNewGroup)
+{
+    auto& own = addProcessor (1);
+    addProcessor (4);
+    storeArray (4, xy90, {-2.0f, 1.0f, 3.0f}, {-1.0f, 0.0f, 0.0f});
+    auto& editor = openEditor (own);
+    auto& panel = panelOf (editor);
+    auto& bars = panel.getPositionControls();
+    const auto groupFour = storedArray (4).toVar();
+    const auto groupOne = storedArray (1).toVar();
+    int writes = 0;
+    WriteWatch four (groupParameters (4), {ZOL::Microphone::Setup.id}, [&] { ++writes; });
+    WriteWatch one (groupParameters (1), {ZOL::Microphone::Setup.id}, [&] { ++writes; });
+
+    bars.xSlider.setValue (4.0, juce::sendNotificationSync);
+    ASSERT_TRUE (panel.getBinding().hasPostedEdit());
+    editor.getGroupManager().selectGroup (4);
+    // The moment the message loop would have delivered the move.
+    panel.getBinding().deliverPostedEdit();
+    EXPECT_EQ (writes, 0);
+    EXPECT_TRUE (storedArray (4).toVar().equalsWithSameType (groupFour));
+    EXPECT_TRUE (storedArray (1).toVar().equalsWithSameType (groupOne));
+
+    // Made and delivered in one group, a move is written there.
+    bars.xSlider.setValue (-3.0, juce::sendNotificationSync);
+    panel.getBinding().deliverPostedEdit();
+    EXPECT_EQ (writes, 1);
+    EXPECT_NEAR (storedArray (4).position.x, -3.0f, 1.0e-5f);
+    EXPECT_TRUE (storedArray (1).toVar().equalsWithSameType (groupOne));
+}

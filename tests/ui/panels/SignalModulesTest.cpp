@@ -43,10 +43,20 @@ void doubleClick (juce::Slider& fader)
     fader.mouseUp (mouseOn (fader, at, at, 2));
 }
 
+/** A value typed into a fader's text box. */
+void type (juce::Slider& fader, const juce::String& text)
+{
+    for (auto* child : fader.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            box->setText (text, juce::sendNotificationSync);
+}
+
 /** The three modules of one instance at the widths of the module strip. */
 struct Modules
 {
-    explicit Modules (PluginInstance& instance) : direct (instance), early (instance), output (instance)
+    explicit Modules (EditorContext& context)
+        : direct (context, context.getOwnInstance()), early (context, context.getOwnInstance()),
+          output (context, context.getOwnInstance())
     {
         direct.setSize (114, 203);
         early.setSize (100, 203);
@@ -65,7 +75,7 @@ TEST_F (SignalModulesTest, AFaderShowsALevelTheHostOrAPresetWroteAndWritesNothin
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
-    Modules modules (instanceOf (processor));
+    Modules modules (contextFor (processor));
     HostEar host (processor);
     struct Case
     {
@@ -88,11 +98,11 @@ TEST_F (SignalModulesTest, AFaderShowsALevelTheHostOrAPresetWroteAndWritesNothin
     }
 }
 
-TEST_F (SignalModulesTest, ADragOrADoubleClickIsOneGestureTheHostHears)
+TEST_F (SignalModulesTest, ADragADoubleClickOrATypedValueIsOneGestureTheHostHears)
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
-    Modules modules (instanceOf (processor));
+    Modules modules (contextFor (processor));
     HostEar host (processor);
     struct Case
     {
@@ -122,6 +132,11 @@ TEST_F (SignalModulesTest, ADragOrADoubleClickIsOneGestureTheHostHears)
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
         EXPECT_EQ (host.takeCompact(), "begin " + n + ", value " + n + ", end " + n) << c.descriptor.name;
         EXPECT_NEAR (set.getValue<double> (c.descriptor), 0.0, 1.0e-4) << c.descriptor.name;
+
+        type (c.fader, "-7.5");
+        ASSERT_TRUE (dispatchMessagesPostedSoFar());
+        EXPECT_EQ (host.takeCompact(), "begin " + n + ", value " + n + ", end " + n) << c.descriptor.name;
+        EXPECT_NEAR (set.getValue<double> (c.descriptor), -7.5, 1.0e-4) << c.descriptor.name;
     }
 }
 
@@ -129,7 +144,7 @@ TEST_F (SignalModulesTest, ASwitchChangesOnlyItsOwnFlagOfWhatIsStoredNow)
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
-    Modules modules (instanceOf (processor));
+    Modules modules (contextFor (processor));
     struct Case
     {
         juce::Button& button;
@@ -166,7 +181,7 @@ TEST_F (SignalModulesTest, DiffuseWritesItsOwnValueEachClickAndLeavesTheSetUp)
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
-    Modules modules (instanceOf (processor));
+    Modules modules (contextFor (processor));
     CallbackListener setupWrites ({ZOL::RoomSimulator::Setup.id});
     set.addListener (&setupWrites);
     juce::Array<bool> written;
@@ -196,7 +211,7 @@ TEST_F (SignalModulesTest, TheMetersShowThePeakOfTheLastBlockTheInstanceProcesse
     aside.position = {-6.0f, 2.0f, 1.5f};
     processor.getInstanceParameters().setValue (ZOL::SoundSource::Setup, aside.toVar(),
                                                 juce::sendNotification);
-    Modules modules (instanceOf (processor));
+    Modules modules (contextFor (processor));
     auto& updater = modules.output.getLevelUpdater();
     // The test ticks by hand: a tick of the timer between a block and the check would take the block.
     updater.stopTimer();

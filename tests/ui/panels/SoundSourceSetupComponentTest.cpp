@@ -60,7 +60,7 @@ void expectNear (const Vector3d& v, const Vector3d& expected, const juce::String
 TEST_F (SoundSourceSetupTest, ANewInstanceShowsOneSourceHalfwayToCardioidAtTheDefaultPlace)
 {
     auto& processor = addProcessor();
-    SoundSourceSetupComponent panel (instanceOf (processor));
+    SoundSourceSetupComponent panel (contextFor (processor), instanceOf (processor));
     auto& bars = panel.getPositionControls();
     EXPECT_EQ (panel.getWidthKnob().getTextFromValue (panel.getWidthKnob().getValue()), "0.00m");
     EXPECT_EQ (panel.getDirectivityKnob().getTextFromValue (panel.getDirectivityKnob().getValue()), "0.50");
@@ -74,7 +74,7 @@ TEST_F (SoundSourceSetupTest, WidthAndDirectivityRewriteTheSourcesAndKeepWhereTh
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
-    SoundSourceSetupComponent panel (instanceOf (processor));
+    SoundSourceSetupComponent panel (contextFor (processor), instanceOf (processor));
 
     SoundSourceArray three;
     three.sources.add ({{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, Directivity{0.1f}});
@@ -126,7 +126,7 @@ TEST_F (SoundSourceSetupTest, TheAngleBarFacesTheArrayAndReadsItsDirectionBack)
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
-    SoundSourceSetupComponent panel (instanceOf (processor));
+    SoundSourceSetupComponent panel (contextFor (processor), instanceOf (processor));
     auto& angle = panel.getPositionControls().angleSlider;
     const float half = std::sqrt (0.5f);
     struct Case
@@ -155,7 +155,7 @@ TEST_F (SoundSourceSetupTest, ThePositionIsKeptOnTheStageOfTheGroupsRoomWithoutW
     auto& processor = addProcessor (2);
     auto& set = processor.getInstanceParameters();
     groupParameters (2).setValue (ZOL::Room::RoomID, fourCC ("CoHA"), juce::sendNotification);
-    SoundSourceSetupComponent panel (instanceOf (processor));
+    SoundSourceSetupComponent panel (contextFor (processor), instanceOf (processor));
     auto& x = panel.getPositionControls().xSlider;
     const auto hall = ZolRooms::getRoomForID (fourCC ("CoHA")).getStageDimensions();
     const auto chamber = ZolRooms::getRoomForID (fourCC ("Cham")).getStageDimensions();
@@ -178,16 +178,19 @@ TEST_F (SoundSourceSetupTest, ThePositionIsKeptOnTheStageOfTheGroupsRoomWithoutW
     setGroup (processor, 1);
     EXPECT_EQ (panel.getGroupParameters(), &groupParameters (1));
     EXPECT_EQ (x.getMaximum(), hall.width / 2);
-    EXPECT_FALSE (panel.broadcasters.contains (&groupParameters (2).getChangeBroadcaster()))
-        << "the old group is no longer watched";
-    EXPECT_TRUE (panel.broadcasters.contains (&groupParameters (1).getChangeBroadcaster()));
+    groupParameters (2).setValue (ZOL::Room::RoomID, fourCC ("Stdi"), juce::sendNotification);
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_EQ (x.getMaximum(), hall.width / 2) << "the old group is no longer followed";
+    groupParameters (1).setValue (ZOL::Room::RoomID, fourCC ("Cham"), juce::sendNotification);
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_EQ (x.getMaximum(), chamber.width / 2) << "the new group is";
 }
 
 TEST_F (SoundSourceSetupTest, AirAbsorptionReadsDefaultAtZeroAndEachControlKeepsTheOthersStoredField)
 {
     auto& processor = addProcessor();
     auto& set = processor.getInstanceParameters();
-    SoundSourceSetupComponent panel (instanceOf (processor));
+    SoundSourceSetupComponent panel (contextFor (processor), instanceOf (processor));
     auto& knob = panel.getAirAbsorptionKnob();
     struct Text
     {

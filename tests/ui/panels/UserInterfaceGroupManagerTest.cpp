@@ -64,8 +64,10 @@ protected:
     /** The manager of an editor on the first instance, without the editor. */
     void build()
     {
-        selection = std::make_unique<PluginInstanceSelection> (instanceOf (*processors.front()));
-        manager = std::make_unique<UserInterfaceGroupManager> (*selection);
+        context = std::make_unique<EditorContext> (instanceOf (*processors.front()),
+                                                   *ZolGlobalProcessor::getInstance());
+        selection = &context->getSelection();
+        manager = &context->getGroups();
         recorder = std::make_unique<Recorder> (*manager);
     }
 
@@ -77,13 +79,13 @@ protected:
     void TearDown() override
     {
         recorder.reset();
-        manager.reset();
-        selection.reset();
+        context.reset();
         EditorFixture::TearDown();
     }
 
-    std::unique_ptr<PluginInstanceSelection> selection;
-    std::unique_ptr<UserInterfaceGroupManager> manager;
+    std::unique_ptr<EditorContext> context;
+    PluginInstanceSelection* selection = nullptr;
+    UserInterfaceGroupManager* manager = nullptr;
     std::unique_ptr<Recorder> recorder;
 };
 } // namespace

@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
+#include "HostEar.h"
 #include "TemporaryHome.h"
+#include "list/ListTestHelpers.h"
 #include "framework/PresetManager.h"
 #include "ui/ZolInstanceControlsComponent.h"
 #include "ui/panels/ZolInstanceHeaderComponent.h"
@@ -89,7 +91,7 @@ TEST_F (ZolInstanceHeaderComponentTest, SaveAsWritesAPresetThatLoadsBack)
     AsyncParameterListener::handlePendingChangesNow();
     EXPECT_EQ (header.getPresetLabel().getText(), "Default");
 
-    const auto presets = ZolInstanceHeaderComponent::getPresetFolder();
+    const auto presets = editor.getContext().getPresetFolder();
     ASSERT_TRUE (presets.isAChildOf (home.getFolder()));
     ASSERT_FALSE (presets.exists());
 
@@ -138,7 +140,7 @@ TEST_F (ZolInstanceHeaderComponentTest, AFailedSaveKeepsThePresetAndSaysSo)
     auto& processor = addProcessor();
     auto& editor = openEditor (processor);
     auto& header = headerOf (editor);
-    const auto presets = ZolInstanceHeaderComponent::getPresetFolder();
+    const auto presets = editor.getContext().getPresetFolder();
     const auto kept = presets.getChildFile ("Kept.zol2preset");
     ASSERT_TRUE (header.saveTo (kept).wasOk());
     const auto keptBytes = kept.loadFileAsString();
@@ -193,4 +195,140 @@ TEST_F (ZolInstanceHeaderComponentTest, TheDotsButtonOpensAndHidesTheBrowserWhic
         }));
     for (auto* child : editor.getChildren())
         EXPECT_EQ (dynamic_cast<ZolPresetMenu*> (child), nullptr);
+}
+
+// The header's twins of the list row's controls: each writes its own parameters of its own instance,
+// and the host hears of every edit.
+TEST_F (ZolInstanceHeaderComponentTest, EachControlWritesItsParametersAndTheHostHearsOfIt)
+{
+    auto& processor = addProcessor();
+    auto& editor = openEditor (processor);
+    // The name's editor takes the keyboard focus, which only a component on the screen can have.
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    auto& header = headerOf (editor);
+    auto& parameters = processor.getInstanceParameters();
+    using namespace ZOL::PluginInstance;
+    WriteLog log (parameters, {&Name, &Renamed, &Colour, &ChangedColour, &Bypass, &Solo, &Mute});
+    HostEar host (processor);
+    juce::Component::SafePointer<juce::Component> openBox;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        juce::Array<int> written;
+        std::function<bool()> holds;
+    };
+    const Case cases[] = {
+        {"S on",
+         [&] { header.getSoloButton().setToggleState (true, juce::sendNotificationSync); },
+         {Solo.id},
+         [&] { return parameters.getValue<bool> (Solo); }},
+        {"M on",
+         [&] { header.getMuteButton().setToggleState (true, juce::sendNotificationSync); },
+         {Mute.id},
+         [&] { return parameters.getValue<bool> (Mute); }},
+        {"off",
+         [&] { header.getOnOffButton().setToggleState (false, juce::sendNotificationSync); },
+         {Bypass.id},
+         [&] { return parameters.getValue<bool> (Bypass); }},
+        {"on",
+         [&] { header.getOnOffButton().setToggleState (true, juce::sendNotificationSync); },
+         {Bypass.id},
+         [&] { return !parameters.getValue<bool> (Bypass); }},
+        {"rename",
+         [&]
+         {
+             header.getNameLabel().showEditor();
+             header.getNameLabel().getCurrentTextEditor()->setText ("Horns");
+             header.getNameLabel().hideEditor (false);
+         },
+         {Name.id, Renamed.id},
+         [&] {
+             return parameters.getValue<juce::String> (Name) == "Horns"
+                    && parameters.getValue<bool> (Renamed);
+         }},
+        {"colour ed1c24",
+         [&]
+         {
+             openBox = &header.getColourSwatch().showPicker();
+             auto* picker = pickerIn (openBox);
+             picker->mouseUp (mouseEventOn (*picker->getHandles()[0]));
+             picker->dispatchPendingMessages();
+         },
+         {Colour.id, ChangedColour.id},
+         [&]
+         {
+             return parameters.getValue<juce::String> (Colour) == "ffed1c24"
+                    && parameters.getValue<bool> (ChangedColour);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        log.ids.clear();
+        host.projectChanges = 0;
+        c.act();
+        EXPECT_EQ (log.ids, c.written) << c.what;
+        EXPECT_TRUE (c.holds()) << c.what;
+        EXPECT_GE (host.projectChanges, 1) << c.what << ": the host was not told";
+        AsyncParameterListener::handlePendingChangesNow();
+    }
+    ASSERT_NE (openBox, nullptr);
+    dynamic_cast<juce::CallOutBox&> (*openBox).dismiss();
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return openBox == nullptr; }));
+}
+
+TEST_F (ZolInstanceHeaderComponentTest, ValuesWrittenElsewhereAreShownAndNeverWrittenBack)
+{
+    auto& processor = addProcessor();
+    auto& editor = openEditor (processor);
+    auto& header = headerOf (editor);
+    auto& parameters = processor.getInstanceParameters();
+    using namespace ZOL::PluginInstance;
+    for (const auto& [descriptor, value] :
+         {std::pair<const Parameter*, juce::var>{&Name, "Tubas"},
+          {&Colour, "ff39b54a"},
+          {&Solo, true},
+          {&Mute, true},
+          {&Bypass, true},
+          {&ZOL::PluginInstance::Preset, "/nowhere/Brass/Tutti.zol2preset"}})
+        parameters.setValue (*descriptor, value, juce::sendNotification);
+
+    WriteLog log (parameters, {&Name, &Renamed, &Colour, &ChangedColour, &Bypass, &Solo, &Mute,
+                               &ZOL::PluginInstance::Preset});
+    HostEar host (processor);
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_TRUE (log.ids.isEmpty()) << "the refresh wrote " << log.ids.size() << " values back";
+    EXPECT_EQ (host.projectChanges, 0);
+
+    EXPECT_EQ (header.getNameLabel().getText(), "Tubas");
+    EXPECT_EQ (header.getColourSwatch().getCurrentColour(), juce::Colour (0xff39b54a));
+    EXPECT_TRUE (header.getSoloButton().getToggleState());
+    EXPECT_TRUE (header.getMuteButton().getToggleState());
+    EXPECT_FALSE (header.getOnOffButton().getToggleState());
+    EXPECT_EQ (header.getPresetLabel().getText(), "Tutti");
+}
+
+TEST_F (ZolInstanceHeaderComponentTest, TheNumberFollowsOnlyItsOwnInstancesPlace)
+{
+    addProcessor();
+    auto& own = addProcessor();
+    auto& third = addProcessor();
+    auto& editor = openEditor (own);
+    auto& header = headerOf (editor);
+    EXPECT_EQ (header.getInstanceNumber(), 2);
+
+    // Another instance's move leaves the number as it was.
+    instanceOf (third).setPositionIndex (PluginInstance::positionFirst, juce::sendNotification);
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_EQ (header.getInstanceNumber(), 2);
+
+    // Its own move takes the number of its new place.
+    instanceOf (own).setPositionIndex (PluginInstance::positionFirst, juce::sendNotification);
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_EQ (header.getInstanceNumber(), 1);
+    instanceOf (own).setPositionIndex (PluginInstance::positionLast, juce::sendNotification);
+    AsyncParameterListener::handlePendingChangesNow();
+    EXPECT_EQ (header.getInstanceNumber(), 3);
 }

@@ -12,7 +12,7 @@ namespace
 struct StageRig
 {
     StageRig (PluginInstance& instance, int width, int height)
-        : selection (instance), groups (selection), panel (selection, groups)
+        : context (instance, *ZolGlobalProcessor::getInstance()), panel (context)
     {
         panel.setSize (width, height);
     }
@@ -20,8 +20,7 @@ struct StageRig
     StageCanvas& canvas() { return panel.getCanvas(); }
     juce::Viewport& viewport() { return panel.getViewport(); }
 
-    PluginInstanceSelection selection;
-    UserInterfaceGroupManager groups;
+    EditorContext context;
     StageComponent panel;
 };
 

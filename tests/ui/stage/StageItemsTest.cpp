@@ -15,7 +15,7 @@ namespace
 struct StageRig
 {
     StageRig (PluginInstance& instance, int width = 900, int height = 700)
-        : selection (instance), groups (selection), panel (selection, groups)
+        : context (instance, *ZolGlobalProcessor::getInstance()), panel (context)
     {
         panel.setSize (width, height);
     }
@@ -43,8 +43,7 @@ struct StageRig
         return canvas().localPointToGlobal (canvas().toPixels ({x, y}));
     }
 
-    PluginInstanceSelection selection;
-    UserInterfaceGroupManager groups;
+    EditorContext context;
     StageComponent panel;
 };
 
@@ -139,7 +138,7 @@ TEST_F (StageItemsTest,
     auto& other = addProcessor();
     StageRig rig (instanceOf (own));
     SelectionCounter counter;
-    rig.selection.addListener (&counter);
+    rig.context.getSelection().addListener (&counter);
 
     auto& item = rig.item (instanceOf (own));
     auto& circle = item.getPositionControl();
@@ -157,11 +156,11 @@ TEST_F (StageItemsTest,
     otherItem.mouseDown (
         mouseAt (otherItem.getPositionControl(), otherItem.getLocalBounds().getCentre().toFloat()));
     EXPECT_EQ (counter.calls, 1);
-    EXPECT_EQ (rig.selection.getSelectedInstance(), &instanceOf (other));
+    EXPECT_EQ (rig.context.getSelection().getSelectedInstance(), &instanceOf (other));
     EXPECT_TRUE (otherItem.getIsSelected());
     EXPECT_FALSE (item.getIsSelected());
     EXPECT_EQ (rig.canvas().getChildren().getLast(), &otherItem);
-    rig.selection.removeListener (&counter);
+    rig.context.getSelection().removeListener (&counter);
 }
 
 TEST_F (StageItemsTest, TurningWritesAUnitVectorAcrossTheFloorAndResetFacesTheMicrophones)
@@ -376,11 +375,11 @@ TEST_F (StageItemsTest, DraggingAndTurningTheArrayKeepTechniqueCapsulesAndHeight
 
     // A press on its handles selects no instance.
     SelectionCounter selections;
-    rig.selection.addListener (&selections);
+    rig.context.getSelection().addListener (&selections);
     mic.mouseDown (mouseAt (mic.getPositionControl(), mic.getLocalBounds().getCentre().toFloat()));
     EXPECT_EQ (selections.calls, 0);
     EXPECT_EQ (rig.canvas().getChildren().getLast(), &mic);
-    rig.selection.removeListener (&selections);
+    rig.context.getSelection().removeListener (&selections);
     group.getChangeBroadcaster().removeListener (&counter);
 }
 
@@ -393,7 +392,7 @@ TEST_F (StageItemsTest, AGroupSwitchShowsTheNewGroupsArrayAndRoomAtOnce)
     groupParameters (3).setValue (ZOL::Microphone::Setup, moved.toVar(), juce::dontSendNotification);
     groupParameters (3).setValue (ZOL::Room::RoomID, fourCC ("Cham"), juce::dontSendNotification);
 
-    rig.groups.selectGroup (3);
+    rig.context.getGroups().selectGroup (3);
     auto& mic = rig.microphones();
     EXPECT_EQ (mic.getArray(), moved);
     EXPECT_EQ (mic.getStage(), ZolRooms::getRoomForID (fourCC ("Cham")).getStageDimensions());
