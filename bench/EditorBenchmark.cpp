@@ -7,6 +7,7 @@
 // Needs an X display (run it under tests/host/under_xvfb.sh); without one it says so and measures nothing.
 #include "BenchScene.h"
 #include "DispatchMessages.h"
+#include "TemporaryHome.h"
 
 #include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstance.h"
@@ -899,16 +900,12 @@ int main (int argc, char** argv)
         return 2;
     }
     // The instances keep their settings under the home folder: never the user's.
-    const juce::TemporaryFile home;
-    home.getFile().createDirectory();
-    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getFile().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const TemporaryHome home;
 
     int result = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         result = run (a);
     }
-    home.getFile().deleteRecursively();
     return result;
 }

@@ -21,7 +21,6 @@ public:
     void releaseResources() noexcept;
 
     int getFFTSize() const noexcept { return block.getFFTSize(); }
-    int getLatency() const noexcept { return block.getFFTSize() / 2; }
     int getPosition() const noexcept { return block.getPosition(); }
 
 private:

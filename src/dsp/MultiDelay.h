@@ -70,7 +70,6 @@ public:
     int getMaximumDelay() const noexcept { return maximumDelay; }
     int getRingLength() const noexcept { return ringLength; }
     int getFadeLength() const noexcept { return fadeLength; }
-    bool isEqualPowerFade() const noexcept { return equalPowerFade; }
     /** The fade-in table in use (null before setFadeMode); delays that share their tables return the
         same pointer. */
     const float* getFadeInTable() const noexcept { return fadeIn; }

@@ -23,8 +23,6 @@ public:
     /** Audio thread; in and out may be the same array. */
     void process (const float* in, float* out, int numSamples) noexcept;
 
-    int getDelay() const noexcept { return delay; }
-
     PlaybackConfiguration configuration;
 
 private:

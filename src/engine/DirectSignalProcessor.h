@@ -30,7 +30,6 @@ public:
 
     /** The generator in use; null before the first render set-up. Changes only while silent. */
     DirectSignalGeneratorBase* getGenerator() const noexcept { return generator.get(); }
-    Kind getKind() const noexcept { return kind; }
 
     static Kind kindFor (const SoundSourceRenderBuffer& frame) noexcept;
 

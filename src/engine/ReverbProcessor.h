@@ -37,7 +37,6 @@ public:
     /** Audio thread at the start of a block, or with the room simulator silent:
      * the early-reflection gain, ramped over 200 ms on every channel. */
     void setGain (float newGain);
-    float getGain() const noexcept { return gain; }
 
     /** Audio thread: adds channel c's reflections of in into out (the microphone
      * of its routing). */

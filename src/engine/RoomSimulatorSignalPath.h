@@ -64,9 +64,7 @@ public:
     float getEarlyReflectionsGain() const noexcept { return earlyReflectionsGain; }
     int getGroupNumber() const noexcept { return groupNumber; }
     MicrophoneMixer& getMixer() noexcept { return mixer; }
-    RoomSimulatorInputRouter& getRouter() noexcept { return router; }
     DirectSignalProcessor& getDirectSignal() noexcept { return directSignal; }
-    ZolAirAbsorption& getAirAbsorption() noexcept { return airAbsorption; }
     ReverbProcessor& getEarlyReflections() noexcept { return earlyReflections; }
 
 private:

@@ -47,7 +47,6 @@ public:
 
     float getBaseGain() const noexcept { return baseGain; }
     float getDelayTarget() const noexcept { return delayLine.delay.target; }
-    float getGainTarget() const noexcept { return delayLine.gain.target; }
     const DelayLine& getDelayLine() const noexcept { return delayLine; }
 
 private:

@@ -48,12 +48,9 @@ public:
     /** Message thread: follows the instance bypass and prelisten switches. */
     void handleParameterChange() override;
 
-    Bypasser& getInstanceBypasser() noexcept { return instanceBypasser; }
-    Bypasser& getPrelistenBypasser() noexcept { return prelistenBypasser; }
     OutputGain& getOutputGain() noexcept { return outputGain; }
     RoomSimulator& getRoomSimulator() noexcept { return roomSimulator; }
     InputOffset& getInputOffset() noexcept { return inputOffset; }
-    InputOffsetDetector& getInputOffsetDetector() noexcept { return inputOffsetDetector; }
     LevelBroadcaster& getOutputLevel() noexcept { return outputLevel; }
 
 private:

@@ -28,7 +28,6 @@ public:
     /** Removes the listener; its broadcaster goes inactive when no other listener is linked to it. */
     void disconnectListener (MeteringListener* listener);
 
-    int getNumBroadcasters() const noexcept { return broadcasters.size(); }
     int getNumListeners() const noexcept { return listeners.size(); }
 
 private:

@@ -34,10 +34,6 @@ public:
 
     ZolGlobalSettings& getSettings() noexcept { return settings; }
     SoloManager& getSoloManager() noexcept { return soloManager; }
-    UninitializedInstanceManager& getUninitializedInstanceManager() noexcept
-    {
-        return *uninitializedInstanceManager;
-    }
 
     /** The running global processor, or null when there is no server. */
     static ZolGlobalProcessor* getInstance();

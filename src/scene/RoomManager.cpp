@@ -24,12 +24,6 @@ void RoomManager::handleParameterChange()
     roomChanged = true;
 }
 
-const ZolRoom* RoomManager::getRoom() const
-{
-    const juce::ScopedLock sl (stateLock);
-    return room;
-}
-
 void RoomManager::renderRoom (RoomSetupRenderBuffer* target)
 {
     {

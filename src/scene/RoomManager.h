@@ -27,8 +27,6 @@ public:
     /** Renders the room into the buffer. Called by the pipeline with the buffer's write lock held. */
     void renderRoom (RoomSetupRenderBuffer* target);
 
-    const ZolRoom* getRoom() const;
-
 private:
     PluginParameters& parameters;
     const ZolRoom* room;

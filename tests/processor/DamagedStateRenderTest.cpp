@@ -3,10 +3,11 @@
 // while the message thread's periodic work (parameter ticks, the group's scene render, the frame build
 // and hand-over) is run by hand between render calls; every output sample must be finite.
 //
-// The inputs: the damaged chunks kept in tests/fuzz/state-corpus (the two of the issue: a group output
-// level of 1000 dB and a subnormal mixer pan), a table of damaged values that each played Inf or NaN
-// before their reads were made safe, a table of the other damaged values the audit bounded, and a few
-// hundred seeded random mutations of a valid, rich state chunk.
+// The inputs: the damaged chunks kept in tests/fuzz/state-corpus (among them a group output level of
+// 1000 dB and a subnormal mixer pan, written by tools/statecorpus), a table of damaged values that each
+// played Inf or NaN before their reads were made safe, a table of the other damaged values whose reads
+// are bounded, and a few hundred seeded random mutations of a valid, rich state chunk.
+#include "OutputHealth.h"
 #include "framework/FourCC.h"
 #include "engine/AirAbsorptionParameters.h"
 #include "engine/ZolAudioSignalPath.h"
@@ -74,33 +75,6 @@ struct Chunk
             }
         block.add ({id, value});
     }
-
-    static juce::var get (const Entries& block, int id)
-    {
-        for (const auto& e : block)
-            if (e.id == id)
-                return e.value;
-        return {};
-    }
-};
-
-struct Health
-{
-    juce::int64 nonFinite = 0;
-    float peak = 0.0f;
-
-    void scan (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const float x = buffer.getSample (ch, i);
-                if (!std::isfinite (x))
-                    ++nonFinite;
-                else
-                    peak = juce::jmax (peak, std::abs (x));
-            }
-    }
 };
 
 /** One real instance, prepared at 48 kHz with blocks of 256. The test thread is the message thread;
@@ -133,9 +107,9 @@ public:
         blocks after each. A frame that changes the path's structure is installed in the third period
         at the latest (silence is forced after two), and a damaged gain shows in the block after it
         reaches its stage. */
-    Health render (int periods = 5, int blocksPerPeriod = 4)
+    OutputHealth render (int periods = 5, int blocksPerPeriod = 4)
     {
-        Health health;
+        OutputHealth health;
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         for (int p = 0; p < periods; ++p)
@@ -559,35 +533,4 @@ TEST (DamagedStateRender, RandomMutationsOfAValidChunkPlayFinite)
                           << " non-finite samples; its chunk in base 64: " << chunk.toBase64Encoding();
         }
     }
-}
-
-// Writes the two regression chunks of the issue into tests/fuzz/state-corpus: a new instance's state
-// with its group's output level at 1000 dB, and one with the first mixer channel's pan a subnormal
-// float. Run by hand (--gtest_also_run_disabled_tests) only when the chunk layout changes.
-TEST (DamagedStateRender, DISABLED_WriteRegressionChunks)
-{
-    RenderedInstance instance;
-    instance.render (6);
-    Chunk chunk;
-    ASSERT_TRUE (Chunk::split (instance.getChunk(), chunk));
-
-    Chunk loud = chunk;
-    Chunk::set (loud.group, ZOL::Global::OutputGain.id, 1000.0);
-    ASSERT_TRUE (stateCorpus()
-                     .getChildFile ("nonfinite-group-output-gain-1000db")
-                     .replaceWithData (loud.join().getData(), loud.join().getSize()));
-
-    MicrophoneMixerParameters mixer;
-    mixer.loadFromVar (Chunk::get (chunk.group, ZOL::MicrophoneMixer::Parameters.id));
-    ASSERT_EQ (mixer.channels.size(), 2);
-    // The stored block as bytes: the pan's bit pattern 0x00000123, which the reader now flushes.
-    auto channel = *mixer.channels[0].toVar().getBinaryData();
-    const juce::uint32 subnormalPan = 0x00000123;
-    channel.copyFrom (&subnormalPan, 4, 4);
-    juce::Array<juce::var> channels{juce::var (channel), mixer.channels[1].toVar()};
-    Chunk panned = chunk;
-    Chunk::set (panned.group, ZOL::MicrophoneMixer::Parameters.id, juce::var (channels));
-    ASSERT_TRUE (stateCorpus()
-                     .getChildFile ("nonfinite-mixer-pan-subnormal")
-                     .replaceWithData (panned.join().getData(), panned.join().getSize()));
 }

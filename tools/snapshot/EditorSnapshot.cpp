@@ -34,6 +34,7 @@
 //   lumaris_editor_snapshot --sheet --out widgets.png
 
 #include "DispatchMessages.h"
+#include "TemporaryHome.h"
 #include "framework/AsyncParameterListener.h"
 #include "framework/FourCC.h"
 #include "framework/Preset.h"
@@ -734,16 +735,12 @@ int main (int argc, char** argv)
     }
 
     // The instances keep their settings under the home folder: never the user's.
-    const juce::TemporaryFile home;
-    home.getFile().createDirectory();
-    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getFile().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    const TemporaryHome home;
 
     int result = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         result = options.sheet ? drawSheet (options) : run (options);
     }
-    home.getFile().deleteRecursively();
     return result;
 }

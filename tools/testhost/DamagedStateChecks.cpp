@@ -2,27 +2,20 @@
 // (a group output level of 1000 dB, a mixer pan that is a subnormal float) are set through each format's
 // own state call, as a host restores a project, and noise is rendered in real time while the plug-in's
 // message thread takes the values in: every output sample must be finite, and the instance must play.
+#include "OutputHealth.h"
 #include "PluginChunk.h"
 #include "TestHost.h"
-
-#include <cmath>
 
 namespace testhost
 {
 namespace
 {
-struct Rendered
-{
-    int nonFinite = 0;
-    float peak = 0.0f;
-};
-
 /** Noise through the instance for `seconds`, paced to the wall clock so that the plug-in's timers (the
     scene render, the frame hand-over, the parameter ticks) run in between as in a host. */
-Rendered renderNoiseInRealTime (juce::AudioPluginInstance& instance, double rate, int blockSize,
-                                double seconds, int seed)
+OutputHealth renderNoiseInRealTime (juce::AudioPluginInstance& instance, double rate, int blockSize,
+                                    double seconds, int seed)
 {
-    Rendered result;
+    OutputHealth result;
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     juce::Random random (seed);
@@ -34,15 +27,7 @@ Rendered renderNoiseInRealTime (juce::AudioPluginInstance& instance, double rate
             for (int i = 0; i < blockSize; ++i)
                 block.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
         instance.processBlock (block, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float x = block.getSample (ch, i);
-                if (!std::isfinite (x))
-                    ++result.nonFinite;
-                else
-                    result.peak = juce::jmax (result.peak, std::abs (x));
-            }
+        result.scan (block);
 
         const auto due = start + (b + 1) * blockMs;
         if (const auto wait = due - juce::Time::getMillisecondCounterHiRes(); wait > 1.0)

@@ -2,6 +2,7 @@
 // parameter and state writes from other threads while audio runs, prepare/release cycles and instances
 // coming and going beside ones that process. The output must stay finite and free of subnormals.
 #include "DispatchMessages.h"
+#include "OutputHealth.h"
 #include "BenchScene.h"
 #include "TestHost.h"
 
@@ -15,35 +16,6 @@ namespace testhost
 namespace
 {
 using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
-
-struct OutputHealth
-{
-    int nonFinite = 0, subnormal = 0;
-    float peak = 0.0f;
-
-    void scan (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                const float x = buffer.getSample (ch, i);
-                if (!std::isfinite (x))
-                    ++nonFinite;
-                else if (std::fpclassify (x) == FP_SUBNORMAL)
-                    ++subnormal;
-                else
-                    peak = juce::jmax (peak, std::abs (x));
-            }
-    }
-
-    bool clean() const { return nonFinite == 0 && subnormal == 0; }
-
-    juce::String describe() const
-    {
-        return " (" + juce::String (nonFinite) + " non-finite, " + juce::String (subnormal)
-               + " subnormal, peak " + juce::String (peak, 3) + ")";
-    }
-};
 
 /** Feeds noise through the instance block by block; `beforeBlock` runs ahead of each render call. */
 OutputHealth renderNoise (juce::AudioPluginInstance& instance, int blockSize, int numSamples, int seed,

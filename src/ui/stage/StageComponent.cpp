@@ -146,9 +146,12 @@ void StageComponent::mouseWheelMove (const juce::MouseEvent&, const juce::MouseW
     if (wheel.deltaY == 0.0f)
         return;
     const double step = wheel.deltaY > 0.0f ? StageCanvas::zoomStep : -StageCanvas::zoomStep;
-    // Several steps before the message loop runs give one zoom, in the group they were made in.
-    zoomSlider.setValue (zoomSlider.getValue() + step, juce::dontSendNotification);
-    binding.post ([this] { zoomChanged(); });
+    // Several steps before the message loop runs give one zoom, in the group they were made in; a step
+    // past either end is none.
+    const double before = zoomSlider.getValue();
+    zoomSlider.setValue (before + step, juce::dontSendNotification);
+    if (zoomSlider.getValue() != before)
+        binding.post ([this] { zoomChanged(); });
 }
 
 void StageComponent::zoomChanged()
