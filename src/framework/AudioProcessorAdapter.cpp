@@ -144,6 +144,14 @@ void AudioProcessorAdapter::setStateInformation (const void* data, int sizeInByt
         return;
     const ScopedMessageThreadLock messageThreadLock;
     juce::MemoryInputStream stream (data, (size_t) sizeInBytes, true);
-    stateHandler.readState (stream);
-    bringChainUpToDate();
+    // Stored counts are bounded before anything is sized by them, so only a machine out of memory
+    // throws here; the host must not be taken down by it. What was read before stays.
+    try
+    {
+        stateHandler.readState (stream);
+        bringChainUpToDate();
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
 }

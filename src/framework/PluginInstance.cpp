@@ -1,4 +1,5 @@
 #include "framework/PluginInstance.h"
+#include "framework/StoredNumber.h"
 #include "processor/ZolPluginParameters.h"
 
 PluginInstance::PluginInstance (PluginParameters& p, HostController& h, PlaybackConfiguration& c,
@@ -21,7 +22,10 @@ void PluginInstance::parameterChanged()
 
 void PluginInstance::updatePositionIndex()
 {
-    const int index = parameters.getValue<int> (ZOL::PluginInstance::PositionIndex);
+    // Held far below int's end: the list numbers the instances after a stored one upward from it.
+    const int index =
+        StoredNumber::toInt (parameters.getValue<juce::var> (ZOL::PluginInstance::PositionIndex),
+                             positionFirst, maxPositionIndex, positionLast);
     if (index == positionIndex.load())
         return;
 

@@ -26,6 +26,8 @@ public:
     static constexpr int positionFirst = -2;
     /** Not placed yet, or put last. */
     static constexpr int positionLast = -1;
+    /** The largest stored index read as it is; a project holds a few hundred instances at most. */
+    static constexpr int maxPositionIndex = 1 << 20;
 
     PluginInstance (PluginParameters& parameters, HostController& hostController,
                     PlaybackConfiguration& playbackConfiguration, PresetManager& presetManager);

@@ -5,6 +5,7 @@
 #include "framework/Parameter.h"
 #include "framework/ParameterChangeBroadcaster.h"
 #include "framework/ParameterSaver.h"
+#include "framework/StoredNumber.h"
 
 #include <juce_events/juce_events.h>
 
@@ -124,6 +125,8 @@ private:
             return v;
         else if constexpr (std::is_same_v<T, juce::String>)
             return v.toString();
+        else if constexpr (std::is_same_v<T, int>)
+            return StoredNumber::toInt (v); // a stored double may lie beyond int
         else
             return static_cast<T> (v);
     }

@@ -43,10 +43,6 @@ bool inflateBounded (const void* bytes, size_t numBytes, juce::MemoryBlock& text
     return true;
 }
 
-/** The element's text up to its first zero byte, or nothing when it cannot be a preset element:
-    broken UTF-8 lets the XML parser read past the end of the text, document types and comments are
-    never written and their entity expansion is unbounded, and nested or unclosed tags can keep the
-    parser busy for minutes on a few hundred bytes. */
 /** True when the '&' at `c` opens a reference as the XML writer produces them: one of the five named
     entities or a decimal or hexadecimal character number ended by ';'. JUCE's reader runs past the end
     of the text on a malformed one. */
@@ -69,16 +65,58 @@ bool isWellFormedReference (const char* c, const char* end)
     return i > firstDigit && i < rest.size() && rest[i] == ';';
 }
 
+/** The element's text up to its first zero byte, or nothing when it cannot be a preset element:
+    broken UTF-8 lets the XML parser read past the end of the text, document types and comments are
+    never written and their entity expansion is unbounded, and nested or unclosed tags can keep the
+    parser busy for minutes on a few hundred bytes. The checks take one pass, so that refusing costs
+    no more than reading: JUCE's reader is then linear in what it is given. */
 juce::String presetText (const juce::MemoryBlock& inflated)
 {
     const auto* start = static_cast<const char*> (inflated.getData());
     const auto* end = start + inflated.getSize();
     const auto* zero = std::find (start, end, '\0');
 
-    int tags = 0;
+    // JUCE's reader appends each reference's character to the value read so far, copying it: a value's
+    // cost grows with its references times its length. References belong in the short free texts,
+    // attributes to the one element (a new attribute name also enters a process-wide string pool).
+    int tags = 0, references = 0, attributes = 0;
+    char quote = 0;
+    const char* valueStart = nullptr;
+    bool valueHasReference = false;
+    const auto valueTooCostly = [&] (const char* valueEnd)
+    { return valueHasReference && valueEnd - valueStart > Preset::maxReferencedValueBytes; };
+
     for (auto* c = start; c != zero; ++c)
     {
-        if (*c == '&' && !isWellFormedReference (c, zero))
+        if (*c == '&')
+        {
+            if (quote == 0 || !isWellFormedReference (c, zero) || ++references > Preset::maxReferences)
+                return {};
+            valueHasReference = true;
+            continue;
+        }
+        if (quote != 0)
+        {
+            if (*c == quote)
+            {
+                if (valueTooCostly (c))
+                    return {};
+                quote = 0;
+            }
+            else if (*c == '<')
+            {
+                return {};
+            }
+            continue;
+        }
+        if (*c == '"' || *c == '\'')
+        {
+            quote = *c;
+            valueStart = c;
+            valueHasReference = false;
+            continue;
+        }
+        if (*c == '=' && ++attributes > Preset::maxAttributes)
             return {};
         if (*c != '<')
             continue;
@@ -88,6 +126,9 @@ juce::String presetText (const juce::MemoryBlock& inflated)
         if (tags > Preset::maxTags || (c + 1 != zero && (c[1] == '!' || (c[1] == '?' && tags > 1))))
             return {};
     }
+    if (quote != 0 && valueTooCostly (zero))
+        return {};
+
     const auto length = (int) (zero - start);
     if (!juce::CharPointer_UTF8::isValidString (start, length))
         return {};

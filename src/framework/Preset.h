@@ -17,6 +17,13 @@ public:
     /** The element is written alone and with no children; an XML declaration before it is the only
         other tag allowed. More tags would only feed the parser's slow paths. */
     static constexpr int maxTags = 2;
+    /** The writer's character references ("&amp;", "&#10;", ...) come from the three free texts, which
+        a user types: a few dozen at most. Only quoted values may hold them. */
+    static constexpr int maxReferences = 4096;
+    /** A quoted value holding a reference is a free text, a line or two. */
+    static constexpr int maxReferencedValueBytes = 4096;
+    /** The element has four attributes and the declaration two or three. */
+    static constexpr int maxAttributes = 32;
 
     Preset() = default;
 

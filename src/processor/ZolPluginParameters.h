@@ -20,6 +20,10 @@ constexpr int validGroupNumber (int group) noexcept
 {
     return group >= 1 && group <= numGroups ? group : 1;
 }
+
+/** Characters of a name the editor draws (list, strip, stage): a damaged project's name of megabytes
+    would otherwise be laid out on every paint. A longer name is shown cut. */
+constexpr int maxShownNameLength = 256;
 } // namespace PluginInstance
 namespace InputOffset
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/Vector3d.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -74,6 +76,17 @@ public:
         return (int) juce::jmin ((size_t) n, room);
     }
 
+    /** As readCount, for a count that a scene bounds: a stored count above maxCount means a damaged
+        block and reads as -1, before anything is sized by it. */
+    int readCountUpTo (size_t recordSize, int maxCount) noexcept
+    {
+        const auto start = position;
+        if (readInt32() > maxCount)
+            return -1;
+        position = start;
+        return readCount (recordSize);
+    }
+
 private:
     template <typename Float>
     static Float finiteOrFallback (Float value, Float fallbackIfNotFinite) noexcept
@@ -133,4 +146,36 @@ Triple readSceneTriple (ByteBlockReader& in, const Triple& fallbackIfNotFinite) 
     return Triple{readSceneCoordinate (in, fallbackIfNotFinite.x),
                   readSceneCoordinate (in, fallbackIfNotFinite.y),
                   readSceneCoordinate (in, fallbackIfNotFinite.z)};
+}
+
+/** A stored direction made unit length: it weighs a sound path by its cosine with the path, so a longer
+    one would amplify. One within a float's rounding of unit length is kept exactly as stored, so that
+    blocks the program wrote read back bit for bit. False when it has no length: the block is damaged. */
+inline bool normaliseSceneDirection (Vector3d& direction) noexcept
+{
+    const double x = direction.x, y = direction.y, z = direction.z;
+    const double length = std::sqrt (x * x + y * y + z * z);
+    if (!(length > 0.0))
+        return false;
+    constexpr double unitTolerance = 1.0e-6;
+    if (std::abs (length - 1.0) > unitTolerance)
+    {
+        // A component far smaller than the others would come out subnormal, which no read lets through.
+        const auto component = [length] (double c)
+        {
+            const auto f = (float) (c / length);
+            return std::fpclassify (f) == FP_SUBNORMAL ? 0.0f : f;
+        };
+        direction = {component (x), component (y), component (z)};
+    }
+    return true;
+}
+
+/** A stored array direction: only its horizontal part turns the array (see ArrayRotation), and its
+    length would scale every offset, so that part is made unit length and the vertical one dropped.
+    False when it has no horizontal length: the block is damaged. */
+inline bool normaliseSceneArrayDirection (Vector3d& direction) noexcept
+{
+    direction.z = 0.0f;
+    return normaliseSceneDirection (direction);
 }

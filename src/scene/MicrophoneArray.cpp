@@ -2,6 +2,7 @@
 
 #include "scene/ArrayRotation.h"
 #include "scene/ByteBlockReader.h"
+#include "scene/SceneLimits.h"
 #include "scene/techniques/EBS.h"
 
 MicrophoneArray MicrophoneArray::createDefault()
@@ -47,13 +48,18 @@ void MicrophoneArray::loadFromVar (const juce::var& value)
     if (in.getNumBytesRemaining() < 4 || in.readInt32() != blockMagic)
         return;
 
-    techniqueId = in.readInt32();
-    position = readSceneTriple (in, defaultPosition);
-    direction = readSceneTriple (in, defaultDirection);
+    MicrophoneArray read;
+    read.techniqueId = in.readInt32();
+    read.position = readSceneTriple (in, defaultPosition);
+    read.direction = readSceneTriple (in, defaultDirection);
+    const int n = in.readCountUpTo (capsuleBlockSize, SceneLimits::maxCapsules);
+    if (n < 0 || !normaliseSceneArrayDirection (read.direction))
+    {
+        *this = createDefault();
+        return;
+    }
 
-    const int n = in.readCount (capsuleBlockSize);
-    microphones.clearQuick();
-    microphones.ensureStorageAllocated (n);
+    read.microphones.ensureStorageAllocated (n);
     for (int i = 0; i < n; ++i)
     {
         Microphone m;
@@ -61,6 +67,12 @@ void MicrophoneArray::loadFromVar (const juce::var& value)
         m.direction = readSceneTriple (in, Vector3d{});
         m.directivity = readSceneDirectivity (in, 0.0f);
         m.channelTag = in.readInt32();
-        microphones.add (m);
+        if (!normaliseSceneDirection (m.direction))
+        {
+            *this = createDefault();
+            return;
+        }
+        read.microphones.add (m);
     }
+    *this = std::move (read);
 }

@@ -29,11 +29,13 @@ public:
 
     juce::var toVar() const;
 
-    /** An empty value, or one that is not a byte block, gives the default array; a block with other
-        opening bytes leaves the array as it was; a short block reads the missing fields as zero. The
-        capsule count is bounded by the bytes left, floats that are not finite read as the default
-        array's value (position, direction) or zero (capsule fields), subnormal ones as zero, and a
-        directivity is kept within [0, 1]. */
+    /** An empty value, one that is not a byte block, or a damaged block gives the default array; a
+        block with other opening bytes leaves the array as it was. Damaged: more capsules than
+        SceneLimits allows, or a direction without length. A short block reads the missing fields as
+        zero; the capsule count is bounded by the bytes left, floats that are not finite read as the
+        default array's value (position, direction) or zero (capsule fields), subnormal ones as zero, a
+        directivity is kept within [0, 1] and every direction is made unit length (the array's in the
+        horizontal plane, in which it turns). */
     void loadFromVar (const juce::var& value);
 
     bool operator== (const MicrophoneArray& o) const

@@ -1,5 +1,7 @@
 #include "scene/MicrophoneMixerParameters.h"
 
+#include "scene/SceneLimits.h"
+
 juce::var MicrophoneMixerParameters::toVar() const
 {
     juce::Array<juce::var> blocks;
@@ -13,8 +15,10 @@ void MicrophoneMixerParameters::loadFromVar (const juce::var& value)
 {
     channels.clearQuick();
 
-    // A value that is not an array has no elements, so the channel count is bounded by what was stored.
-    if (auto* elements = value.getArray())
+    // A value that is not an array has no elements, and one with more channels than an array can have
+    // capsules is damaged: either reads as no channels.
+    if (auto* elements = value.getArray();
+        elements != nullptr && elements->size() <= SceneLimits::maxMixerChannels)
     {
         channels.ensureStorageAllocated (elements->size());
         for (const auto& element : *elements)

@@ -23,8 +23,8 @@ struct MicrophoneMixerParameters
     /** The stored form: an array var with one 10-byte block per channel. */
     juce::var toVar() const;
 
-    /** An empty value gives no channels; an element that is empty (or not a block) gives the default
-        channel. */
+    /** An empty value, or one with more channels than SceneLimits allows, gives no channels; an element
+        that is empty (or not a block) gives the default channel. */
     void loadFromVar (const juce::var& value);
 
     /** Grows (with default channels) or shrinks the channel list, then refreshes the any-solo state. */

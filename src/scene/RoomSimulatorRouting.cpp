@@ -1,6 +1,7 @@
 #include "scene/RoomSimulatorRouting.h"
 
 #include "scene/ByteBlockReader.h"
+#include "scene/SceneLimits.h"
 
 namespace
 {
@@ -23,10 +24,13 @@ void writeLevels (juce::MemoryOutputStream& out, const juce::Array<RoutingLevels
     }
 }
 
-void readLevels (ByteBlockReader& in, juce::Array<RoutingLevels>& levels)
+/** False when the stored count is beyond maxCount: the block is damaged. */
+bool readLevels (ByteBlockReader& in, juce::Array<RoutingLevels>& levels, int maxCount)
 {
-    const int n = in.readCount (levelsBlockSize);
+    const int n = in.readCountUpTo (levelsBlockSize, maxCount);
     levels.clearQuick();
+    if (n < 0)
+        return false;
     levels.ensureStorageAllocated (n);
     for (int i = 0; i < n; ++i)
     {
@@ -35,6 +39,7 @@ void readLevels (ByteBlockReader& in, juce::Array<RoutingLevels>& levels)
         l.right = readLevel (in);
         levels.add (l);
     }
+    return true;
 }
 } // namespace
 
@@ -74,7 +79,12 @@ void RoomSimulatorRouting::loadFromVar (const juce::var& value)
 
     ByteBlockReader in (value);
     in.readInt32(); // numInputChannels keeps its value: the reader's own input decides it
-    readLevels (in, microphoneLevels);
-    readLevels (in, sourceLevels);
+    // Both lists are held to the scene's limits before updateActiveRoutings multiplies them.
+    if (!readLevels (in, microphoneLevels, SceneLimits::maxMicrophoneLevels)
+        || !readLevels (in, sourceLevels, SceneLimits::maxSourceLevels))
+    {
+        *this = {};
+        return;
+    }
     updateActiveRoutings();
 }

@@ -43,8 +43,9 @@ struct RoomSimulatorRouting
     /** The stored block: numInputChannels, then the microphone levels, then the source levels. */
     juce::var toVar() const;
 
-    /** An empty value (or one that is not a byte block) gives a new routing. Otherwise the stored input
-        channel count is skipped, each level list is read with its count bounded by the bytes left,
-        non-finite weights read as 0, and the active routings are rebuilt. */
+    /** An empty value, one that is not a byte block, or a damaged one (a level list longer than
+        SceneLimits allows) gives a new routing. Otherwise the stored input channel count is skipped,
+        each level list is read with its count bounded by the bytes left, non-finite weights read as 0,
+        and the active routings are rebuilt. */
     void loadFromVar (const juce::var& value);
 };

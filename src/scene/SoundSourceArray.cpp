@@ -2,6 +2,7 @@
 
 #include "scene/ArrayRotation.h"
 #include "scene/ByteBlockReader.h"
+#include "scene/SceneLimits.h"
 
 Point3d SoundSourceArray::getPosition (const StageDimensions& stage) const
 {
@@ -33,27 +34,42 @@ juce::var SoundSourceArray::toVar() const
 
 void SoundSourceArray::loadFromVar (const juce::var& value)
 {
-    ByteBlockReader in (value);
-    if (in.getNumBytesRemaining() < 4 || in.readInt32() != blockMagic)
+    if (!readBlock (value))
     {
         sourceFlag = false;
         makeSingleSoundSource (defaultDirectivity);
-        return;
     }
+}
 
-    sourceFlag = in.readByte() != 0;
-    position = readSceneTriple (in, defaultPosition);
-    direction = readSceneTriple (in, defaultDirection);
+bool SoundSourceArray::readBlock (const juce::var& value)
+{
+    ByteBlockReader in (value);
+    if (in.getNumBytesRemaining() < 4 || in.readInt32() != blockMagic)
+        return false;
 
-    const int n = in.readCount (sourceBlockSize);
-    sources.clearQuick();
-    sources.ensureStorageAllocated (n);
+    const bool flag = in.readByte() != 0;
+    const auto newPosition = readSceneTriple (in, defaultPosition);
+    auto newDirection = readSceneTriple (in, defaultDirection);
+    const int n = in.readCountUpTo (sourceBlockSize, SceneLimits::maxSoundSources);
+    if (n < 0 || !normaliseSceneArrayDirection (newDirection))
+        return false;
+
+    juce::Array<SoundSource> newSources;
+    newSources.ensureStorageAllocated (n);
     for (int i = 0; i < n; ++i)
     {
         SoundSource s;
         s.offset = readSceneTriple (in, Point3d{});
         s.direction = readSceneTriple (in, Vector3d{});
         s.directivity = readSceneDirectivity (in, 0.0f);
-        sources.add (s);
+        if (!normaliseSceneDirection (s.direction))
+            return false;
+        newSources.add (s);
     }
+
+    sourceFlag = flag;
+    position = newPosition;
+    direction = newDirection;
+    sources.swapWith (newSources);
+    return true;
 }

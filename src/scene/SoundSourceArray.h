@@ -32,11 +32,13 @@ public:
 
     juce::var toVar() const;
 
-    /** An empty value, a value that is not a byte block or a block with another opening number gives
-        the single default source with the flag off (position and direction stay). A short block reads
-        the missing fields as zero; the source count is bounded by the bytes left; floats that are not
-        finite read as the new-array value (position, direction) or zero (source fields), subnormal
-        ones as zero, and a directivity is kept within [0, 1]. */
+    /** An empty value, a value that is not a byte block, a block with another opening number or a
+        damaged block gives the single default source with the flag off (position and direction stay).
+        Damaged: more sources than SceneLimits allows, or a direction without length. A short block
+        reads the missing fields as zero; the source count is bounded by the bytes left; floats that are
+        not finite read as the new-array value (position, direction) or zero (source fields), subnormal
+        ones as zero, a directivity is kept within [0, 1] and every direction is made unit length (the
+        array's in the horizontal plane, in which it turns). */
     void loadFromVar (const juce::var& value);
 
     bool operator== (const SoundSourceArray& o) const
@@ -51,4 +53,8 @@ public:
     Vector3d direction = defaultDirection;
     /** Carried into the render frames; a change of it is a structural change of the room simulator. */
     bool sourceFlag = false;
+
+private:
+    /** Reads a whole block into the array; false, leaving it as it was, when it is not a valid one. */
+    bool readBlock (const juce::var& value);
 };

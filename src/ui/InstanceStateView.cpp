@@ -4,7 +4,8 @@
 
 juce::Colour showInstanceState (const ParameterBinding& binding, juce::Label& name, ColourComponent& swatch)
 {
-    const auto storedName = binding.getValue<juce::String> (ZOL::PluginInstance::Name);
+    const auto storedName = binding.getValue<juce::String> (ZOL::PluginInstance::Name)
+                                .substring (0, ZOL::PluginInstance::maxShownNameLength);
     if (name.getText() != storedName)
     {
         name.hideEditor (true);

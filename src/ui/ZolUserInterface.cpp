@@ -1,5 +1,6 @@
 #include "ui/ZolUserInterface.h"
 #include "framework/AudioProcessorAdapter.h"
+#include "framework/StoredNumber.h"
 #include "processor/ZolPluginParameters.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolImages.h"
@@ -81,13 +82,23 @@ ZolUserInterface::~ZolUserInterface()
 
 juce::Rectangle<int> ZolUserInterface::sizeToRestore (const juce::String& storedText)
 {
-    const auto stored = juce::Rectangle<int>::fromString (storedText);
-    const bool noPosition = stored.getX() == -1 && stored.getY() == -1;
-    const bool zeroSize = stored.getWidth() == 0 || stored.getHeight() == 0;
-    const int width = noPosition || !zeroSize ? stored.getWidth() : defaultWidth;
-    const int height = noPosition || !zeroSize ? stored.getHeight() : defaultHeight;
-    return {juce::jmax (width, ZolUserInterfaceBoundsConstrainer::minimumWidth),
-            juce::jmax (height, ZolUserInterfaceBoundsConstrainer::minimumHeight)};
+    // The text comes from a project: its numbers are read as doubles and converted with a range check
+    // (juce::String's integer parse overflows on long digit runs), and the size is held to the ones the
+    // resize corner gives before anything is sized by it. A window of a stored 23400 x 23400 pixels
+    // would ask the windowing code for gigabytes, and beyond it overflow its image size.
+    juce::StringArray fields;
+    fields.addTokens (storedText.substring (0, maxStoredSizeTextLength), ",; \t\r\n", "");
+    int numbers[4] = {};
+    for (int i = 0; i < 4; ++i)
+        numbers[i] = StoredNumber::toInt (fields[i].trim().getDoubleValue());
+
+    const bool noPosition = numbers[0] == -1 && numbers[1] == -1;
+    const bool zeroSize = numbers[2] == 0 || numbers[3] == 0;
+    const int width = noPosition || !zeroSize ? numbers[2] : defaultWidth;
+    const int height = noPosition || !zeroSize ? numbers[3] : defaultHeight;
+    using Constrainer = ZolUserInterfaceBoundsConstrainer;
+    return {juce::jlimit (Constrainer::minimumWidth, Constrainer::maximumWidth, width),
+            juce::jlimit (Constrainer::minimumHeight, Constrainer::maximumHeight, height)};
 }
 
 ZolUserInterface::Layout ZolUserInterface::layoutFor (int width, int height)

@@ -41,6 +41,8 @@ public:
     };
 
     static constexpr int defaultWidth = 1350, defaultHeight = 800;
+    /** "x y width height" is a few dozen characters; a longer stored text is damaged beyond that. */
+    static constexpr int maxStoredSizeTextLength = 256;
 
     /** The processor is always the instance's AudioProcessorAdapter. */
     explicit ZolUserInterface (juce::AudioProcessor* processor);
@@ -51,7 +53,7 @@ public:
     void resized() override;
 
     /** The size to open at for a stored "UI Size" text. Only the size is restored: the hosts' wrappers
-        place the editor themselves. A size below the smallest the resize corner gives is raised to it. */
+        place the editor themselves. The size is held within the sizes the resize corner gives. */
     static juce::Rectangle<int> sizeToRestore (const juce::String& storedText);
 
     static Layout layoutFor (int width, int height);

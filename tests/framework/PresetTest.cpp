@@ -284,6 +284,50 @@ TEST (Preset, ContentThatIsNoPresetIsRefusedWholesale)
     EXPECT_TRUE (p.data == block ({{fourCC ("PiNa"), "Kept"}}));
 }
 
+// JUCE's XML reader copies an attribute's text so far for each character reference in it: 838,800 x "a&lt;"
+// in one attribute (6 KB compressed) kept the message thread for 90 to 170 s, a million "&#9;" for 15 to
+// 38 s, and every new attribute name enters a process-wide string pool kept sorted. Such presets are
+// refused in one pass over their text. The time limit is one only a parse of them reaches.
+TEST (Preset, HostilePresetsAreRefusedInOnePassOverTheirText)
+{
+    const auto quoted = [] (const juce::String& instrument)
+    { return "<Preset PresetData=\"0.\" Instrument=\"" + instrument + "\" Library=\"\"/>"; };
+    juce::MemoryOutputStream manyAttributes; // (a juce::String would copy itself on every append)
+    manyAttributes << "<Preset PresetData=\"0.\"";
+    for (int i = 0; i < 100000; ++i)
+        manyAttributes << " a" << i << "=\"\"";
+    manyAttributes << "/>";
+
+    const std::pair<const char*, juce::String> cases[] = {
+        {"838,800 x a&lt; in one attribute", quoted (juce::String::repeatedString ("a&lt;", 838800))},
+        {"a million &#9; in one attribute", quoted (juce::String::repeatedString ("&#9;", 1000000))},
+        {"references beyond the count, each in a short value",
+         "<Preset PresetData=\"0.\"" + juce::String::repeatedString (" Instrument=\"&amp;\"", 5000) + "/>"},
+        {"a long value with one reference", quoted ("&amp;" + juce::String::repeatedString ("a", 5000))},
+        {"100,000 attribute names", manyAttributes.toString()},
+        {"a reference outside any value", "<Preset PresetData=\"0.\" &amp;/>"},
+        {"a tag inside a value", quoted ("<Preset")},
+    };
+    for (const auto& [what, text] : cases)
+    {
+        SCOPED_TRACE (what);
+        const auto file = zlib (text);
+        Preset p = makePreset();
+        const Snapshot before (p);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ (p.loadFromBytes (file.getData(), file.getSize()).getErrorMessage(), notAPresetFile);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0) << "never parsed";
+        EXPECT_TRUE (Snapshot (p) == before);
+    }
+
+    // The 6 KB file of the report, and texts with references within the bounds, which load.
+    EXPECT_LT (zlib (cases[0].second).getSize(), 8000u);
+    const auto fair = zlib (quoted (juce::String::repeatedString ("&amp;", 800)));
+    Preset p = makePreset();
+    ASSERT_TRUE (p.loadFromBytes (fair.getData(), fair.getSize()).wasOk());
+    EXPECT_EQ (p.instrument, juce::String::repeatedString ("&", 800));
+}
+
 TEST (Preset, SavingOverAnOldFileReplacesItWhole)
 {
     TestFolder folder;

@@ -17,10 +17,12 @@
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/RoomSimulatorRouting.h"
 #include "scene/RoomSimulatorSetup.h"
+#include "scene/SceneLimits.h"
 #include "scene/SoundSourceArray.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -44,6 +46,18 @@ bool normalOrZero (float f)
 {
     const int kind = std::fpclassify (f);
     return kind == FP_NORMAL || kind == FP_ZERO;
+}
+
+/** Of unit length: a stored direction weighs every path it is on, so a longer one would amplify. */
+bool isUnit (const Vector3d& v)
+{
+    return std::abs (std::sqrt ((double) v.dot (v)) - 1.0) < 1.0e-5;
+}
+
+/** An array turns only about the vertical: its direction is horizontal and of unit length. */
+bool isUnitArrayDirection (const Vector3d& v)
+{
+    return v.z == 0.0f && isUnit (v);
 }
 
 /** Whatever a reader accepted writes back to a block that reads again to the same value. */
@@ -200,6 +214,105 @@ SoundSourceArray defaultSources()
 }
 } // namespace
 
+// ---- Structure-aware mutations ----------------------------------------------------------------------
+
+extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
+
+namespace
+{
+void putInt32 (uint8_t* at, juce::int32 v)
+{
+    const auto bits = juce::ByteOrder::swapIfBigEndian ((juce::uint32) v);
+    std::memcpy (at, &bits, 4);
+}
+
+/** Where the reader the first byte picks keeps a count, its records' size and its first direction (all
+    offsets into the block, after that byte); zero sizes for readers without counts. */
+struct Layout
+{
+    size_t countAt = 0, recordSize = 0, firstRecordAt = 0, arrayDirectionAt = 0, recordDirectionAt = 0;
+    int limit = 0;
+};
+
+Layout layoutOf (int reader)
+{
+    switch (reader)
+    {
+    case 0:
+        return {32, MicrophoneArray::capsuleBlockSize, 36, 20, 12, SceneLimits::maxCapsules};
+    case 1:
+        return {29, SoundSourceArray::sourceBlockSize, 33, 17, 12, SceneLimits::maxSoundSources};
+    case 4:
+        return {4, 8, 8, 0, 0, SceneLimits::maxMicrophoneLevels};
+    default:
+        return {};
+    }
+}
+} // namespace
+
+// Half of the mutations are libFuzzer's own; the rest edit what the blocks' readers bound: a count set
+// near the scene's limit (or far beyond) with as many records as it claims behind it, a record count cut
+// at a record's edge, or a direction scaled to no length, a tiny one or a huge one.
+extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    juce::Random random ((juce::int64) seed);
+    if (size < 2 || random.nextBool())
+        return LLVMFuzzerMutate (data, size, maxSize);
+
+    const auto layout = layoutOf (data[0] % 5);
+    if (layout.recordSize == 0)
+        return LLVMFuzzerMutate (data, size, maxSize);
+
+    uint8_t* block = data + 1;
+    size_t n = size - 1;
+    const size_t maxN = maxSize - 1;
+    switch (random.nextInt (3))
+    {
+    case 0:
+    {
+        const juce::int32 counts[] = {
+            layout.limit - 1, layout.limit, layout.limit + 1, 2 * layout.limit, 16384, 0x7fffffff, -1, 0};
+        const auto count = counts[random.nextInt ((int) std::size (counts))];
+        if (n < layout.countAt + 4)
+            return LLVMFuzzerMutate (data, size, maxSize);
+        putInt32 (block + layout.countAt, count);
+        // Records behind the count, copies of the first when there is one, so that only the count
+        // decides how many there are.
+        const size_t wanted = layout.firstRecordAt + (size_t) juce::jlimit (0, 64, count) * layout.recordSize;
+        const size_t newN = juce::jmin (maxN, juce::jmax (n, wanted));
+        for (size_t i = n; i < newN; ++i)
+            block[i] = n > layout.firstRecordAt + layout.recordSize
+                           ? block[layout.firstRecordAt + (i - layout.firstRecordAt) % layout.recordSize]
+                           : (uint8_t) random.nextInt (256);
+        n = newN;
+        break;
+    }
+    case 1:
+        n = juce::jmin (n, layout.firstRecordAt + (size_t) random.nextInt (4) * layout.recordSize
+                               + (size_t) random.nextInt ((int) layout.recordSize));
+        break;
+    default:
+    {
+        const float scales[] = {0.0f, 1.0e-30f, 1.0e-3f, -1.0f, 1.0e4f, 3.0e38f};
+        const float scale = scales[random.nextInt ((int) std::size (scales))];
+        const size_t at = layout.arrayDirectionAt != 0 && random.nextBool()
+                              ? layout.arrayDirectionAt
+                              : layout.firstRecordAt + layout.recordDirectionAt;
+        if (layout.recordDirectionAt == 0 || n < at + 12)
+            return LLVMFuzzerMutate (data, size, maxSize);
+        for (size_t k = 0; k < 3; ++k)
+        {
+            float f;
+            std::memcpy (&f, block + at + 4 * k, 4);
+            f *= scale;
+            std::memcpy (block + at + 4 * k, &f, 4);
+        }
+        break;
+    }
+    }
+    return n + 1;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -214,11 +327,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         MicrophoneArray a;
         a.loadFromVar (block);
-        require ((size_t) a.microphones.size() <= (n < 36 ? 2 : (n - 36) / 32 + 1));
-        require (finite (a.position) && finite (a.direction));
+        // A damaged block reads as the default array, of two capsules.
+        require ((size_t) a.microphones.size() <= juce::jmax ((size_t) 2, n < 36 ? 0 : (n - 36) / 32 + 1));
+        require (a.microphones.size() <= SceneLimits::maxCapsules);
+        require (finite (a.position) && finite (a.direction) && isUnitArrayDirection (a.direction));
         for (const auto& m : a.microphones)
-            require (finite (m.offset) && finite (m.direction) && m.directivity.value >= 0.0f
-                     && m.directivity.value <= 1.0f && normalOrZero (m.directivity.value));
+            require (finite (m.offset) && finite (m.direction) && isUnit (m.direction)
+                     && m.directivity.value >= 0.0f && m.directivity.value <= 1.0f
+                     && normalOrZero (m.directivity.value));
         require (finite (a.getPosition ({50.0, 50.0, 10.0, 20.0})));
         requireStableRoundTrip (a);
         renderArrays (a, defaultSources());
@@ -229,10 +345,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         SoundSourceArray s;
         s.loadFromVar (block);
         require ((size_t) s.sources.size() <= (n < 33 ? 1 : (n - 33) / 28 + 1));
-        require (finite (s.position) && finite (s.direction));
+        require (s.sources.size() <= SceneLimits::maxSoundSources);
+        require (finite (s.position) && finite (s.direction) && isUnitArrayDirection (s.direction));
         for (const auto& src : s.sources)
-            require (finite (src.offset) && finite (src.direction) && src.directivity.value >= 0.0f
-                     && src.directivity.value <= 1.0f && normalOrZero (src.directivity.value));
+            require (finite (src.offset) && finite (src.direction) && isUnit (src.direction)
+                     && src.directivity.value >= 0.0f && src.directivity.value <= 1.0f
+                     && normalOrZero (src.directivity.value));
         requireStableRoundTrip (s);
         renderArrays (MicrophoneArray::createDefault(), s);
         break;
@@ -245,7 +363,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             channels.add (juce::var (juce::MemoryBlock (data + i, juce::jmin ((size_t) 10, size - i))));
         MicrophoneMixerParameters m;
         m.loadFromVar (juce::var (channels));
-        require (m.channels.size() == channels.size());
+        require (m.channels.size()
+                 == (channels.size() <= SceneLimits::maxMixerChannels ? channels.size() : 0));
         for (const auto& c : m.channels)
             require (normalOrZero (c.gainDb) && c.gainDb <= MixerChannelParameters::maxGainDb
                      && normalOrZero (c.pan) && c.pan >= 0.0f && c.pan <= 1.0f && c.anySoloed == m.anySoloed);
@@ -265,6 +384,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         r.loadFromVar (block);
         require ((size_t) (r.microphoneLevels.size() + r.sourceLevels.size()) <= n / 8 + 2);
         require (r.activeRoutings.size() <= r.microphoneLevels.size() * r.sourceLevels.size());
+        require (r.microphoneLevels.size() <= SceneLimits::maxMicrophoneLevels
+                 && r.sourceLevels.size() <= SceneLimits::maxSourceLevels
+                 && r.activeRoutings.size() <= SceneLimits::maxRoutings);
         for (const auto& l : r.microphoneLevels)
             require (normalOrZero (l.left) && normalOrZero (l.right));
         for (const auto& l : r.sourceLevels)

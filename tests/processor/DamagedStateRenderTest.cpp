@@ -19,14 +19,18 @@
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/RoomSimulatorRouting.h"
 #include "scene/RoomSimulatorSetup.h"
+#include "scene/SceneLimits.h"
 #include "scene/SoundSourceArray.h"
 #include "scene/techniques/DeccaTree.h"
+
+#include "DamagedSceneRecipes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <limits>
 
 namespace
@@ -110,6 +114,7 @@ public:
     OutputHealth render (int periods = 5, int blocksPerPeriod = 4)
     {
         OutputHealth health;
+        double squares = 0.0;
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         for (int p = 0; p < periods; ++p)
@@ -124,12 +129,26 @@ public:
                 if (!processor->isSuspended())
                     processor->processBlock (block, midi);
                 health.scan (block);
+                if (p == periods - 1)
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                            if (const float x = block.getSample (ch, i); std::isfinite (x))
+                                squares += (double) x * x;
             }
         }
+        lastPeriodDb = 10.0 * std::log10 (squares / (2.0 * blocksPerPeriod * blockSize) + 1.0e-30);
         return health;
     }
 
+    /** The level of the last render's last period (by when every frame is installed), in dB. */
+    double getLastPeriodDb() const noexcept { return lastPeriodDb; }
+
     PluginParameters& instanceSet() { return processor->getInstanceParameters(); }
+    RoomSimulator& simulator()
+    {
+        return dynamic_cast<ZolAudioSignalPath&> (*processor->getSignalPath().getSignalPath())
+            .getRoomSimulator();
+    }
     PluginParameters& groupSet() { return *ZolGlobalProcessor::getInstance()->getGroupParameters (group()); }
 
 private:
@@ -162,6 +181,7 @@ private:
     }
 
     std::unique_ptr<ZolAudioProcessor> processor;
+    double lastPeriodDb = -300.0;
     juce::Random noise{20241212};
 };
 
@@ -309,7 +329,7 @@ void writeBytes (juce::MemoryBlock& block, size_t offset, const void* bytes, siz
 }
 
 /** A few edits of a stored byte block: special floats or doubles at any offset, flipped bits, a
-    count-sized integer, a cut or some bytes added. */
+    count-sized integer, a vector scaled, a cut or some bytes added. */
 juce::MemoryBlock mutateBytes (juce::MemoryBlock block, juce::Random& r)
 {
     const int edits = 1 + r.nextInt (4);
@@ -317,7 +337,7 @@ juce::MemoryBlock mutateBytes (juce::MemoryBlock block, juce::Random& r)
     {
         const auto size = block.getSize();
         const auto at = size > 0 ? (size_t) r.nextInt ((int) size) : 0;
-        switch (r.nextInt (7))
+        switch (r.nextInt (8))
         {
         case 0:
         case 1:
@@ -340,9 +360,34 @@ juce::MemoryBlock mutateBytes (juce::MemoryBlock block, juce::Random& r)
             break;
         case 4:
         {
-            const juce::int32 counts[] = {0x7fffffff, -1, 0, 1, 2, 3, 17, 1000};
+            // Counts around the scene's limits too (sources, capsules and level lists alike).
+            const juce::int32 counts[] = {0x7fffffff,
+                                          -1,
+                                          0,
+                                          1,
+                                          2,
+                                          3,
+                                          SceneLimits::maxSoundSources,
+                                          SceneLimits::maxSoundSources + 1,
+                                          17,
+                                          1000,
+                                          16384};
             const auto n = counts[r.nextInt ((int) std::size (counts))];
-            writeBytes (block, at & ~(size_t) 3, &n, 4);
+            writeBytes (block, r.nextBool() ? at & ~(size_t) 3 : at, &n, 4);
+            break;
+        }
+        case 7:
+        {
+            // A vector's length: three floats scaled alike, as a direction of no length or a huge one.
+            const float scales[] = {0.0f, 1.0e4f, -1.0e4f, 1.0e-30f};
+            const float scale = scales[r.nextInt ((int) std::size (scales))];
+            for (size_t k = 0; k < 3 && at + 4 * k + 4 <= size; ++k)
+            {
+                float f;
+                std::memcpy (&f, static_cast<const char*> (block.getData()) + at + 4 * k, 4);
+                f *= scale;
+                writeBytes (block, at + 4 * k, &f, 4);
+            }
             break;
         }
         case 5:
@@ -508,6 +553,49 @@ TEST (DamagedStateRender, OtherDamagedValuesPlayFinite)
         {"input delay offset of -Inf ms", false, ZOL::InputOffset::DelayOffsetLR.id, -infinity},
         {"group number of 1e300", false, ZOL::PluginInstance::Group.id, 1.0e300},
     });
+}
+
+// The damaged states hosts crashed, hung or ran out of memory on (a scene of more sources and capsules than
+// any real one, a routing of 16384 x 16384 levels), and those that played far louder than their scene
+// (capsule and array axes of length 1e4): each loads into a real instance within the scene's limits and
+// plays finite, no louder than the same scene undamaged. The wall-time limit is one only a fault
+// reaches (the 192 x 168 scene took minutes, or ended in std::bad_alloc thrown through the restore).
+TEST (DamagedStateRender, StatesBeyondTheScenesLimitsLoadBoundedAndPlayNoLouderThanTheirScene)
+{
+    constexpr double generousSeconds = 60.0;
+    for (const auto& recipe : DamagedSceneRecipes::all())
+    {
+        SCOPED_TRACE (recipe.name);
+        double undamagedDb = 0.0;
+        {
+            RenderedInstance instance;
+            instance.restore (recipe.undamaged);
+            const auto health = instance.render (6);
+            ASSERT_TRUE (health.clean()) << health.describe();
+            ASSERT_GT (health.peak, 0.0f) << "the undamaged scene sounds";
+            undamagedDb = instance.getLastPeriodDb();
+        }
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        RenderedInstance instance;
+        instance.restore (recipe.damaged);
+        const auto health = instance.render (6);
+        const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
+
+        auto& simulator = instance.simulator();
+        EXPECT_LE (simulator.getSoundSourceManager().getRouting().activeRoutings.size(),
+                   SceneLimits::maxRoutings);
+        EXPECT_LE (simulator.getSignalPath().getEarlyReflections().getNumChannels(),
+                   SceneLimits::maxRoutings);
+        EXPECT_LT (seconds, generousSeconds);
+        EXPECT_TRUE (health.clean()) << health.describe();
+        EXPECT_GT (health.peak, 0.0f) << "plays";
+        // Half a decibel for the noise's own spread between two scenes.
+        EXPECT_LE (instance.getLastPeriodDb(), undamagedDb + 0.5) << "no louder than the scene undamaged";
+        std::cout << "[ figures  ] " << recipe.name << ": " << juce::String (seconds, 2).toStdString()
+                  << " s, level " << juce::String (instance.getLastPeriodDb(), 1).toStdString()
+                  << " dB (undamaged " << juce::String (undamagedDb, 1).toStdString() << " dB)\n";
+    }
 }
 
 TEST (DamagedStateRender, RandomMutationsOfAValidChunkPlayFinite)

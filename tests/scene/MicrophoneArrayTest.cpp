@@ -1,9 +1,12 @@
 #include "scene/MicrophoneArray.h"
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/MicrophoneSetup.h"
+#include "scene/SceneLimits.h"
 #include "scene/techniques/DeccaTree.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -83,11 +86,28 @@ TEST (MicrophoneArray, MalformedBlocksStayBoundedAndFinite)
 {
     const auto full = bytesOf (deccaAt ({1, 2, 3}, {0, 1, 0}).toVar());
 
-    // Truncated at every length: the missing fields read as zero and no capsule is invented.
+    // Truncated at every length: the missing fields read as zero and no capsule is invented. A direction
+    // cut before its first non-zero component has no length and makes the block damaged: the array's
+    // (its y ends at byte 28) or a capsule's (the outer ones' x ends 16 bytes into the record, the
+    // centre one's y 20).
+    const auto directionCut = [] (size_t len)
+    {
+        if (len < 28)
+            return true;
+        for (size_t k = 0; k < 3; ++k)
+            if (const size_t start = 36 + 32 * k; len > start && len - start < (k == 1 ? 20u : 16u))
+                return true;
+        return false;
+    };
     for (size_t len = 4; len <= full.getSize(); ++len)
     {
         MicrophoneArray a;
         a.loadFromVar (juce::var (juce::MemoryBlock (full.getData(), len)));
+        if (directionCut (len))
+        {
+            EXPECT_EQ (a, MicrophoneArray::createDefault()) << "length " << len;
+            continue;
+        }
         const int expectedCapsules = len <= 36 ? 0 : (int) std::min<size_t> (3, (len - 36 + 31) / 32);
         EXPECT_EQ (a.microphones.size(), expectedCapsules) << "length " << len;
     }
@@ -97,18 +117,23 @@ TEST (MicrophoneArray, MalformedBlocksStayBoundedAndFinite)
         const char* name;
         juce::int32 count;
         float positionX;
-        size_t capsuleBytes;
-        int expectedCapsules;
+        int capsules;
+        int expectedCapsules; // -1: damaged, read as the default array
         float expectedX;
     };
     const Case cases[] = {
-        {"huge count, no capsules stored", 0x7fffffff, 1.0f, 0, 0, 1.0f},
-        {"huge count, one capsule stored", 0x7fffffff, 1.0f, 32, 1, 1.0f},
-        {"negative count", -5, 1.0f, 64, 0, 1.0f},
-        {"NaN position", 1, std::numeric_limits<float>::quiet_NaN(), 32, 1, 0.0f},
-        {"infinite position", 1, std::numeric_limits<float>::infinity(), 32, 1, 0.0f},
-        {"huge finite position", 1, 3.0e38f, 32, 1, 1.0e4f},
+        {"huge count, no capsules stored", 0x7fffffff, 1.0f, 0, -1, 0.0f},
+        {"huge count, one capsule stored", 0x7fffffff, 1.0f, 1, -1, 0.0f},
+        {"count one beyond the scene's limit", SceneLimits::maxCapsules + 1, 1.0f,
+         SceneLimits::maxCapsules + 1, -1, 0.0f},
+        {"count at the scene's limit", SceneLimits::maxCapsules, 1.0f, SceneLimits::maxCapsules,
+         SceneLimits::maxCapsules, 1.0f},
+        {"negative count", -5, 1.0f, 2, 0, 1.0f},
+        {"NaN position", 1, std::numeric_limits<float>::quiet_NaN(), 1, 1, 0.0f},
+        {"infinite position", 1, std::numeric_limits<float>::infinity(), 1, 1, 0.0f},
+        {"huge finite position", 1, 3.0e38f, 1, 1, 1.0e4f},
     };
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
     for (const auto& c : cases)
     {
         juce::MemoryOutputStream out;
@@ -117,16 +142,62 @@ TEST (MicrophoneArray, MalformedBlocksStayBoundedAndFinite)
         for (float f : {c.positionX, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f})
             out.writeFloat (f);
         out.writeInt (c.count);
-        for (size_t i = 0; i < c.capsuleBytes / 4; ++i)
-            out.writeFloat (std::numeric_limits<float>::quiet_NaN());
+        // Capsules of NaN but for a unit direction (one of no length would make the block damaged).
+        for (int i = 0; i < c.capsules; ++i)
+        {
+            for (float f : {nan, nan, nan, 0.0f, 1.0f, 0.0f, nan})
+                out.writeFloat (f);
+            out.writeInt (0);
+        }
 
         MicrophoneArray a;
         a.loadFromVar (juce::var (out.getMemoryBlock()));
+        if (c.expectedCapsules < 0)
+        {
+            EXPECT_EQ (a, MicrophoneArray::createDefault()) << c.name;
+            continue;
+        }
         EXPECT_EQ (a.microphones.size(), c.expectedCapsules) << c.name;
         EXPECT_EQ (a.position.x, c.expectedX) << c.name;
         for (const auto& m : a.microphones)
-            EXPECT_TRUE (m.offset == Point3d() && m.direction == Vector3d() && m.directivity.value == 0.0f)
+            EXPECT_TRUE (m.offset == Point3d() && m.direction == (Vector3d{0, 1, 0})
+                         && m.directivity.value == 0.0f)
                 << c.name;
+    }
+}
+
+// Capsule and array directions weigh every sound path: a stored (1e4, 1e4, 1e4) played some 85 dB
+// louder than the unit one. They are read as unit vectors, and one without length makes the block damaged.
+TEST (MicrophoneArray, DirectionsAreReadAsUnitVectorsAndOnesWithoutLengthAreDamaged)
+{
+    const auto withDirections = [] (Vector3d capsule, Vector3d array)
+    {
+        auto a = deccaAt ({0, -3, 2.5f}, array);
+        for (auto& m : a.microphones)
+            m.direction = capsule;
+        return a.toVar();
+    };
+
+    MicrophoneArray a;
+    a.loadFromVar (withDirections ({1.0e4f, -1.0e4f, 1.0e4f}, {1.0e4f, 1.0e4f, 0.0f}));
+    ASSERT_EQ (a.microphones.size(), 3);
+    const auto third = (float) (1.0 / std::sqrt (3.0));
+    for (const auto& m : a.microphones)
+    {
+        EXPECT_FLOAT_EQ (m.direction.x, third);
+        EXPECT_FLOAT_EQ (m.direction.y, -third);
+        EXPECT_FLOAT_EQ (m.direction.z, third);
+    }
+    EXPECT_FLOAT_EQ (a.direction.x, (float) std::sqrt (0.5));
+    EXPECT_FLOAT_EQ (a.direction.y, (float) std::sqrt (0.5));
+
+    for (const auto& [capsule, array] : {std::pair<Vector3d, Vector3d>{{0, 0, 0}, {0, 1, 0}},
+                                         std::pair<Vector3d, Vector3d>{{0, 1, 0}, {0, 0, 0}},
+                                         std::pair<Vector3d, Vector3d>{{0, 1, 0}, {0, 0, 7}}})
+    {
+        auto b = deccaAt ({4, 5, 6}, {1, 0, 0});
+        b.loadFromVar (withDirections (capsule, array));
+        EXPECT_EQ (b, MicrophoneArray::createDefault());
     }
 }
 

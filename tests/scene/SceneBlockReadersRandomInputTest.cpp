@@ -2,11 +2,14 @@
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/RoomSimulatorRouting.h"
 #include "scene/RoomSimulatorSetup.h"
+#include "scene/SceneLimits.h"
 #include "scene/SoundSourceArray.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 // Stored blocks come from projects and presets: every reader must take any bytes without crashing,
 // keep its counts within the block and let no non-finite value through.
@@ -69,7 +72,9 @@ TEST (SceneBlockReaders, SurviveRandomAndTruncatedBytes)
 
         MicrophoneArray m;
         m.loadFromVar (value);
-        EXPECT_LE ((size_t) m.microphones.size(), size < 36 ? 0 : (size - 36) / 32 + 1);
+        // A damaged block reads as the default array, of two capsules.
+        EXPECT_LE ((size_t) m.microphones.size(),
+                   juce::jmax ((size_t) 2, size < 36 ? 0 : (size - 36) / 32 + 1));
         EXPECT_TRUE (finite (m.position) && finite (m.direction));
         for (const auto& c : m.microphones)
             EXPECT_TRUE (finite (c.offset) && finite (c.direction) && std::isfinite (c.directivity.value));
@@ -106,4 +111,119 @@ TEST (SceneBlockReaders, SurviveRandomAndTruncatedBytes)
             break;
         }
     }
+}
+
+namespace
+{
+bool isUnit (const Vector3d& v)
+{
+    return std::abs (std::sqrt ((double) v.dot (v)) - 1.0) < 1.0e-5;
+}
+
+void putInt32 (juce::MemoryBlock& b, size_t at, juce::int32 v)
+{
+    if (at + 4 <= b.getSize())
+        b.copyFrom (&v, (int) at, 4);
+}
+
+void scaleTriple (juce::MemoryBlock& b, size_t at, float scale)
+{
+    for (size_t k = 0; k < 3 && at + 4 * k + 4 <= b.getSize(); ++k)
+    {
+        float f;
+        std::memcpy (&f, static_cast<const char*> (b.getData()) + at + 4 * k, 4);
+        f *= scale;
+        b.copyFrom (&f, (int) (at + 4 * k), 4);
+    }
+}
+
+/** A stored layout: where the count sits, how big a record is and where the directions are. */
+struct Layout
+{
+    juce::MemoryBlock valid; // with one record
+    size_t countAt, firstRecordAt, recordSize, arrayDirectionAt, recordDirectionAt;
+};
+
+/** The valid block with the count set, `records` copies of its record behind it (or cut at `cutAt`
+    bytes), and one direction scaled. */
+juce::MemoryBlock structured (const Layout& l, juce::int32 count, int records, size_t cutAt,
+                              bool arrayDirection, float scale)
+{
+    juce::MemoryBlock b (l.valid.getData(), l.firstRecordAt);
+    for (int i = 0; i < records; ++i)
+        b.append (static_cast<const char*> (l.valid.getData()) + l.firstRecordAt, l.recordSize);
+    putInt32 (b, l.countAt, count);
+    if (l.recordDirectionAt != 0)
+        scaleTriple (b, arrayDirection ? l.arrayDirectionAt : l.firstRecordAt + l.recordDirectionAt, scale);
+    b.setSize (juce::jmin (b.getSize(), cutAt));
+    return b;
+}
+} // namespace
+
+// What random bytes rarely produce: counts around the scene's limits backed by as many records, blocks
+// cut at record edges, and directions of no, tiny or huge length. Every read stays within the limits,
+// every direction it keeps is of unit length, and no two level lists multiply beyond the routings' limit.
+TEST (SceneBlockReaders, StructuredMutationsOfCountsLengthsAndDirectionsStayWithinTheScenesLimits)
+{
+    MicrophoneArray mics;
+    mics.microphones.add ({{0.5f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.5f, Microphone::left});
+    SoundSourceArray sources;
+    sources.direction = {0.0f, 1.0f, 0.0f};
+    sources.sources.add ({{1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 0.25f});
+    RoomSimulatorRouting routing;
+    routing.microphoneLevels.add ({1, 0});
+    routing.sourceLevels.add ({1, 1});
+    const Layout layouts[] = {
+        {*mics.toVar().getBinaryData(), 32, 36, MicrophoneArray::capsuleBlockSize, 20, 12},
+        {*sources.toVar().getBinaryData(), 29, 33, SoundSourceArray::sourceBlockSize, 17, 12},
+        {*routing.toVar().getBinaryData(), 4, 8, 8, 0, 0},
+    };
+
+    juce::Random random (0x5eed2);
+    const float scales[] = {0.0f, 1.0e-30f, 1.0e-3f, 1.0f, -1.0f, 1.0e4f, 3.0e38f};
+    int rounds = 0;
+    for (int kind = 0; kind < 3; ++kind)
+        for (const int limit : {SceneLimits::maxCapsules, SceneLimits::maxSoundSources})
+            for (const juce::int32 count : {limit - 1, limit, limit + 1, 2 * limit, 16384, 0x7fffffff, -1, 0})
+                for (int variant = 0; variant < 12; ++variant, ++rounds)
+                {
+                    const auto& l = layouts[kind];
+                    const int records =
+                        juce::jlimit (0, 4 * limit, variant % 3 == 0 ? count : random.nextInt (3 * limit));
+                    const size_t cut =
+                        variant % 4 == 1 ? l.firstRecordAt + (size_t) random.nextInt (4 * (int) l.recordSize)
+                                         : std::numeric_limits<size_t>::max();
+                    const auto bytes = structured (l, count, records, cut, random.nextBool(),
+                                                   scales[random.nextInt ((int) std::size (scales))]);
+                    const juce::var value (bytes);
+
+                    MicrophoneArray m;
+                    m.loadFromVar (value);
+                    EXPECT_LE (m.microphones.size(), SceneLimits::maxCapsules);
+                    EXPECT_TRUE (isUnit (m.direction) && m.direction.z == 0.0f);
+                    for (const auto& c : m.microphones)
+                        EXPECT_TRUE (isUnit (c.direction));
+
+                    SoundSourceArray s;
+                    s.loadFromVar (value);
+                    EXPECT_LE (s.sources.size(), SceneLimits::maxSoundSources);
+                    EXPECT_TRUE (isUnit (s.direction) && s.direction.z == 0.0f);
+                    for (const auto& src : s.sources)
+                        EXPECT_TRUE (isUnit (src.direction));
+
+                    RoomSimulatorRouting r;
+                    r.loadFromVar (value);
+                    EXPECT_LE (r.microphoneLevels.size(), SceneLimits::maxMicrophoneLevels);
+                    EXPECT_LE (r.sourceLevels.size(), SceneLimits::maxSourceLevels);
+                    EXPECT_LE (r.activeRoutings.size(), SceneLimits::maxRoutings);
+
+                    if (HasFailure())
+                    {
+                        ADD_FAILURE()
+                            << "kind " << kind << ", count " << count << ", variant " << variant << ": "
+                            << juce::String::toHexString (bytes.getData(), (int) bytes.getSize());
+                        return;
+                    }
+                }
+    EXPECT_EQ (rounds, 3 * 2 * 8 * 12);
 }

@@ -5,6 +5,7 @@
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/RoomSimulatorRouting.h"
 #include "scene/RoomSimulatorSetup.h"
+#include "scene/SceneLimits.h"
 #include "scene/SoundSourceArray.h"
 
 #include <gtest/gtest.h>
@@ -212,16 +213,71 @@ TEST (RoomSimulatorRouting, BlockRoundTripKeepsInputCountAndBoundsCounts)
     EXPECT_EQ (back.sourceLevels, r.sourceLevels);
     EXPECT_EQ (back.activeRoutings.size(), 2);
 
-    juce::MemoryOutputStream out;
-    out.writeInt (2);
-    out.writeInt (1000000000);
-    out.writeFloat (1.0f);
-    out.writeFloat (std::numeric_limits<float>::infinity());
-    RoomSimulatorRouting bounded;
-    bounded.loadFromVar (juce::var (out.getMemoryBlock()));
-    ASSERT_EQ (bounded.microphoneLevels.size(), 1);
-    EXPECT_EQ (bounded.microphoneLevels[0], (RoutingLevels{1.0f, 0.0f}));
-    EXPECT_EQ (bounded.sourceLevels.size(), 0);
+    // A level list is held to the scene's limit before the two lists are multiplied into routings;
+    // beyond it (16384 x 16384 levels once asked for gigabytes) the block is damaged: a new routing.
+    // A count within the limit is bounded by the levels the block holds.
+    struct Case
+    {
+        const char* what;
+        juce::int32 microphoneCount, sourceCount;
+        int storedMicrophones, storedSources;
+        int expectedMicrophones, expectedSources; // -1: damaged
+    };
+    constexpr int maxMics = SceneLimits::maxMicrophoneLevels, maxSources = SceneLimits::maxSourceLevels;
+    const Case cases[] = {
+        {"both lists at the limit", maxMics, maxSources, maxMics, maxSources, maxMics, maxSources},
+        {"microphone levels beyond", maxMics + 1, 1, maxMics + 1, 1, -1, -1},
+        {"source levels beyond", 1, maxSources + 1, 1, maxSources + 1, -1, -1},
+        {"16384 x 16384 levels", 16384, 16384, 16384, 16384, -1, -1},
+        {"a count of 1e9 with one level", 1000000000, 0, 1, 0, -1, -1},
+        {"a count within the limit, fewer levels stored", maxMics, 0, 1, 0, 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (2);
+        out.writeInt (c.microphoneCount);
+        for (int i = 0; i < c.storedMicrophones; ++i)
+            for (float f : {1.0f, std::numeric_limits<float>::infinity()})
+                out.writeFloat (f);
+        if (c.storedMicrophones == c.microphoneCount || c.sourceCount != 0)
+        {
+            out.writeInt (c.sourceCount);
+            for (int i = 0; i < c.storedSources; ++i)
+                for (float f : {1.0f, 1.0f})
+                    out.writeFloat (f);
+        }
+
+        RoomSimulatorRouting read;
+        read.microphoneLevels.add ({1.0f, 1.0f});
+        read.loadFromVar (juce::var (out.getMemoryBlock()));
+        if (c.expectedMicrophones < 0)
+        {
+            EXPECT_TRUE (read.microphoneLevels.isEmpty() && read.sourceLevels.isEmpty()
+                         && read.activeRoutings.isEmpty())
+                << c.what;
+            continue;
+        }
+        ASSERT_EQ (read.microphoneLevels.size(), c.expectedMicrophones) << c.what;
+        EXPECT_EQ (read.sourceLevels.size(), c.expectedSources) << c.what;
+        EXPECT_EQ (read.microphoneLevels[0], (RoutingLevels{1.0f, 0.0f})) << c.what;
+        EXPECT_LE (read.activeRoutings.size(), SceneLimits::maxRoutings) << c.what;
+        EXPECT_EQ (read.activeRoutings.size(), c.expectedMicrophones * c.expectedSources) << c.what;
+    }
+}
+
+TEST (MicrophoneMixerParameters, MoreChannelsThanAnArrayCanHaveReadAsNone)
+{
+    for (const int n : {SceneLimits::maxMixerChannels, SceneLimits::maxMixerChannels + 1, 100000})
+    {
+        juce::Array<juce::var> channels;
+        for (int i = 0; i < n; ++i)
+            channels.add (mixerChannel (-3.0f, 0.5f, 0, 0));
+        MicrophoneMixerParameters mixer;
+        mixer.setNumChannels (2);
+        mixer.loadFromVar (juce::var (channels));
+        EXPECT_EQ (mixer.channels.size(), n <= SceneLimits::maxMixerChannels ? n : 0) << n << " channels";
+    }
 }
 
 TEST (MixerChannelParameters, GainsOfEveryStoredChannelAreFinite)

@@ -1,7 +1,10 @@
 #include "scene/ArrayRotation.h"
+#include "scene/SceneLimits.h"
 #include "scene/SoundSourceArray.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -90,10 +93,30 @@ TEST (SoundSourceArray, MalformedBlocksStayBoundedAndFinite)
     a.sources.add ({{4, 5, 6}, {1, 0, 0}, 0.5f});
     const auto full = bytesOf (a.toVar());
 
+    // Cut at every length. A direction cut before its one non-zero component has no length, and makes
+    // the block damaged: the array's (whose y ends at byte 25) or a source's (the first's y ends 20
+    // bytes into its record, the second's x 16).
+    const auto directionCut = [] (size_t len)
+    {
+        if (len < 25)
+            return true;
+        for (size_t k = 0; k < 2; ++k)
+            if (const size_t start = 33 + 28 * k; len > start && len - start < (k == 0 ? 20u : 16u))
+                return true;
+        return false;
+    };
     for (size_t len = 4; len <= full.getSize(); ++len)
     {
         SoundSourceArray b;
+        b.sourceFlag = true;
         b.loadFromVar (juce::var (juce::MemoryBlock (full.getData(), len)));
+        if (directionCut (len))
+        {
+            EXPECT_FALSE (b.sourceFlag) << "length " << len;
+            ASSERT_EQ (b.sources.size(), 1) << "length " << len;
+            EXPECT_EQ (b.sources[0].offset, Point3d()) << "length " << len;
+            continue;
+        }
         const int expected = len <= 33 ? 0 : (int) std::min<size_t> (2, (len - 33 + 27) / 28);
         EXPECT_EQ (b.sources.size(), expected) << "length " << len;
     }
@@ -103,11 +126,79 @@ TEST (SoundSourceArray, MalformedBlocksStayBoundedAndFinite)
     out.writeByte (7);
     for (int i = 0; i < 6; ++i)
         out.writeFloat (std::numeric_limits<float>::infinity());
-    out.writeInt (0x7fffffff);
+    out.writeInt (0);
     SoundSourceArray b;
     b.loadFromVar (juce::var (out.getMemoryBlock()));
     EXPECT_TRUE (b.sourceFlag);
     EXPECT_EQ (b.sources.size(), 0);
     EXPECT_EQ (b.position, SoundSourceArray::defaultPosition);
     EXPECT_EQ (b.direction, SoundSourceArray::defaultDirection);
+}
+
+namespace
+{
+/** A block of n sources, each with the direction given and the array turned by arrayDirection. */
+juce::MemoryBlock sourceBlock (juce::int32 storedCount, int n, Vector3d direction,
+                               Vector3d arrayDirection = {0.0f, 1.0f, 0.0f})
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (SoundSourceArray::blockMagic);
+    out.writeByte (1);
+    for (float f : {0.0f, 4.0f, 1.5f, arrayDirection.x, arrayDirection.y, arrayDirection.z})
+        out.writeFloat (f);
+    out.writeInt (storedCount);
+    for (int i = 0; i < n; ++i)
+        for (float f : {(float) i, 0.0f, 0.0f, direction.x, direction.y, direction.z, 0.25f})
+            out.writeFloat (f);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// A project's sources are held to the scene's limit before anything is sized by their count, and their
+// directions to unit length, so that no stored vector scales a gain. Beyond either, the block is damaged.
+TEST (SoundSourceArray, CountsBeyondTheSceneLimitAndDirectionsWithoutLengthAreDamaged)
+{
+    constexpr int limit = SceneLimits::maxSoundSources;
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        int expectedSources; // -1: damaged, read as the single default source with the flag off
+    };
+    const Case cases[] = {
+        {"as many sources as the limit", sourceBlock (limit, limit, {0, -1, 0}), limit},
+        {"one source more than the limit", sourceBlock (limit + 1, limit + 1, {0, -1, 0}), -1},
+        {"a count far beyond, few sources stored", sourceBlock (103, 2, {0, -1, 0}), -1},
+        {"the largest count", sourceBlock (0x7fffffff, 1, {0, -1, 0}), -1},
+        {"a source direction of no length", sourceBlock (2, 2, {0, 0, 0}), -1},
+        {"an array direction of no length", sourceBlock (2, 2, {0, -1, 0}, {0, 0, 0}), -1},
+        {"an array turned only vertically", sourceBlock (2, 2, {0, -1, 0}, {0, 0, 1}), -1},
+        {"long directions", sourceBlock (2, 2, {1.0e4f, 1.0e4f, 1.0e4f}, {1.0e4f, 1.0e4f, 0}), 2},
+    };
+    for (const auto& c : cases)
+    {
+        SoundSourceArray a;
+        a.loadFromVar (juce::var (c.block));
+        if (c.expectedSources < 0)
+        {
+            EXPECT_FALSE (a.sourceFlag) << c.what;
+            ASSERT_EQ (a.sources.size(), 1) << c.what;
+            EXPECT_EQ (a.sources[0].direction, (Vector3d{0.0f, 1.0f, 0.0f})) << c.what;
+            continue;
+        }
+        EXPECT_TRUE (a.sourceFlag) << c.what;
+        EXPECT_EQ (a.sources.size(), c.expectedSources) << c.what;
+        EXPECT_NEAR (std::hypot (a.direction.x, a.direction.y), 1.0, 1.0e-6) << c.what;
+        EXPECT_EQ (a.direction.z, 0.0f) << c.what;
+        for (const auto& s : a.sources)
+            EXPECT_NEAR (std::sqrt (s.direction.dot (s.direction)), 1.0, 1.0e-6) << c.what;
+    }
+
+    // Long directions keep where they point.
+    SoundSourceArray a;
+    a.loadFromVar (juce::var (sourceBlock (1, 1, {3, 0, 4}, {0, -5, 0})));
+    EXPECT_EQ (a.direction, (Vector3d{0.0f, -1.0f, 0.0f}));
+    ASSERT_EQ (a.sources.size(), 1);
+    EXPECT_FLOAT_EQ (a.sources[0].direction.x, 0.6f);
+    EXPECT_FLOAT_EQ (a.sources[0].direction.z, 0.8f);
 }

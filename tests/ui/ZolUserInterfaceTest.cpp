@@ -28,7 +28,7 @@ void storeSize (const juce::String& text)
 }
 } // namespace
 
-TEST (ZolUserInterfaceSize, RestoresTheStoredSizeAndNeverOpensBelowTheSmallestCornerSize)
+TEST (ZolUserInterfaceSize, RestoresTheStoredSizeWithinTheCornerSizes)
 {
     struct Case
     {
@@ -37,10 +37,14 @@ TEST (ZolUserInterfaceSize, RestoresTheStoredSizeAndNeverOpensBelowTheSmallestCo
     };
     for (const auto& c :
          {Case{"-1 -1 1350 800", 1350, 800}, Case{"0 0 0 800", 1350, 800}, Case{"0 0 1200 0", 1350, 800},
-          Case{"10 20 1200 700", 1200, 700}, Case{"0 0 2000 1200", 2000, 1200},
+          Case{"10 20 1200 700", 1200, 700}, Case{"0 0 2000 1200", 1600, 1000},
           Case{"0, 0, 1200, 700", 1350, 800}, Case{"", 1350, 800}, Case{"abc", 1350, 800},
           Case{"-1 -1 0 0", 1000, 700}, Case{"-1 -1 1100 -20", 1100, 700}, Case{"0 0 -5 800", 1000, 800},
-          Case{"-1 -1 1234 987", 1234, 987}})
+          Case{"-1 -1 1234 987", 1234, 987},
+          // Damaged projects: sizes no window can have, numbers beyond int and no numbers at all.
+          Case{"-1 -1 23400 23400", 1600, 1000}, Case{"-1 -1 2147483647 2147483647", 1600, 1000},
+          Case{"-1 -1 99999999999999999999 -99999999999999999999", 1600, 700},
+          Case{"-1 -1 1e300 nan", 1600, 700}, Case{"-1 -1 1600.9 1000.9", 1600, 1000}})
     {
         const auto size = ZolUserInterface::sizeToRestore (c.stored);
         EXPECT_EQ (size.getWidth(), c.width) << '"' << c.stored << '"';
@@ -182,6 +186,31 @@ TEST_F (ZolUserInterfaceTest, RestoresOnlyTheSizeOfGroupOnesStoredBounds)
 
     storeSize ("-1 -1 0 0");
     EXPECT_EQ (openEditor (processor).getBounds(), Rect (0, 0, 1000, 700)) << "never a window of no size";
+}
+
+// A damaged project's size of 23400 x 23400 (or int's largest) opened a window whose image size
+// overflowed in the windowing code. The editor opens on the desktop, as in a host, at its largest size.
+TEST_F (ZolUserInterfaceTest, OpensOnTheDesktopAtItsLargestSizeWhateverSizeIsStored)
+{
+    auto& processor = addProcessor();
+    for (const char* stored : {"-1 -1 23400 23400", "-1 -1 2147483647 2147483647"})
+    {
+        storeSize (stored);
+        auto& editor = openEditor (processor);
+        EXPECT_EQ (editor.getBounds(), Rect (0, 0, 1600, 1000)) << stored;
+        editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor.setVisible (true);
+        ASSERT_TRUE (
+            dispatchMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }))
+            << stored;
+        editor.getPeer()->performAnyPendingRepaintsNow();
+        EXPECT_EQ (editor.getPeer()->getBounds().getWidth(), 1600) << stored;
+        EXPECT_EQ (
+            storedSize().fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false),
+            "1600 1000")
+            << stored;
+        editors.pop_back();
+    }
 }
 
 TEST_F (ZolUserInterfaceTest, AnEditorOfAnInstanceInGroupThreeShowsGroupThreeAndKeepsItsSizeInGroupOne)

@@ -4,39 +4,11 @@
 // message thread takes the values in: every output sample must be finite, and the instance must play.
 #include "OutputHealth.h"
 #include "PluginChunk.h"
+#include "RealTimeNoise.h"
 #include "TestHost.h"
 
 namespace testhost
 {
-namespace
-{
-/** Noise through the instance for `seconds`, paced to the wall clock so that the plug-in's timers (the
-    scene render, the frame hand-over, the parameter ticks) run in between as in a host. */
-OutputHealth renderNoiseInRealTime (juce::AudioPluginInstance& instance, double rate, int blockSize,
-                                    double seconds, int seed)
-{
-    OutputHealth result;
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    juce::Random random (seed);
-    const double blockMs = 1000.0 * blockSize / rate;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    for (int b = 0; b * blockMs < seconds * 1000.0; ++b)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                block.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
-        instance.processBlock (block, midi);
-        result.scan (block);
-
-        const auto due = start + (b + 1) * blockMs;
-        if (const auto wait = due - juce::Time::getMillisecondCounterHiRes(); wait > 1.0)
-            juce::Thread::sleep ((int) wait);
-    }
-    return result;
-}
-} // namespace
-
 static void runDamagedStateChecks (Host& host, const juce::PluginDescription& description,
                                    const juce::String& formatName, const Options&)
 {
@@ -62,7 +34,7 @@ static void runDamagedStateChecks (Host& host, const juce::PluginDescription& de
         check (!state.isEmpty(), what + ": set into the host's state");
         instance->setStateInformation (state.getData(), (int) state.getSize());
 
-        const auto rendered = renderNoiseInRealTime (*instance, rate, blockSize, 1.5, blockSize);
+        const auto rendered = renderNoiseInRealTime (*instance, rate, blockSize, 1.5, blockSize).health;
         check (rendered.nonFinite == 0 && rendered.peak > 0.0f,
                what + ": plays, every sample finite (" + juce::String (rendered.nonFinite)
                    + " non-finite, peak " + juce::String (rendered.peak, 3) + ")");

@@ -1,4 +1,6 @@
+#include "DamagedSceneRecipes.h"
 #include "DispatchMessages.h"
+#include "PluginChunk.h"
 #include "TestHost.h"
 #include "XWindows.h"
 
@@ -205,6 +207,32 @@ void checkEditorsWhileInstancesComeAndGo (Host& host, const juce::PluginDescript
     closeEditor (staying);
 }
 
+/** A damaged project's editor size (23400 x 23400, or int's largest) once crashed the host as the window
+    opened: the editor opens at its largest size instead. The state is the recipes' (the group block's
+    'UiSz' alone), restored as the host restores a project. */
+void checkEditorOnDamagedSizes (Host& host, const juce::PluginDescription& description,
+                                const juce::String& tag, const XWindows& x)
+{
+    for (const auto& recipe : DamagedSceneRecipes::all())
+    {
+        if (!juce::String (recipe.name).startsWith ("editor-size"))
+            continue;
+        auto instance = host.create (description, 48000.0, blockSize);
+        if (instance == nullptr)
+        {
+            check (false, tag + " an instance for " + recipe.name);
+            continue;
+        }
+        const auto state = withPluginChunk (getState (*instance), recipe.damaged);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        auto editor = openEditor (*instance, 0);
+        check (editor != nullptr && dispatchMessagesUntil ([&] { return showsAt (x, *editor, 1600, 1000); }),
+               tag + " the editor of a project stored at " + recipe.name + " opens at 1600 x 1000");
+        if (editor != nullptr)
+            closeEditor (editor);
+    }
+}
+
 /** Four instances in one process open their editors, take a resize each and close them; then editors
     open and close while instances come and go on another thread. */
 void runEditorChecks (Host& host, const juce::PluginDescription& description, const juce::String& formatName,
@@ -282,6 +310,8 @@ void runEditorChecks (Host& host, const juce::PluginDescription& description, co
     }
     check (processed, tag + " the instances render after their editors came and went");
     instances.clear();
+
+    checkEditorOnDamagedSizes (host, description, tag, x);
 
     const auto written = stderrOutput.finish();
     check (!written.contains ("JUCE Assertion failure"),

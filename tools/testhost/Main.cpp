@@ -16,6 +16,7 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: lumaris_testhost --vst3 <bundle> --lv2 <folder with the .lv2> --uri <uri> "
                      "[--only VST3|LV2] [--checks NAME] [--instances N] [--long] [--session 1,1,3]\n"
+                     "       [--damaged-scene NAME|list]\n"
                      "       lumaris_testhost --list\n";
         return 2;
     }
@@ -23,6 +24,8 @@ int main (int argc, char** argv)
         return testhost::writeImpulseResponse (options);
     if (options.renderStateFile.isNotEmpty())
         return testhost::renderSavedState (options);
+    if (options.damagedScene.isNotEmpty())
+        return testhost::playDamagedScene (options);
     if (options.sessionGroups.isNotEmpty())
         return testhost::runEditorSession (options);
     if (options.jalvStateFolder.isNotEmpty())

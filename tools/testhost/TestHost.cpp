@@ -30,7 +30,8 @@ static juce::StringArray supportedArgs()
             "--jalv-state",
             "--render-state",
             "--write-impulse-response",
-            "--session"};
+            "--session",
+            "--damaged-scene"};
 }
 
 Options Options::parse (int argc, char** argv)
@@ -65,6 +66,8 @@ Options Options::parse (int argc, char** argv)
             o.impulseResponseFile = value;
         else if (key == "--session")
             o.sessionGroups = value;
+        else if (key == "--damaged-scene")
+            o.damagedScene = value;
         else if (key == "--only")
             o.only = value;
         else if (key == "--checks")

@@ -15,6 +15,7 @@ struct Options
     juce::String renderStateFile;     ///< render a saved state's direct arrivals instead of running checks
     juce::String impulseResponseFile; ///< write a new instance's impulse response (text) instead of checks
     juce::String sessionGroups;       ///< --session 1,1,3: hold instances in those groups for a driven editor
+    juce::String damagedScene;        ///< --damaged-scene NAME: play one damaged scene and print its figures
     int numInstances = 4;
     /** --long: the validation and real-time checks run many times longer. */
     bool longRun = false;
@@ -95,6 +96,11 @@ int renderSavedState (const Options& options);
     right; 48 kHz), 0.25 s from the impulse on (the reported latency removed); the impulse is fed to both
     inputs. The exit code is non-zero when the instance does not load or stays silent. */
 int writeImpulseResponse (const Options& options);
+
+/** Plays the damaged scene --damaged-scene names (NAME.undamaged: its twin) in each format (or --only's)
+    and prints its figures: restore and render time, finiteness, peak and level, peak memory. "list" names
+    the scenes. The exit code is non-zero when an instance does not load. */
+int playDamagedScene (const Options& options);
 
 /** Holds instances in the groups given by --session and opens, closes and saves on commands from standard
     input, for a script that drives the editor with the real pointer (EditorSession.cpp). */

@@ -41,7 +41,8 @@ void SoundSourceComponent::handleParameterChange()
         return;
 
     groupNumber = ZOL::PluginInstance::validGroupNumber (binding.getValue<int> (ZOL::PluginInstance::Group));
-    name = binding.getValue<juce::String> (ZOL::PluginInstance::Name);
+    name = binding.getValue<juce::String> (ZOL::PluginInstance::Name)
+               .substring (0, ZOL::PluginInstance::maxShownNameLength);
     colour = juce::Colour::fromString (binding.getValue<juce::String> (ZOL::PluginInstance::Colour));
 
     const int room = groupBinding.getValue<int> (ZOL::Room::RoomID);

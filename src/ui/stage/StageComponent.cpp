@@ -1,5 +1,6 @@
 #include "ui/stage/StageComponent.h"
 
+#include "framework/StoredNumber.h"
 #include "processor/ZolPluginParameters.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolFont.h"
@@ -53,7 +54,7 @@ std::optional<juce::Point<int>> StageComponent::readViewPosition (const juce::va
         const auto value = (double) element;
         if (!std::isfinite (value) || std::abs (value) > limit)
             return std::nullopt;
-        xy[i] = (int) value;
+        xy[i] = StoredNumber::toInt (value);
     }
     return juce::Point<int> (xy[0], xy[1]);
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 namespace
@@ -246,10 +248,13 @@ TEST_F (MicrophoneSetupComponentTest, TheAngleBarTurnsTheArrayAndShowsItsDirecti
         EXPECT_EQ (angle.getValue(), shown) << shown;
     }
 
-    // Moving the array keeps a direction the stage set finer than a degree.
-    storeArray (1, ebs, {0.0f, -3.0f, 2.5f}, {0.51f, 0.86f, 0.0f});
+    // Moving the array keeps a direction the stage set finer than a degree (of unit length, as the stage
+    // writes them).
+    const float length = std::hypot (0.51f, 0.86f);
+    const Vector3d fine{0.51f / length, 0.86f / length, 0.0f};
+    storeArray (1, ebs, {0.0f, -3.0f, 2.5f}, fine);
     type (panel.getPositionControls().ySlider, "1");
-    EXPECT_EQ (storedArray (1).direction, (Vector3d{0.51f, 0.86f, 0.0f}));
+    EXPECT_EQ (storedArray (1).direction, fine);
 }
 
 TEST_F (MicrophoneSetupComponentTest, TheRoomSetsTheBarsRangesAndClampsTheShownPlaceWithoutWriting)
