@@ -1,50 +1,77 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds everything and runs every test through CTest; then, when there
-# is time for it, everything again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# multi-instance tests under ThreadSanitizer and everything built with clang.
+# Installs what the build needs, builds everything and runs every test through CTest: the same pass on
+# every machine. LUMARIS_SANITIZERS=1 adds the AddressSanitizer and UndefinedBehaviorSanitizer pass
+# (tools/scripts/asan.sh); it stays out by default until a run on two idle cores with a cold cache shows
+# that both fit CI's 90 minutes (docs/tests.md). The ThreadSanitizer and clang passes are separate
+# commands (tools/scripts/tsan.sh, tools/scripts/clang.sh).
+#
+# Fails when a pass fails, and when one is cut short: stopped at LUMARIS_TEST_LIMIT seconds in all
+# (default 85 minutes, under CI's 90) or by a signal, saying which pass and why.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
+limit="${LUMARIS_TEST_LIMIT:-5100}"
 start=$(date +%s)
-"$ROOT/tools/scripts/setup.sh"
-(cd "$ROOT/build" && ctest --output-on-failure -j"$(nproc)" ${CTEST_EXTRA_ARGS:-})
-first=$(( $(date +%s) - start ))
+summary=()
+current=""
+running=""
 
-# Each further pass is a build of its own. The whole stops, saying so, before it would pass 80 minutes
-# (CI allows 90); a pass starts only when the time left is at least a share of the first pass's time, in
-# percent. Measured without a cache, in processor time against the normal build: the ASan build about
-# twice, the TSan build of the two test binaries three quarters, the clang build about the same; the
-# shares leave room for their tests and to spare. LUMARIS_SANITIZERS (the ASan and TSan passes) and
-# LUMARIS_CLANG: 0 skips, 1 runs whatever the time.
-limit=4800
-
-# extra_pass NAME SWITCH PERCENT SCRIPT (SWITCH: the name of the variable that switches it)
-extra_pass() {
-    local name="$1" switch="$2" percent="$3" script="$4"
-    local mode="${!switch:-auto}"
-    local elapsed=$(( $(date +%s) - start ))
-    local left=$(( limit - elapsed )) needs=$(( first * percent / 100 ))
-    if [ "$mode" = 0 ]; then
-        echo "$name pass skipped ($switch=0)"
-        return 0
-    elif [ "$mode" = 1 ]; then
-        "$script"
-        return 0
-    elif [ "$left" -lt "$needs" ]; then
-        echo "$name pass skipped: ${left} s left of ${limit}, and it takes about ${needs} s here; run ${script#"$ROOT"/} alone"
-        return 0
-    fi
-    echo "$name pass: ${left} s left, it takes about ${needs} s here"
-    set +e
-    timeout "$left" "$script"
-    local rc=$?
-    set -e
-    if [ "$rc" = 124 ]; then
-        echo "$name pass NOT FINISHED: stopped after ${left} s to stay within the time limit; run ${script#"$ROOT"/} alone"
-    elif [ "$rc" != 0 ]; then
-        exit "$rc"
-    fi
+report() {
+    local line
+    for line in "${summary[@]}"; do echo "test.sh: $line"; done
 }
 
-extra_pass "AddressSanitizer" LUMARIS_SANITIZERS 300 "$ROOT/tools/scripts/asan.sh"
-extra_pass "ThreadSanitizer" LUMARIS_SANITIZERS 100 "$ROOT/tools/scripts/tsan.sh"
-extra_pass "clang" LUMARIS_CLANG 150 "$ROOT/tools/scripts/clang.sh"
+cut_short() {
+    # timeout passes the signal on to the whole pass.
+    [ -n "$running" ] && kill -TERM "$running" 2>/dev/null && wait "$running" 2>/dev/null
+    echo "test.sh: FAILED: the $current pass was cut short by $1 after $(( $(date +%s) - start )) s in all"
+    report
+    exit 1
+}
+trap 'cut_short "a signal (SIGTERM)"' TERM
+trap 'cut_short "a signal (SIGINT)"' INT
+
+# pass NAME COMMAND...: runs the command in what is left of the limit; any failure ends test.sh.
+pass() {
+    local name="$1"
+    shift
+    current="$name"
+    local began left rc
+    began=$(date +%s)
+    left=$(( limit - (began - start) ))
+    if [ "$left" -le 0 ]; then
+        echo "test.sh: FAILED: no time left for the $name pass (limit ${limit} s)"
+        report
+        exit 1
+    fi
+    echo "test.sh: the $name pass starts (${left} s left of ${limit})"
+    set +e
+    timeout "$left" "$@" &
+    running=$!
+    wait "$running"
+    rc=$?
+    running=""
+    set -e
+    local took=$(( $(date +%s) - began ))
+    if [ "$rc" = 124 ]; then
+        summary+=("$name: CUT SHORT after ${took} s")
+        echo "test.sh: FAILED: the $name pass was cut short: it reached the limit of ${limit} s in all" \
+             "(LUMARIS_TEST_LIMIT) after ${took} s of its own"
+        report
+        exit 1
+    elif [ "$rc" != 0 ]; then
+        summary+=("$name: FAILED (exit status $rc) after ${took} s")
+        echo "test.sh: FAILED: the $name pass (exit status $rc)"
+        report
+        exit "$rc"
+    fi
+    summary+=("$name: passed in ${took} s")
+}
+
+pass "normal" bash -c '"$1/tools/scripts/setup.sh" && cd "$1/build" && ctest --output-on-failure -j"$(nproc)" ${CTEST_EXTRA_ARGS:-}' \
+    _ "$ROOT"
+if [ "${LUMARIS_SANITIZERS:-0}" = 0 ]; then
+    summary+=("AddressSanitizer: not part of this run; tools/scripts/asan.sh runs it (or LUMARIS_SANITIZERS=1 ./test.sh)")
+else
+    pass "AddressSanitizer" "$ROOT/tools/scripts/asan.sh"
+fi
+report

@@ -29,7 +29,10 @@ import time
 # Waits end on their condition; a limit is reached only by a fault (a busy two-core machine under the
 # sanitizer is slow, so the limits are generous).
 START_LIMIT = 180.0
-STEP_LIMIT = 60.0
+STEP_LIMIT = 120.0
+# A click that comes while a window is still settling (moved, resized, not yet serving input) is lost; the
+# clicks that change nothing when repeated are repeated after this long without what they should show.
+REPEAT_AFTER = 5.0
 GOLD = "#ffc11a"      # a source's directivity arc
 HANDLE = "#363636"    # the microphone array's handles
 PICKED = "ff00aeef"   # the colour the session gives the first instance
@@ -240,6 +243,14 @@ class Session:
         x, y, w, h = self.control(name)
         return (x + w // 2, y + h // 2)
 
+    def centre_now(self, name):
+        """A control's centre where a new screenshot shows the editor: a window may have moved."""
+        if self.screen.grab():
+            bounds = self.screen.editor_bounds()
+            if bounds is not None and bounds[2] >= 1000 and bounds[3] >= 700:
+                self.editor = bounds
+        return self.centre(name)
+
     def find_editor(self, size=None):
         """Waits for the editor on a screenshot, at a size when given, painted the same twice in a row."""
         last = [None]
@@ -262,6 +273,16 @@ class Session:
                              (" of %dx%d" % size if size else "", last[0]))
         self.editor = bounds
         return bounds
+
+    def editor_at(self, size):
+        """True when a new screenshot shows the editor at that size; its place is taken from there."""
+        if not self.screen.grab():
+            return False
+        bounds = self.screen.editor_bounds()
+        if bounds is None or bounds[2:] != size:
+            return False
+        self.editor = bounds
+        return True
 
     def stage(self):
         return self.control("stage")
@@ -311,6 +332,20 @@ class Session:
         xdotool("mousemove", "--sync", point[0], point[1])
         xdotool("click", button)
 
+    def click_until(self, point, condition, press=None):
+        """Clicks point() (press(point) when given) until condition() holds, again each REPEAT_AFTER
+        seconds without it; returns the condition's value, or None after the step's limit. Only for
+        clicks that change nothing the second time."""
+        press = press or self.click
+        last = [None]
+
+        def done():
+            if last[0] is None or time.monotonic() - last[0] > REPEAT_AFTER:
+                press(point())
+                last[0] = time.monotonic()
+            return condition()
+        return wait_for(done)
+
     def drag(self, start, end, arrived):
         """Presses at start, moves to end in steps and lets go once `arrived` sees the item there: a
         release right after the last move may overtake that move."""
@@ -332,12 +367,28 @@ class Session:
             raise StepFailed("the fader %s did not move when dragged from %s by %d px" % (name, start, pixels))
 
     # --- running ----------------------------------------------------------------------------------
+    def settle(self):
+        """Before a step's input: the editor seen at its size at the same place twice in a row, and the
+        items' places moved with it if the window moved."""
+        if self.editor is None:
+            return
+        before = self.editor
+        after = self.find_editor(before[2:])
+        dx, dy = after[0] - before[0], after[1] - before[1]
+        if dx or dy:
+            self.notes.append("the editor moved by (%d, %d) to %s" % (dx, dy, after))
+            if self.source is not None:
+                self.source = (self.source[0] + dx, self.source[1] + dy)
+            if self.array is not None:
+                self.array = (self.array[0] + dx, self.array[1] + dy)
+
     def step(self, name, action):
         self.step_number += 1
         label = "%02d-%s" % (self.step_number, name.replace(" ", "-"))
         log("step %s" % label)
         try:
-            action()
+            self.settle()
+            action(self)
         except StepFailed as fault:
             self.screen.grab()
             failed = os.path.join(self.out, label + "-FAILED.png")
@@ -356,295 +407,324 @@ class Session:
             shutil.copy(self.screen.path, os.path.join(self.out, label + ".png"))
 
 
-def steps(session):
-    """The session, one entry a step: (name, action). Actions raise StepFailed with what they saw."""
-    s = session
+# --- the steps ------------------------------------------------------------------------------------
+# One function a step. Each waits for what its input does to show and raises StepFailed with what it saw.
 
-    def resize(size_name):
-        def action():
-            s.click(s.centre("size." + size_name))
-            s.find_editor(SIZES[size_name])
-        return action
+def open_editor(s):
+    s.host.open_editor(s)
+    s.find_editor()
 
-    def switch_groups():
-        stage = s.stage()
-        before = s.keep(stage, "stage-group-1")
-        s.click(s.centre("group.%d" % s.host.groups[1]))
-        if not wait_for(lambda: s.changed(stage, before, 0.02)):
-            raise StepFailed("the stage did not change after a click on group %d" % s.host.groups[1])
-        s.click(s.centre("group.1"))
-        if not wait_for(lambda: s.screen.grab() and s.screen.difference(stage, before) < 0.01):
-            raise StepFailed("group 1's stage did not come back as it was (difference %.3f)" %
-                             s.screen.difference(stage, before))
 
-    def find_items():
-        s.screen.grab()
-        found = wait_for(lambda: s.screen.grab() and s.find_source())
-        if not found:
-            raise StepFailed("no source (arc colour %s) on the stage %s" % (GOLD, s.stage()))
-        s.source = found[:2]
-        s.array = s.find_array(s.source)
-        if s.array is None:
-            raise StepFailed("no microphone array (handle colour %s) below the source" % HANDLE)
-        s.notes.append("found the source at %s, the array at %s" % (s.source, s.array))
+def resize(s, size_name):
+    """A size button, clicked again now and then until the editor shows that size: a second click on the
+    same size changes nothing, and a first one that came while the window was still settling is lost."""
+    size = SIZES[size_name]
+    if not s.click_until(lambda: s.centre_now("size." + size_name), lambda: s.editor_at(size)):
+        raise StepFailed("the editor did not take the size %s (%dx%d) on clicks on its button; last seen: %s" %
+                         ((size_name,) + size + (s.screen.editor_bounds(),)))
+    s.find_editor(size)
 
-    def drag_source():
-        target = (s.source[0] + 100, s.source[1] - 40)
-        def arrived():
-            found = s.find_source(target, 30)
-            return found is not None and abs(found[0] - target[0]) <= 3 and abs(found[1] - target[1]) <= 3
-        if not s.drag(s.source, target, arrived):
-            raise StepFailed("the source does not follow the pointer to %s" % (target,))
-        s.source = target
 
-    def turn(item, handle_offset, pointer_offset, region_reach):
-        def action():
-            centre = getattr(s, item)
-            region = (centre[0] - region_reach, centre[1] - region_reach, 2 * region_reach, 2 * region_reach)
-            before = s.keep(region, item + "-before-turn")
-            handle = (centre[0] + handle_offset[0], centre[1] + handle_offset[1])
-            target = (centre[0] + pointer_offset[0], centre[1] + pointer_offset[1])
-            if not s.drag(handle, target, lambda: s.screen.difference(region, before) > 0.02):
-                raise StepFailed("the %s did not turn with its handle pulled from %s to %s" %
-                                 (item, handle, target))
-        return action
+def switch_groups(s):
+    """Another group's stage, then group 1's again as it was; a group button chooses its group however
+    often it is clicked."""
+    stage = s.stage()
+    before = s.keep(stage, "stage-group-1")
+    other = s.host.groups[1]
+    if not s.click_until(lambda: s.centre_now("group.%d" % other), lambda: s.changed(stage, before, 0.02)):
+        raise StepFailed("the stage did not change after clicks on group %d" % other)
+    if not s.click_until(lambda: s.centre_now("group.1"),
+                         lambda: s.screen.grab() and s.screen.difference(stage, before) < 0.01):
+        raise StepFailed("group 1's stage did not come back as it was (difference %.3f)" %
+                         s.screen.difference(stage, before))
 
-    def drag_array():
-        target = (s.array[0] - 60, s.array[1] - 20)
 
-        def arrived():
-            box = s.screen.colour_box(HANDLE, "2%", (target[0] - 24, target[1] - 24, 48, 48))
-            return box is not None and 10 <= box[2] <= 40 and abs(box[0] + box[2] // 2 - target[0]) <= 2
-        s.host.take_gestures()
-        if not s.drag(s.array, target, arrived):
-            raise StepFailed("the array does not follow the pointer to %s" % (target,))
-        s.array = target
-        # The array is the group's: no parameter of the instance tells the host of the move.
-        s.host.check_project_changed("the array drag")
+def find_items(s):
+    found = wait_for(lambda: s.screen.grab() and s.find_source())
+    if not found:
+        raise StepFailed("no source (arc colour %s) on the stage %s" % (GOLD, s.stage()))
+    s.source = found[:2]
+    s.array = s.find_array(s.source)
+    if s.array is None:
+        raise StepFailed("no microphone array (handle colour %s) below the source" % HANDLE)
+    s.notes.append("found the source at %s, the array at %s" % (s.source, s.array))
 
-    def zoom_in():
-        found = s.find_source(s.source, 30)
-        if not found:
-            raise StepFailed("the source is not where it was left, %s" % (s.source,))
-        width = found[2]
-        x, y, w, h = s.stage()
-        centre = (x + w // 2, y + h // 2)
-        xdotool("mousemove", "--sync", centre[0], centre[1])
-        for _ in range(2):
-            xdotool("click", 4)
 
-        def grown():
-            if not s.screen.grab():
-                return None
-            now = s.find_source()
-            return now if now and now[2] >= width * 1.3 else None
-        now = wait_for(grown)
-        if not now:
-            raise StepFailed("the source's arc is not larger after two wheel turns (was %d px wide, now %s)" %
-                             (width, s.find_source()))
-        s.source, s.arc_width = now[:2], now[2]
-        s.notes.append("zoomed: arc %d px wide, was %d" % (now[2], width))
+def drag_source(s):
+    target = (s.source[0] + 100, s.source[1] - 40)
 
-    def rename():
-        row = s.rows.index(1) + 1
-        name = s.control("row.%d.name" % row)
-        before = s.keep(name, "name-before")
-        point = s.centre("row.%d.name" % row)
-        xdotool("mousemove", "--sync", point[0], point[1])
+    def arrived():
+        found = s.find_source(target, 30)
+        return found is not None and abs(found[0] - target[0]) <= 3 and abs(found[1] - target[1]) <= 3
+    if not s.drag(s.source, target, arrived):
+        raise StepFailed("the source does not follow the pointer to %s" % (target,))
+    s.source = target
+
+
+def turn(s, item, handle_offset, pointer_offset, region_reach):
+    """Pulls an item's direction handle round; the item's picture must change."""
+    centre = getattr(s, item)
+    region = (centre[0] - region_reach, centre[1] - region_reach, 2 * region_reach, 2 * region_reach)
+    before = s.keep(region, item + "-before-turn")
+    handle = (centre[0] + handle_offset[0], centre[1] + handle_offset[1])
+    target = (centre[0] + pointer_offset[0], centre[1] + pointer_offset[1])
+    if not s.drag(handle, target, lambda: s.screen.difference(region, before) > 0.02):
+        raise StepFailed("the %s did not turn with its handle pulled from %s to %s" % (item, handle, target))
+
+
+def drag_array(s):
+    target = (s.array[0] - 60, s.array[1] - 20)
+
+    def arrived():
+        box = s.screen.colour_box(HANDLE, "2%", (target[0] - 24, target[1] - 24, 48, 48))
+        return box is not None and 10 <= box[2] <= 40 and abs(box[0] + box[2] // 2 - target[0]) <= 2
+    s.host.take_gestures()
+    if not s.drag(s.array, target, arrived):
+        raise StepFailed("the array does not follow the pointer to %s" % (target,))
+    s.array = target
+    # The array is the group's: no parameter of the instance tells the host of the move.
+    s.host.check_project_changed("the array drag")
+
+
+def zoom_in(s):
+    """Two wheel turns over the stage; the source's arc must grow (each turn zooms, so no repeats)."""
+    found = s.find_source(s.source, 30)
+    if not found:
+        raise StepFailed("the source is not where it was left, %s" % (s.source,))
+    width = found[2]
+    x, y, w, h = s.stage()
+    centre = (x + w // 2, y + h // 2)
+    xdotool("mousemove", "--sync", centre[0], centre[1])
+    for _ in range(2):
+        xdotool("click", 4)
+
+    def grown():
+        if not s.screen.grab():
+            return None
+        now = s.find_source()
+        return now if now and now[2] >= width * 1.3 else None
+    now = wait_for(grown)
+    if not now:
+        raise StepFailed("the source's arc is not larger after two wheel turns (was %d px wide, now %s)" %
+                         (width, s.find_source()))
+    s.source, s.arc_width = now[:2], now[2]
+    s.notes.append("zoomed: arc %d px wide, was %d" % (now[2], width))
+
+
+def rename(s):
+    """A double click on the first instance's name opens its text field (clicked again now and then: a
+    double click on the open field only selects, and the keys select all first), then the new name."""
+    row = s.rows.index(1) + 1
+    name = s.control("row.%d.name" % row)
+    before = s.keep(name, "name-before")
+    point = s.centre("row.%d.name" % row)
+
+    def double_click(p):
+        xdotool("mousemove", "--sync", p[0], p[1])
         xdotool("click", "--repeat", 2, "--delay", 80, 1)
-        # The label's editor takes the keys once it shows (a lighter field).
-        if not wait_for(lambda: s.changed(name, before, 0.05)):
-            raise StepFailed("no text field opened on a double click on the name at %s" % (point,))
-        xdotool("key", "ctrl+a")
-        xdotool("type", "--delay", 30, NEW_NAME)
-        xdotool("key", "Return")
-        typed = s.keep(name, "name-typed")
-        if not wait_for(lambda: s.changed(name, typed, 0.01)):
-            raise StepFailed("the name field did not close on Return")
+    # The label's editor takes the keys once it shows (a lighter field).
+    if not s.click_until(lambda: point, lambda: s.changed(name, before, 0.05), press=double_click):
+        raise StepFailed("no text field opened on a double click on the name at %s" % (point,))
+    xdotool("key", "ctrl+a")
+    xdotool("type", "--delay", 30, NEW_NAME)
+    xdotool("key", "Return")
+    typed = s.keep(name, "name-typed")
+    if not wait_for(lambda: s.changed(name, typed, 0.01)):
+        raise StepFailed("the name field did not close on Return")
 
-    def recolour():
-        row = s.rows.index(1) + 1
-        s.click(s.centre("row.%d.swatch" % row))
 
-        def handle():
-            if not s.screen.grab():
-                return None
-            box = s.screen.colour_box("#%02x%02x%02x" % PICKED_RGB, "1%", (0, 0, s.screen.width, s.screen.height))
-            return box if box is not None and 8 <= box[2] <= 80 else None
-        box = wait_for(handle)
-        if not box:
-            raise StepFailed("no colour picker with a %s handle opened from the swatch" % PICKED)
-        s.notes.append("picker handle at %s" % (box,))
-        s.click((box[0] + box[2] // 2, box[1] + box[3] // 2))
-        swatch = s.control("row.%d.swatch" % row)
+def picker_handle(s):
+    """The colour picker's handle of the colour the session picks, on a new screenshot; None without one."""
+    if not s.screen.grab():
+        return None
+    box = s.screen.colour_box("#%02x%02x%02x" % PICKED_RGB, "1%", (0, 0, s.screen.width, s.screen.height))
+    return box if box is not None and 8 <= box[2] <= 80 else None
 
-        def swatch_picked():
-            if not s.screen.grab():
-                return False
-            r, g, b = s.screen.pixel(swatch[0] + swatch[2] // 2, swatch[1] + swatch[3] * 3 // 4)
-            return all(abs(a - e) <= 24 for a, e in zip((r, g, b), PICKED_RGB))
-        if not wait_for(swatch_picked):
-            raise StepFailed("the swatch of row %d did not take the picked colour" % row)
-        # A click on the list's empty part closes the picker.
-        x, y, w, h = s.control("row.%d.row" % s.host.num_instances)
-        s.click((x + w // 2, y + h * 4))
-        if not wait_for(lambda: not handle()):
-            raise StepFailed("the colour picker did not close on a click elsewhere")
 
-    def reorder():
-        # The first row's instance goes below the second's.
-        start = s.centre("row.1.name")
-        x, y, w, h = s.control("row.2.row")
-        end = (start[0], y + h // 2 + 8)
-        names_region = s.control("row.1.row")
-        before = s.keep(names_region, "row-1-before")
-        if not s.drag(start, end, lambda: True):
-            raise StepFailed("the drag did not happen")
-        if not wait_for(lambda: s.changed(names_region, before, 0.02)):
-            raise StepFailed("the first row still shows the same instance after dragging it below the second")
-        s.rows[0], s.rows[1] = s.rows[1], s.rows[0]
+def recolour(s):
+    row = s.rows.index(1) + 1
+    s.click(s.centre("row.%d.swatch" % row))
+    box = wait_for(lambda: picker_handle(s))
+    if not box:
+        raise StepFailed("no colour picker with a %s handle opened from the swatch" % PICKED)
+    s.notes.append("picker handle at %s" % (box,))
+    s.click((box[0] + box[2] // 2, box[1] + box[3] // 2))
+    swatch = s.control("row.%d.swatch" % row)
 
-    def press(button_name, instance):
-        def action():
-            row = s.rows.index(instance) + 1
-            button = s.control("row.%d.%s" % (row, button_name))
-            before = s.keep(button, button_name + "-before")
-            s.click(s.centre("row.%d.%s" % (row, button_name)))
-            if not wait_for(lambda: s.changed(button, before, 0.03)):
-                raise StepFailed("the %s button of row %d did not light up" % (button_name, row))
-        return action
+    def swatch_picked():
+        if not s.screen.grab():
+            return False
+        r, g, b = s.screen.pixel(swatch[0] + swatch[2] // 2, swatch[1] + swatch[3] * 3 // 4)
+        return all(abs(a - e) <= 24 for a, e in zip((r, g, b), PICKED_RGB))
+    if not wait_for(swatch_picked):
+        raise StepFailed("the swatch of row %d did not take the picked colour" % row)
+    # A click on the list's empty part closes the picker; a second one there does nothing.
+    x, y, w, h = s.control("row.%d.row" % s.host.num_instances)
+    if not s.click_until(lambda: (x + w // 2, y + h * 4), lambda: not picker_handle(s)):
+        raise StepFailed("the colour picker did not close on a click elsewhere")
 
-    def reopen():
-        s.screen.grab()
-        size = s.editor[2:]
-        s.host.close_editor(s)
-        s.host.open_editor(s)
-        s.find_editor(size)
-        found = wait_for(lambda: s.screen.grab() and s.find_source())
-        if not found or abs(found[2] - s.arc_width) > 2:
-            raise StepFailed("after reopening the source's arc is %s px wide, before %d (zoom not restored)" %
-                             (found and found[2], s.arc_width))
-        s.source = found[:2]
-        s.notes.append("reopened at %s, arc %d px" % (s.editor, found[2]))
 
-    def choose(name):
-        def action():
-            region = s.control(name)
-            before = s.keep(region, name + "-before")
-            s.click(s.centre(name + ".next"))
-            if not wait_for(lambda: s.changed(region, before, 0.02)):
-                raise StepFailed("the %s chooser shows the same after a click on its next arrow" % name)
-        return action
+def reorder(s):
+    """The first row's instance goes below the second's."""
+    start = s.centre("row.1.name")
+    x, y, w, h = s.control("row.2.row")
+    end = (start[0], y + h // 2 + 8)
+    names_region = s.control("row.1.row")
+    before = s.keep(names_region, "row-1-before")
+    if not s.drag(start, end, lambda: True):
+        raise StepFailed("the drag did not happen")
+    if not wait_for(lambda: s.changed(names_region, before, 0.02)):
+        raise StepFailed("the first row still shows the same instance after dragging it below the second")
+    s.rows[0], s.rows[1] = s.rows[1], s.rows[0]
 
-    def move_fader(name, pixels):
-        return lambda: s.drag_fader(name, pixels)
 
-    def move_output_fader():
-        s.host.take_gestures()
-        s.drag_fader("output.fader", 30)
-        s.host.check_gestures(s, "Output_Gain")
+def press(s, button_name, instance):
+    """A switch of an instance's row; it must light up (or go dark). A switch is clicked once."""
+    row = s.rows.index(instance) + 1
+    button = s.control("row.%d.%s" % (row, button_name))
+    before = s.keep(button, button_name + "-before")
+    s.click(s.centre("row.%d.%s" % (row, button_name)))
+    if not wait_for(lambda: s.changed(button, before, 0.03)):
+        raise StepFailed("the %s button of row %d did not light up" % (button_name, row))
 
-    def save_preset():
-        # What the fader shows of the level the preset keeps, away from the pointer.
-        xdotool("mousemove", "--sync", *s.centre("header.save"))
-        s.preset_fader = s.keep_steady(s.control("output.fader"), "output-fader-saved")
-        s.click(s.centre("header.save"))
-        dialog = wait_for(lambda: run(["xdotool", "search", "--name", "^Save as"]).stdout.split())
-        if not dialog:
-            raise StepFailed("no \"Save as\" dialog opened from SAVE AS")
-        dialog = dialog[-1]
 
-        def geometry():
-            shell = run(["xdotool", "getwindowgeometry", "--shell", dialog]).stdout
-            g = dict(line.split("=") for line in shell.split() if "=" in line)
-            return (int(g.get("X", 0)), int(g.get("Y", 0)), int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0)))
-        # The window manager may give it another size after it shows: read it once it holds still.
-        last = [None]
+def reopen(s):
+    """Closes the editor and opens it again: the same size and the same zoom."""
+    size = s.editor[2:]
+    s.host.close_editor(s)
+    s.host.open_editor(s)
+    s.find_editor(size)
+    found = wait_for(lambda: s.screen.grab() and s.find_source())
+    if not found or abs(found[2] - s.arc_width) > 2:
+        raise StepFailed("after reopening the source's arc is %s px wide, before %d (zoom not restored)" %
+                         (found and found[2], s.arc_width))
+    s.source = found[:2]
+    s.notes.append("reopened at %s, arc %d px" % (s.editor, found[2]))
 
-        def settled():
-            g = geometry()
-            steady = g == last[0] and g[2] >= 300 and g[3] >= 300
-            last[0] = g
-            return g if steady else None
-        x, y, w, h = wait_for(settled, pause=0.5) or last[0]
-        s.notes.append("save dialog %s at %s" % (dialog, (x, y, w, h)))
-        # JUCE's dialog: the file name field runs along the browser's bottom, above the buttons' band
-        # (46 px) and the window's border; its text is selected when it takes the focus.
-        field = (x + w // 2 + 25, y + h - 4 - 46 - 15)
-        # The browser lists presets in folders below the preset folder (where the dialog opens), as a
-        # user's library keeps them: the preset goes into a family folder.
-        presets = wait_for(lambda: find_folder(s.host.home, "Presets"))
-        if not presets:
-            raise StepFailed("no preset folder under %s once the dialog opened" % s.host.home)
-        os.makedirs(os.path.join(presets, PRESET_FOLDER), exist_ok=True)
-        # The field shows that it took the focus (its outline) before any key goes to it; a click that
-        # comes before the dialog serves input is lost, so it is repeated now and then.
-        # The field's start, where its caret shows.
-        box = (x + 55, field[1] - 11, 150, 22)
-        unfocused = s.keep_steady(box, "name-field")
-        last_click = [0.0]
 
-        def focused():
-            if time.monotonic() - last_click[0] > 3.0:
-                s.click(field)
-                last_click[0] = time.monotonic()
-            return s.changed(box, unfocused, 0.01)
-        if not wait_for(focused):
-            raise StepFailed("the save dialog's name field at %s shows no focus after a click" % (field,))
-        xdotool("key", "ctrl+a")
-        # A name with a folder takes the dialog into that folder and leaves the name; Return again saves.
-        xdotool("type", "--delay", 30, PRESET_FOLDER + "/" + PRESET_NAME)
-        xdotool("key", "Return")
-        xdotool("key", "Return")
-        found = wait_for(lambda: s.host.find_preset(PRESET_NAME + PRESET_EXTENSION))
-        if not found:
-            raise StepFailed("no preset %s%s saved under %s after typing its name into the dialog at %s" %
-                             (PRESET_NAME, PRESET_EXTENSION, s.host.home, (x, y, w, h)))
-        if not wait_for(lambda: not run(["xdotool", "search", "--name", "^Save as"]).stdout.split()):
-            raise StepFailed("the save dialog stayed open")
-        s.preset_file = found
-        s.notes.append("saved the preset %s" % found)
-        s.preset_state = s.host.save_while_open(s, "at-preset")
+def choose(s, name):
+    """A chooser's next arrow, clicked once: the next element is the one the saved state must hold."""
+    region = s.control(name)
+    before = s.keep(region, name + "-before")
+    s.click(s.centre(name + ".next"))
+    if not wait_for(lambda: s.changed(region, before, 0.02)):
+        raise StepFailed("the %s chooser shows the same after a click on its next arrow" % name)
 
-    def reset_output():
-        # A double-click sends the fader back to 0 dB: a change the preset has to undo.
-        fader = s.control("output.fader")
-        point = (fader[0] + fader[2] // 2, fader[1] + (fader[3] - 20) // 3)
-        xdotool("mousemove", "--sync", point[0], point[1])
+
+def move_output_fader(s):
+    s.host.take_gestures()
+    s.drag_fader("output.fader", 30)
+    s.host.check_gestures(s, "Output_Gain")
+
+
+def open_save_dialog(s):
+    """SAVE AS, and the dialog's window once the window manager has given it its size: (id, geometry)."""
+    s.click(s.centre("header.save"))
+    dialog = wait_for(lambda: run(["xdotool", "search", "--name", "^Save as"]).stdout.split())
+    if not dialog:
+        raise StepFailed("no \"Save as\" dialog opened from SAVE AS")
+    dialog = dialog[-1]
+
+    def geometry():
+        shell = run(["xdotool", "getwindowgeometry", "--shell", dialog]).stdout
+        g = dict(line.split("=") for line in shell.split() if "=" in line)
+        return (int(g.get("X", 0)), int(g.get("Y", 0)), int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0)))
+    # The window manager may give it another size after it shows: read it once it holds still.
+    last = [None]
+
+    def settled():
+        g = geometry()
+        steady = g == last[0] and g[2] >= 300 and g[3] >= 300
+        last[0] = g
+        return g if steady else None
+    return dialog, wait_for(settled, pause=0.5) or last[0]
+
+
+def save_preset(s):
+    """SAVE AS, a family folder and a name typed into JUCE's dialog; the preset file must appear."""
+    # What the fader shows of the level the preset keeps, away from the pointer.
+    xdotool("mousemove", "--sync", *s.centre("header.save"))
+    s.preset_fader = s.keep_steady(s.control("output.fader"), "output-fader-saved")
+    dialog, (x, y, w, h) = open_save_dialog(s)
+    s.notes.append("save dialog %s at %s" % (dialog, (x, y, w, h)))
+    # JUCE's dialog: the file name field runs along the browser's bottom, above the buttons' band
+    # (46 px) and the window's border; its text is selected when it takes the focus.
+    field = (x + w // 2 + 25, y + h - 4 - 46 - 15)
+    # The browser lists presets in folders below the preset folder (where the dialog opens), as a
+    # user's library keeps them: the preset goes into a family folder.
+    presets = wait_for(lambda: find_folder(s.host.home, "Presets"))
+    if not presets:
+        raise StepFailed("no preset folder under %s once the dialog opened" % s.host.home)
+    os.makedirs(os.path.join(presets, PRESET_FOLDER), exist_ok=True)
+    # The field shows that it took the focus (its outline) before any key goes to it; a click that
+    # comes before the dialog serves input is lost, so it is repeated now and then. The box is the
+    # field's start, where its caret shows.
+    box = (x + 55, field[1] - 11, 150, 22)
+    unfocused = s.keep_steady(box, "name-field")
+    if not s.click_until(lambda: field, lambda: s.changed(box, unfocused, 0.01)):
+        raise StepFailed("the save dialog's name field at %s shows no focus after a click" % (field,))
+    xdotool("key", "ctrl+a")
+    # A name with a folder takes the dialog into that folder and leaves the name; Return again saves.
+    xdotool("type", "--delay", 30, PRESET_FOLDER + "/" + PRESET_NAME)
+    xdotool("key", "Return")
+    xdotool("key", "Return")
+    found = wait_for(lambda: s.host.find_preset(PRESET_NAME + PRESET_EXTENSION))
+    if not found:
+        raise StepFailed("no preset %s%s saved under %s after typing its name into the dialog at %s" %
+                         (PRESET_NAME, PRESET_EXTENSION, s.host.home, (x, y, w, h)))
+    if not wait_for(lambda: not run(["xdotool", "search", "--name", "^Save as"]).stdout.split()):
+        raise StepFailed("the save dialog stayed open")
+    s.preset_file = found
+    s.notes.append("saved the preset %s" % found)
+    s.preset_state = s.host.save_while_open(s, "at-preset")
+
+
+def reset_output(s):
+    """A double click sends the fader back to 0 dB (a change the preset has to undo); again, it stays."""
+    fader = s.control("output.fader")
+    point = (fader[0] + fader[2] // 2, fader[1] + (fader[3] - 20) // 3)
+
+    def double_click(p):
+        xdotool("mousemove", "--sync", p[0], p[1])
         xdotool("click", "--repeat", 2, "--delay", 80, 1)
-        if not wait_for(lambda: s.changed(fader, s.preset_fader, 0.02)):
-            raise StepFailed("the output fader did not go back to 0 dB on a double click")
+    if not s.click_until(lambda: point, lambda: s.changed(fader, s.preset_fader, 0.02), press=double_click):
+        raise StepFailed("the output fader did not go back to 0 dB on a double click")
 
-    def load_preset():
-        panel = s.control("presets")
-        closed = s.keep_steady(panel, "presets-closed")
-        s.click(s.centre("header.presets"))
-        if not wait_for(lambda: s.changed(panel, closed, 0.05)):
-            raise StepFailed("no preset browser opened from \"...\"")
-        # Once it has listed the folders the browser marks the instance's preset (in a family folder:
-        # the second column) in the selection's gold.
-        column = s.control("presets.column.2")
 
-        def marked():
-            if not s.screen.grab():
-                return None
-            box = s.screen.colour_box(GOLD, "15%", column)
-            return box if box is not None and box[3] < PRESET_ROW_HEIGHT else None
-        box = wait_for(marked)
-        if not box:
-            raise StepFailed("the browser's second column %s marks no preset" % (column,))
-        row = (box[1] - column[1]) // PRESET_ROW_HEIGHT
-        point = (column[0] + column[2] // 2, column[1] + row * PRESET_ROW_HEIGHT + PRESET_ROW_HEIGHT // 2)
-        s.notes.append("the browser marks row %d of its second column, at %s" % (row, point))
-        xdotool("mousemove", "--sync", point[0], point[1])
-        xdotool("click", "--repeat", 2, "--delay", 80, 1)
-        fader = s.control("output.fader")
-        if not wait_for(lambda: s.screen.grab() and s.screen.difference(fader, s.preset_fader) < 0.01):
-            raise StepFailed("the output fader does not show the preset's level after a double click on %s in the "
-                             "browser (difference %.3f)" % (s.preset_file, s.screen.difference(fader, s.preset_fader)))
-        if not wait_for(lambda: s.screen.grab() and s.screen.difference(panel, closed) < 0.02):
-            raise StepFailed("the preset browser stayed open after loading a preset")
+def load_preset(s):
+    """Opens the browser, double-clicks the preset it marks: the fader shows the preset's level again."""
+    panel = s.control("presets")
+    closed = s.keep_steady(panel, "presets-closed")
+    s.click(s.centre("header.presets"))
+    if not wait_for(lambda: s.changed(panel, closed, 0.05)):
+        raise StepFailed("no preset browser opened from \"...\"")
+    # Once it has listed the folders the browser marks the instance's preset (in a family folder:
+    # the second column) in the selection's gold.
+    column = s.control("presets.column.2")
 
+    def marked():
+        if not s.screen.grab():
+            return None
+        box = s.screen.colour_box(GOLD, "15%", column)
+        return box if box is not None and box[3] < PRESET_ROW_HEIGHT else None
+    box = wait_for(marked)
+    if not box:
+        raise StepFailed("the browser's second column %s marks no preset" % (column,))
+    row = (box[1] - column[1]) // PRESET_ROW_HEIGHT
+    point = (column[0] + column[2] // 2, column[1] + row * PRESET_ROW_HEIGHT + PRESET_ROW_HEIGHT // 2)
+    s.notes.append("the browser marks row %d of its second column, at %s" % (row, point))
+    xdotool("mousemove", "--sync", point[0], point[1])
+    xdotool("click", "--repeat", 2, "--delay", 80, 1)
+    fader = s.control("output.fader")
+    if not wait_for(lambda: s.screen.grab() and s.screen.difference(fader, s.preset_fader) < 0.01):
+        raise StepFailed("the output fader does not show the preset's level after a double click on %s in the "
+                         "browser (difference %.3f)" % (s.preset_file, s.screen.difference(fader, s.preset_fader)))
+    if not wait_for(lambda: s.screen.grab() and s.screen.difference(panel, closed) < 0.02):
+        raise StepFailed("the preset browser stayed open after loading a preset")
+
+
+def steps(s):
+    """The session, one entry a step: (name, function of the session)."""
     if s.host.short_session:
         return [("find the stage items", find_items), ("drag the source", drag_source),
                 ("move the output fader", move_output_fader)]
@@ -655,7 +735,7 @@ def steps(session):
         s.notes.append("the window fills the screen: the editor keeps %dx%d" % s.editor[2:])
         s.expected_size = s.editor[2:]
     else:
-        listed += [("resize to S", resize("S")), ("resize to L", resize("L"))]
+        listed += [("resize to S", lambda s: resize(s, "S")), ("resize to L", lambda s: resize(s, "L"))]
         s.expected_size = SIZES["L"]
     if len(set(s.host.groups)) > 1:
         # Only groups that hold an instance can be chosen.
@@ -663,25 +743,26 @@ def steps(session):
     listed += [
         ("find the stage items", find_items),
         ("drag the source", drag_source),
-        ("turn the source", turn("source", (0, 16), (40, 0), 30)),
+        ("turn the source", lambda s: turn(s, "source", (0, 16), (40, 0), 30)),
         ("drag the array", drag_array),
-        ("turn the array", turn("array", (0, -16), (-40, 0), 30)),
+        ("turn the array", lambda s: turn(s, "array", (0, -16), (-40, 0), 30)),
         ("zoom in", zoom_in),
         ("rename an instance", rename),
         ("recolour an instance", recolour),
     ]
     if s.host.num_instances >= 2:
-        listed.append(("reorder the list", reorder))
-        listed += [("solo", press("solo", 1)), ("mute", press("mute", 2))]
+        listed += [("reorder the list", reorder),
+                   ("solo", lambda s: press(s, "solo", 1)), ("mute", lambda s: press(s, "mute", 2))]
     else:
         # Muted, the one instance would render silence: it is muted and let go again.
-        listed += [("solo", press("solo", 1)), ("mute", press("mute", 1)), ("unmute", press("mute", 1))]
+        listed += [("solo", lambda s: press(s, "solo", 1)), ("mute", lambda s: press(s, "mute", 1)),
+                   ("unmute", lambda s: press(s, "mute", 1))]
     listed += [
         ("close and reopen", reopen),
-        ("choose a room", choose("room")),
-        ("choose a seating plan", choose("seating")),
-        ("choose a technique", choose("technique")),
-        ("move a microphone's fader", move_fader("mixer.1.fader", 40)),
+        ("choose a room", lambda s: choose(s, "room")),
+        ("choose a seating plan", lambda s: choose(s, "seating")),
+        ("choose a technique", lambda s: choose(s, "technique")),
+        ("move a microphone's fader", lambda s: s.drag_fader("mixer.1.fader", 40)),
         ("move the output fader", move_output_fader),
         ("save a preset", save_preset),
         ("reset the output level", reset_output),
@@ -859,6 +940,7 @@ class Standalone:
             return False
         if not wait_for(closed, START_LIMIT):
             raise StepFailed("the Standalone did not close with its close button at %s" % (geometry,))
+        session.editor = None
 
     def geometry(self):
         shell = run(["xdotool", "getwindowgeometry", "--shell", self.window]).stdout
@@ -1162,19 +1244,19 @@ def main():
         session = Session(options, host, work)
         ok = True
         try:
-            session.step("open the editor", lambda: (host.open_editor(session), session.find_editor()))
+            session.step("open the editor", open_editor)
             holder = {}
             if options.host == "standalone":
                 # The untouched state, to measure the session's moves against; then the session.
-                session.step("save the untouched state", lambda: holder.update(initial=host.save(session, "initial")))
-                session.step("open the editor again", lambda: (host.open_editor(session), session.find_editor()))
+                session.step("save the untouched state", lambda s: holder.update(initial=host.save(s, "initial")))
+                session.step("open the editor again", open_editor)
             elif options.host == "jalv":
-                session.step("save the untouched state", lambda: holder.update(initial=host.save(session, "initial")))
+                session.step("save the untouched state", lambda s: holder.update(initial=host.save(s, "initial")))
             else:
                 holder["initial"] = host.save(session, "initial")
             for name, action in steps(session):
                 session.step(name, action)
-            session.step("save the state", lambda: holder.update(final=host.save(session, "final")))
+            session.step("save the state", lambda s: holder.update(final=host.save(s, "final")))
         except StepFailed:
             return 1
         if host.short_session:

@@ -23,8 +23,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Up to two minutes each: a port appears once its client has loaded, which on a busy machine is slow.
 wait_for_port() {
-    for _ in $(seq 1 100); do
+    local deadline=$((SECONDS + 120))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         jack_lsp 2>/dev/null | grep -q "$1" && return 0
         sleep 0.1
     done
@@ -33,5 +35,6 @@ wait_for_port() {
 
 jackd -r -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 1 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+deadline=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$deadline" ]; do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 jack_lsp >/dev/null 2>&1 || { echo "FAIL: the JACK dummy server did not start"; cat "$WORK/jackd.log"; exit 1; }

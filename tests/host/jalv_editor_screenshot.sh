@@ -18,9 +18,10 @@ JALV=$!
 PIDS+=($JALV)
 exec 3>"$WORK/jalv.in"
 
-# The window appears, then the editor draws into it; up to a minute, which only a fault takes.
+# The window appears, then the editor draws into it; up to three minutes, which only a fault takes.
 deviation=0
-for _ in $(seq 1 600); do
+deadline=$((SECONDS + 180))
+while [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$JALV" 2>/dev/null || { echo "FAIL: jalv.gtk3 exited"; cat "$WORK/jalv.log"; exit 1; }
     window=$(xdotool search --onlyvisible --name "Lumaris 2" 2>/dev/null | head -1 || true)
     if [ -n "$window" ]; then

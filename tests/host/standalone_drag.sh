@@ -31,14 +31,24 @@ STAGE_LEFT=320; STAGE_WIDTH=1020; STAGE_TOP=150; STAGE_BOTTOM=790
 # Where to look for the array's handle, from the source: below it, or where a dragged source came from.
 MIC_FROM_SOURCE_X=0; MIC_FROM_SOURCE_Y=0
 
+# Waits end on their condition; a limit is reached only by a fault (a sanitized build on a busy two-core
+# machine starts slowly and paints late).
+START_LIMIT=180; STEP_LIMIT=120
+
+# Starts the Standalone and waits for its items painted at the same place on two screenshots in a row:
+# a window the window manager is still placing would take the drag somewhere else.
 start_app() {
     HOME="$WORK" "$APP" >>"$WORK/app.log" 2>&1 &
     APP_PID=$!
-    # Up to 60 s for a painted window: only a broken start takes that long.
     WINDOW=""
-    for _ in $(seq 1 600); do
+    local deadline=$((SECONDS + START_LIMIT)) seen="" now
+    while [ "$SECONDS" -lt "$deadline" ]; do
         WINDOW=$(xdotool search --name '^Lumaris 2$' 2>/dev/null | head -1 || true)
-        [ -n "$WINDOW" ] && find_items && return 0
+        if [ -n "$WINDOW" ] && find_items; then
+            now="$SRC_X $SRC_Y ${MIC_X:-} ${MIC_Y:-} $STAGE_WIDTH $STAGE_BOTTOM"
+            [ "$now" = "$seen" ] && return 0
+            seen="$now"
+        fi
         kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: the Standalone exited early"; cat "$WORK/app.log"; exit 1; }
         sleep 0.1
     done
@@ -104,11 +114,12 @@ painted_at() {
 # given) at the new place: a release right after the last move may overtake that move's drag event.
 drag() {
     local x=$1 y=$2 dx=$3 dy=$4 colour=$5 fuzz=$6
-    xdotool mousemove "$x" "$y" mousedown 1
+    xdotool mousemove --sync "$x" "$y" mousedown 1
     for i in $(seq 1 10); do
-        xdotool mousemove "$((x + dx * i / 10))" "$((y + dy * i / 10))"
+        xdotool mousemove --sync "$((x + dx * i / 10))" "$((y + dy * i / 10))"
     done
-    for _ in $(seq 1 100); do
+    local deadline=$((SECONDS + STEP_LIMIT))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         painted_at "$colour" "$fuzz" "$((x + dx))" "$((y + dy))" && break
         sleep 0.1
     done
@@ -121,8 +132,12 @@ drag() {
 # click that arrives while the window is still busy may be lost.
 close_app() {
     eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-    for i in $(seq 0 600); do
-        [ $((i % 20)) = 0 ] && xdotool mousemove "$((X + WIDTH - 18))" "$((Y + 13))" click 1
+    local deadline=$((SECONDS + START_LIMIT)) clicked=-10
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        if [ $((SECONDS - clicked)) -ge 2 ]; then
+            xdotool mousemove "$((X + WIDTH - 18))" "$((Y + 13))" click 1
+            clicked=$SECONDS
+        fi
         kill -0 "$APP_PID" 2>/dev/null || { wait "$APP_PID" || true; APP_PID=""; return 0; }
         sleep 0.1
     done

@@ -22,8 +22,10 @@ trap cleanup EXIT
 HOME="$WORK" "$APP" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 PIDS+=($APP_PID)
-# Up to 60 s for the window: only a broken start takes that long.
-for _ in $(seq 1 600); do
+# Up to three minutes for the window, and as long again for its first paint: only a broken start takes
+# that long (a sanitized build on a busy two-core machine starts slowly).
+deadline=$((SECONDS + 180))
+while [ "$SECONDS" -lt "$deadline" ]; do
     xwininfo -root -tree | grep -q '"Lumaris 2"' && break
     kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: the Standalone exited early"; cat "$WORK/app.log"; exit 1; }
     sleep 0.1
@@ -31,7 +33,8 @@ done
 xwininfo -root -tree | grep -q '"Lumaris 2"' && echo "PASS: a window titled \"Lumaris 2\" is open" \
     || { echo "FAIL: no window titled \"Lumaris 2\""; exit 1; }
 # The window is mapped before its first paint: wait until the screen shows more than one colour.
-for _ in $(seq 1 300); do
+deadline=$((SECONDS + 180))
+while [ "$SECONDS" -lt "$deadline" ]; do
     import -window root "$SHOT" 2>/dev/null
     python3 -c "import sys; sys.exit(0 if float('$(convert "$SHOT" -format '%[fx:standard_deviation]' info:)') > 0.01 else 1)" && break
     sleep 0.2

@@ -196,6 +196,10 @@ TEST (RenderFrameTiming, ABlockLongerThanPreparedSoundsOnceTheBackgroundInitiali
     Instance instance;
     instance.processor->prepareToPlay (48000.0, 256);
     instance.firstBlockPeak (256);
+    // The re-initialisation hands the new frame over itself. A tick of the frame manager's own timer,
+    // which the wait below may run, would take it first and fade the instance out before the change, as
+    // for any instance that has been heard: the timer stays off here.
+    instance.roomSimulator().getFrameManager().stopTimer();
 
     // Too long for the chain: passed through dry, the chain re-initialised on its own thread, which
     // then needs the message thread for the new frame.

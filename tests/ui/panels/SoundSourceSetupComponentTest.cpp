@@ -29,9 +29,12 @@ protected:
     /** The user turns a knob. */
     static void turn (juce::Slider& knob, double value) { knob.setValue (value, juce::sendNotificationSync); }
 
-    /** The user moves a bar of the position block; the block reports on the message loop. */
+    /** The user moves a bar of the position block; the block reports on the message loop. The poll
+        takes what earlier writes left first: run while the move's report is still queued, it would show
+        the stored place again before the report reads the bar. */
     static void move (juce::Slider& bar, double value)
     {
+        AsyncParameterListener::handlePendingChangesNow();
         bar.setValue (value, juce::sendNotificationSync);
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
     }
@@ -143,7 +146,10 @@ TEST_F (SoundSourceSetupTest, TheAngleBarFacesTheArrayAndReadsItsDirectionBack)
         move (angle, c.degrees);
         expectNear (storedArray (set).direction, c.direction, what);
 
+        // The bar shows something else; the stored direction then arrives again. The move's own change
+        // may already have been handled on the message loop, so the read-back comes from this write.
         angle.setValue (c.degrees + 7.0, juce::dontSendNotification);
+        set.setValue (ZOL::SoundSource::Setup, storedArray (set).toVar(), juce::sendNotification);
         AsyncParameterListener::handlePendingChangesNow();
         EXPECT_NEAR (angle.getValue(), c.degrees, 1.0e-4) << what << " read back";
         EXPECT_NEAR (SoundSourceSetupComponent::angleOfDirection (c.direction), c.degrees, 1.0e-4) << what;
