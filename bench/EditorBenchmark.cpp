@@ -12,7 +12,7 @@
 #include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstance.h"
 #include "processor/ZolAudioProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "scene/SoundSourceArray.h"
 #include "ui/ZolUserInterface.h"
 #include "ui/stage/SoundSourceComponent.h"

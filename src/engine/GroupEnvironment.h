@@ -2,7 +2,7 @@
 
 #include "framework/ParameterListener.h"
 #include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <juce_events/juce_events.h>
 

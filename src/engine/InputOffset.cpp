@@ -2,7 +2,7 @@
 
 #include "dsp/BufferOperations.h"
 #include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 namespace
 {

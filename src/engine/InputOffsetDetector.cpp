@@ -1,7 +1,7 @@
 #include "engine/InputOffsetDetector.h"
 
 #include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/MeteringSignalListener.h"
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "framework/PlaybackConfiguration.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,7 +1,7 @@
 #include "engine/InputOffsetParameters.h"
 
 #include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 void InputOffsetParameters::readFromPluginParameters (const PluginParameters& set)
 {

@@ -2,7 +2,7 @@
 
 #include "dsp/BufferOperations.h"
 #include "engine/SoundSourceRenderBuffer.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 namespace
 {

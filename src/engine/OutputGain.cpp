@@ -2,7 +2,7 @@
 
 #include "dsp/BufferOperations.h"
 #include "framework/FiniteParameterValue.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <cmath>
 

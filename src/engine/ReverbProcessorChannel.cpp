@@ -71,6 +71,18 @@ void ReverbProcessorChannel::setReflections (const std::vector<std::vector<Refle
     }
 }
 
+void ReverbProcessorChannel::setupWithoutReflector()
+{
+    setNumReflectors (0, noReflector, {});
+}
+
+void ReverbProcessorChannel::setupSingleReflector (float maxDelayMs, const ReflectionIR& wallResponses)
+{
+    setNumReflectors (1, singleReflector, {maxDelayMs});
+    if (auto* reflector = getReflector (0))
+        reflector->getWallFilter().setup (wallResponses);
+}
+
 void ReverbProcessorChannel::handleNewRenderFrame (const SoundSourceRenderBuffer& frame, int index)
 {
     const ReflectionRenderSet* set = index >= 0 && index < (int) frame.renderSets.size()

@@ -2,8 +2,9 @@
 
 #include "dsp/RampTarget.h"
 #include "dsp/SmoothValue.h"
-#include "engine/ReflectionParameters.h"
+#include "geometry/ReflectionParameters.h"
 #include "engine/Reflector.h"
+#include "rooms/ReverbChannelSetup.h"
 
 #include <memory>
 #include <vector>
@@ -13,7 +14,7 @@ struct SoundSourceRenderBuffer;
 /** The early reflections of one source-microphone pair: the room's
    reflector(s), fed directly or through an optional diffusing wall filter, and
    the gain ramp of the reflections. */
-class ReverbProcessorChannel
+class ReverbProcessorChannel : public ReverbChannelSetup
 {
 public:
     enum Routing
@@ -25,12 +26,17 @@ public:
     /** Takes its configuration for life: reflectors and buffers are sized for it.
      */
     explicit ReverbProcessorChannel (const PlaybackConfiguration& config);
-    ~ReverbProcessorChannel();
+    ~ReverbProcessorChannel() override;
 
     /** Render set-up (the room simulator silent): n reflectors (created and
        initialised, or deleted) and each one's ring sized for its maximum delay in
        ms. An unchanged count and routing keeps the reflectors. */
     void setNumReflectors (int n, Routing newRouting, std::vector<float> maxDelaysMs);
+
+    /** Render set-up, for the room: no reflector. */
+    void setupWithoutReflector() override;
+    /** Render set-up, for the room: one reflector and its wall filter on the room's responses. */
+    void setupSingleReflector (float maxDelayMs, const ReflectionIR& wallResponses) override;
 
     /** Message thread: the taps of render set index of the frame, handed to the
      * reflectors' delays. */

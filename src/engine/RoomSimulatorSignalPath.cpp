@@ -2,7 +2,7 @@
 
 #include "engine/SoundSourceRenderBuffer.h"
 #include "framework/FiniteParameterValue.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <cmath>
 

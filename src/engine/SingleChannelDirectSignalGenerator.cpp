@@ -1,7 +1,7 @@
 #include "engine/SingleChannelDirectSignalGenerator.h"
 
 #include "dsp/BufferOperations.h"
-#include "engine/ReflectionRenderSet.h"
+#include "geometry/ReflectionRenderSet.h"
 
 void SingleChannelDirectSignalGenerator::initialize()
 {

@@ -1,7 +1,7 @@
 #include "engine/SoundSourceManager.h"
 
 #include "framework/ScopedMessageThreadLock.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRoom.h"
 #include "scene/ArrayRotation.h"
 #include "scene/RoomRenderPipeline.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/AirAbsorptionParameters.h"
-#include "engine/ReflectionRenderSet.h"
+#include "geometry/ReflectionRenderSet.h"
 #include "scene/RoomSimulatorRouting.h"
 #include "scene/RoomSimulatorSetup.h"
 

@@ -1,6 +1,6 @@
 #include "engine/ZolAudioSignalPath.h"
 
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 ZolAudioSignalPath::ZolAudioSignalPath (PluginParameters& parameters, GroupEnvironment* environment)
     : instanceSet (parameters), inputOffset (parameters), inputOffsetDetector (parameters),

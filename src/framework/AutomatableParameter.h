@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Parameter.h"
+#include "parameters/Parameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "framework/PluginInstance.h"
 #include "framework/StoredNumber.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 PluginInstance::PluginInstance (PluginParameters& p, HostController& h, PlaybackConfiguration& c,
                                 PresetManager& m)

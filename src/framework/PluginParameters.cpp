@@ -2,7 +2,7 @@
 #include "framework/AutomatableParameter.h"
 #include "framework/HostController.h"
 #include "framework/ParameterBlockReader.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "framework/MeteringManager.h"
 #include "framework/MeteringSignalListener.h"
-#include "framework/Parameter.h"
+#include "parameters/Parameter.h"
 #include "framework/ParameterChangeBroadcaster.h"
 #include "framework/ParameterSaver.h"
 #include "framework/StoredNumber.h"

@@ -1,7 +1,7 @@
 #include "framework/PresetManager.h"
 #include "framework/HostController.h"
 #include "framework/ParameterBlockReader.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 PresetManager::PresetManager (PluginParameters& instanceParameters) : parameters (instanceParameters)
 {

@@ -1,7 +1,7 @@
 #include "framework/ServerBasedAudioProcessor.h"
 #include "framework/AudioPluginServer.h"
 #include "framework/ScopedMessageThreadLock.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 ServerBasedAudioProcessor::~ServerBasedAudioProcessor()
 {

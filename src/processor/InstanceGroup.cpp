@@ -1,5 +1,6 @@
 #include "processor/InstanceGroup.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
+#include "processor/ZolGlobalSettings.h"
 
 InstanceGroup::InstanceGroup (ZolGlobalSettings& settings)
 {

@@ -1,6 +1,6 @@
 #include "processor/SoloManager.h"
 #include "framework/PluginInstance.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 SoloManager::SoloManager (PluginInstanceDatabase& instanceDatabase) : database (instanceDatabase)
 {

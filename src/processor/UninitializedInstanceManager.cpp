@@ -1,6 +1,6 @@
 #include "processor/UninitializedInstanceManager.h"
 #include "framework/PluginInstance.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "scene/SoundSourceArray.h"
 

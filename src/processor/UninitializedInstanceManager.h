@@ -2,7 +2,7 @@
 
 #include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstanceDatabase.h"
-#include "scene/StageDimensions.h"
+#include "geometry/StageDimensions.h"
 
 class PluginParameters;
 

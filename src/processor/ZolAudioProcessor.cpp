@@ -1,6 +1,6 @@
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/ScopedMessageThreadLock.h"
 

@@ -1,8 +1,6 @@
 #include "processor/ZolGlobalProcessor.h"
 #include "framework/AudioPluginServer.h"
-#include "processor/ZolPluginParameters.h"
-#include "ui/ZolFont.h"
-#include "ui/ZolImages.h"
+#include "parameters/ZolPluginParameters.h"
 
 std::unique_ptr<GlobalPluginProcessor> createGlobalPluginProcessor (PluginInstanceDatabase& database)
 {
@@ -20,11 +18,6 @@ ZolGlobalProcessor::ZolGlobalProcessor (PluginInstanceDatabase& database) : solo
 
 ZolGlobalProcessor::~ZolGlobalProcessor()
 {
-    // The editors are gone before the last instance: the shared skins can go, and the next editor
-    // loads them again.
-    ZolImages::releaseAll();
-    ZolFont::largeFont = nullptr;
-
     uninitializedInstanceManager = nullptr;
 
     for (int g = groups.size(); --g >= 0;)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "scene/MorphingSetting.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 /** The per-user settings file: the version that last set it up and the early-reflection
     position-morphing switch. Change listeners hear when the switch changes. */
-class ZolGlobalSettings : public juce::ChangeBroadcaster
+class ZolGlobalSettings : public MorphingSetting
 {
 public:
     static constexpr const char* pluginVersion = JucePlugin_VersionString;
@@ -19,7 +21,7 @@ public:
     ZolGlobalSettings();
     ~ZolGlobalSettings() override;
 
-    bool getERMorphing() const noexcept { return erMorphing.load(); }
+    bool getERMorphing() const noexcept override { return erMorphing.load(); }
 
     /** Message thread (preferences window): sets the switch, tells the change listeners and has the
         settings file saved after its delay. The current value changes nothing. */

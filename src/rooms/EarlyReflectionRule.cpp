@@ -2,8 +2,8 @@
 
 #include "BinaryData.h"
 #include "dsp/ReflectionIR.h"
-#include "engine/ReflectionRenderSet.h"
-#include "engine/ReverbProcessorChannel.h"
+#include "geometry/ReflectionRenderSet.h"
+#include "rooms/ReverbChannelSetup.h"
 
 #include <cmath>
 
@@ -86,12 +86,11 @@ EarlyReflectionRule::getDelays (const ReflectionRenderSet* set) const
     return lists;
 }
 
-void EarlyReflectionRule::setupReverb (ReverbProcessorChannel& channel) const
+void EarlyReflectionRule::setupReverb (ReverbChannelSetup& channel) const
 {
-    channel.setNumReflectors (1, ReverbProcessorChannel::singleReflector, {reflectorMaxDelayMs});
-    if (auto* reflector = channel.getReflector (0))
-        reflector->getWallFilter().setup (ReflectionIR (firstResponse, firstResponseBytes, secondResponse,
-                                                        secondResponseBytes, morphSteps));
+    channel.setupSingleReflector (
+        reflectorMaxDelayMs,
+        ReflectionIR (firstResponse, firstResponseBytes, secondResponse, secondResponseBytes, morphSteps));
 }
 
 #define LUMARIS_WALL_PAIR(name)                                                                              \

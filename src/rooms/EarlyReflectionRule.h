@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/ReflectionParameters.h"
+#include "geometry/ReflectionParameters.h"
 
 #include <vector>
 
-class ReverbProcessorChannel;
+class ReverbChannelSetup;
 struct ReflectionRenderSet;
 
 /** How a reverberant room turns sound paths into early-reflection taps, and how
@@ -41,7 +41,7 @@ struct EarlyReflectionRule
 
     /** Render set-up: one reflector reaching reflectorMaxDelayMs, its wall filter
        morphing between the room's two wall responses in 100 steps. */
-    void setupReverb (ReverbProcessorChannel& channel) const;
+    void setupReverb (ReverbChannelSetup& channel) const;
 
     static constexpr int morphSteps = 100;
 

@@ -8,7 +8,10 @@ namespace
 class FreeFieldImage : public ZolRoomImage
 {
 public:
-    void paint (juce::Graphics& g, StageCanvas&) override { g.fillAll (juce::Colours::black); }
+    void paint (juce::Graphics& g, int, int, double, const StageDimensions&) override
+    {
+        g.fillAll (juce::Colours::black);
+    }
     int getRoomID() override { return fourCC ("FrFi"); }
 };
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "rooms/ZolRoom.h"
 
 class ZolFreeField : public ZolRoom

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "rooms/EarlyReflectionRule.h"
 #include "rooms/ZolRoom.h"
 

@@ -1,7 +1,5 @@
 #include "rooms/ZolRenderedRoomImage.h"
 
-#include "ui/stage/StageCanvas.h"
-
 ZolRenderedRoomImage::ZolRenderedRoomImage (int code, const juce::Image& image,
                                             const StageDimensions& viewArea)
     : roomCode (code), picture (image), viewWidth (viewArea.width), viewDepth (viewArea.depth),
@@ -32,13 +30,13 @@ juce::Rectangle<int> ZolRenderedRoomImage::getPaintBounds (int width, int height
     return {left, top, (int) (viewWidth * wholeScale), (int) (wholeScale * viewDepth)};
 }
 
-void ZolRenderedRoomImage::paint (juce::Graphics& g, StageCanvas& canvas)
+void ZolRenderedRoomImage::paint (juce::Graphics& g, int width, int height, double pixelsPerMetre,
+                                  const StageDimensions& viewArea)
 {
     if (!picture.isValid())
         return;
 
-    const auto bounds = getPaintBounds (canvas.getWidth(), canvas.getHeight(), canvas.getPixelsPerMetre(),
-                                        canvas.getViewArea());
+    const auto bounds = getPaintBounds (width, height, pixelsPerMetre, viewArea);
     g.drawImage (picture, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), 0, 0,
                  picture.getWidth(), picture.getHeight());
 }

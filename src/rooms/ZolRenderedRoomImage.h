@@ -1,7 +1,7 @@
 #pragma once
 
 #include "rooms/ZolRoomImage.h"
-#include "scene/StageDimensions.h"
+#include "geometry/StageDimensions.h"
 
 /** A picture at 30 pixels per metre covering a room's view area: x from -width/2 to width/2 and y from
     -depthOffset (bottom row) to depth - depthOffset (top row). */
@@ -13,7 +13,8 @@ public:
     /** Decodes the picture from PNG bytes; bytes that do not decode give a picture that draws nothing. */
     ZolRenderedRoomImage (int roomCode, const void* pngData, size_t pngSize, const StageDimensions& viewArea);
 
-    void paint (juce::Graphics& g, StageCanvas& canvas) override;
+    void paint (juce::Graphics& g, int width, int height, double pixelsPerMetre,
+                const StageDimensions& viewArea) override;
     int getRoomID() override { return roomCode; }
 
     const juce::Image& getPicture() const { return picture; }

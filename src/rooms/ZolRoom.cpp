@@ -1,15 +1,15 @@
 #include "rooms/ZolRoom.h"
 
-#include "engine/ReflectionParameters.h"
-#include "engine/ReverbProcessorChannel.h"
+#include "geometry/ReflectionParameters.h"
 #include "rooms/EarlyReflectionRule.h"
+#include "rooms/ReverbChannelSetup.h"
 
-void ZolRoom::setupReverb (ReverbProcessorChannel& channel, double, int, bool) const
+void ZolRoom::setupReverb (ReverbChannelSetup& channel, double, int, bool) const
 {
     if (const auto* rule = getEarlyReflectionRule())
         rule->setupReverb (channel);
     else
-        channel.setNumReflectors (0, ReverbProcessorChannel::noReflector, {});
+        channel.setupWithoutReflector();
 }
 
 std::vector<std::vector<ReflectionParameters>> ZolRoom::getDelays (const ReflectionRenderSet* set, double,

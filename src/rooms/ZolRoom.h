@@ -1,17 +1,17 @@
 #pragma once
 
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "rooms/SeatingPlanPreset.h"
 #include "rooms/ZolRoomImage.h"
-#include "scene/RoomGeometry.h"
-#include "scene/StageDimensions.h"
+#include "geometry/RoomGeometry.h"
+#include "geometry/StageDimensions.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
 #include <vector>
 
-class ReverbProcessorChannel;
+class ReverbChannelSetup;
 struct EarlyReflectionRule;
 struct ReflectionRenderSet;
 struct ReflectionParameters;
@@ -34,7 +34,7 @@ public:
     /** Configures one early-reflection channel: one reflector with the room's wall responses, or none
         for a room without reflections. The double, int and bool are not used by any room. Render set-up,
         message thread. */
-    virtual void setupReverb (ReverbProcessorChannel& channel, double setupValue, int channelIndex,
+    virtual void setupReverb (ReverbChannelSetup& channel, double setupValue, int channelIndex,
                               bool removeTransients) const;
 
     /** Early-reflection taps, one inner list per reflector of the channel (none without reflections).

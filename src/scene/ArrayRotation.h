@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Point3d.h"
+#include "geometry/Point3d.h"
 
 /** Turns the frame of a microphone or sound-source array onto the stage.
 
@@ -23,7 +23,7 @@ struct ArrayRotation
     }
 };
 
-#include "scene/StageDimensions.h"
+#include "geometry/StageDimensions.h"
 
 #include <cmath>
 

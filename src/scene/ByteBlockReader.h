@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Vector3d.h"
+#include "geometry/Vector3d.h"
 
 #include <juce_core/juce_core.h>
 

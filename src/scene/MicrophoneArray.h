@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/Microphone.h"
-#include "scene/StageDimensions.h"
+#include "geometry/Microphone.h"
+#include "geometry/StageDimensions.h"
 
 /** A group's microphone array: capsules laid out by a technique around a reference point that the user
     moves and turns on the stage. Stored in the group's microphone set-up parameter as the "rAiM" block. */

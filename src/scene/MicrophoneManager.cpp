@@ -1,15 +1,15 @@
 #include "scene/MicrophoneManager.h"
 
 #include "framework/PluginParameters.h"
-#include "processor/ZolGlobalSettings.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRoom.h"
 #include "scene/ArrayRotation.h"
+#include "scene/MorphingSetting.h"
 #include "scene/RoomSetupRenderBuffer.h"
 
 #include <algorithm>
 
-MicrophoneManager::MicrophoneManager (PluginParameters& groupParameters, ZolGlobalSettings& globalSettings)
+MicrophoneManager::MicrophoneManager (PluginParameters& groupParameters, MorphingSetting& globalSettings)
     : parameters (groupParameters), settings (globalSettings)
 {
     settings.addChangeListener (this);

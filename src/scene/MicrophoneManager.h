@@ -7,7 +7,7 @@
 #include <atomic>
 
 class PluginParameters;
-class ZolGlobalSettings;
+class MorphingSetting;
 struct RoomSetupRenderBuffer;
 
 /** A group's microphones: follows the group's microphone set-up and the position-morphing switch,
@@ -17,7 +17,7 @@ class MicrophoneManager : public AsyncParameterListener, public juce::ChangeList
 {
 public:
     /** Starts with the default array, marked as needing a render, and registers with the settings. */
-    MicrophoneManager (PluginParameters& groupParameters, ZolGlobalSettings& settings);
+    MicrophoneManager (PluginParameters& groupParameters, MorphingSetting& settings);
     ~MicrophoneManager() override;
 
     /** Message thread: reads the stored array when it changed, or takes note of the user's mixer values
@@ -42,7 +42,7 @@ private:
     bool mixerStillHoldsPansOfPreviousArray (const MicrophoneMixerParameters& stored) const;
 
     PluginParameters& parameters;
-    ZolGlobalSettings& settings;
+    MorphingSetting& settings;
     MicrophoneArray microphoneArray = MicrophoneArray::createDefault();
     RoomSetupRenderBuffer* buffer = nullptr;
     juce::CriticalSection bufferLock;

@@ -1,7 +1,7 @@
 #include "scene/RoomManager.h"
 
 #include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ConcertHallA.h"
 #include "rooms/ZolRooms.h"
 #include "scene/RoomSetupRenderBuffer.h"

@@ -1,6 +1,6 @@
 #include "scene/RoomRenderPipeline.h"
 
-RoomRenderPipeline::RoomRenderPipeline (PluginParameters& groupParameters, ZolGlobalSettings& settings)
+RoomRenderPipeline::RoomRenderPipeline (PluginParameters& groupParameters, MorphingSetting& settings)
     : roomManager (groupParameters), microphoneManager (groupParameters, settings)
 {
     renderNextFrame();

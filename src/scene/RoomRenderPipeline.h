@@ -14,7 +14,7 @@ public:
 
     /** Renders once at once (on the thread that builds the group), then every period on the message
         thread. */
-    RoomRenderPipeline (PluginParameters& groupParameters, ZolGlobalSettings& settings);
+    RoomRenderPipeline (PluginParameters& groupParameters, MorphingSetting& settings);
 
     /** Stops rendering and detaches every listener still listed, so none keeps the buffer. */
     ~RoomRenderPipeline() override;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scene/MicrophoneArray.h"
-#include "scene/RoomGeometry.h"
+#include "geometry/RoomGeometry.h"
 #include "scene/VirtualMicrophone.h"
 #include "scene/VirtualRoomTree.h"
 

@@ -1,7 +1,7 @@
 // The scene values' reads and writes of a parameter set. Kept apart from their byte codecs so that the
 // codecs build without the parameter framework (the scene block fuzz target links only those).
 #include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/RoomSimulatorSetup.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/SoundSource.h"
-#include "scene/StageDimensions.h"
+#include "geometry/SoundSource.h"
+#include "geometry/StageDimensions.h"
 
 #include <juce_core/juce_core.h>
 

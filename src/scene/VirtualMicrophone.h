@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Point3d.h"
+#include "geometry/Point3d.h"
 #include "scene/VirtualRoomTree.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scene/Matrix.h"
-#include "scene/MemoryPool.h"
-#include "scene/RoomGeometry.h"
+#include "geometry/Matrix.h"
+#include "geometry/MemoryPool.h"
+#include "geometry/RoomGeometry.h"
 
 #include <cstdint>
 #include <memory>

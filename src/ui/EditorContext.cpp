@@ -3,7 +3,7 @@
 #include "framework/AudioPluginServer.h"
 #include "framework/ServerBasedAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "ui/InstanceStateView.h"
 
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 juce::Colour showInstanceState (const ParameterBinding& binding, juce::Label& name, ColourComponent& swatch)
 {

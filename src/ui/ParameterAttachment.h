@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Parameter.h"
+#include "parameters/Parameter.h"
 
 class ParameterBinding;
 

@@ -1,6 +1,6 @@
 #include "ui/ParameterBinding.h"
 #include "framework/AutomatableParameter.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/EditorContext.h"
 #include "ui/ParameterAttachment.h"
 #include "ui/ParameterWatch.h"

@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** The process-wide skin typeface: created by the first editor, dropped by the global processor. */
+/** The process-wide skin typeface: loaded and dropped with the skins (ZolImages::Holder). */
 struct ZolFont
 {
     static juce::Typeface::Ptr largeFont;

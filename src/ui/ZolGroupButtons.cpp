@@ -1,6 +1,6 @@
 #include "ui/ZolGroupButtons.h"
 
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 
 namespace
 {

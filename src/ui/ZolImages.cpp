@@ -62,4 +62,5 @@ void ZolImages::releaseAll()
           &toggleButtonOff, &toggleButtonOn, &horizontalFaderBackground, &horizontalFaderThumb,
           &verticalFaderBackground, &verticalFaderThumb, &knob, &knobLight, &folder, &presetFile, &stage})
         *image = juce::Image();
+    ZolFont::largeFont = nullptr;
 }

@@ -31,7 +31,6 @@ juce::Colour withAlphaByte (juce::Colour c, int alpha)
 
 ZolLookAndFeel::ZolLookAndFeel()
 {
-    ZolImages::loadIfNeeded();
     font = ZolFont::withHeight (textButtonHeight);
 
     const TableEntry first[] = {

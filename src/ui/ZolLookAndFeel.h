@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/ZolImages.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The editor's look and feel: draws the JUCE widgets the editor does not skin itself (labels, slider
     tracks, thumbs, knobs and text boxes, pop-up menus, combo boxes, file rows, alert windows) with the
-    theme's colours, typeface and skins. Every editor owns one; the first one built loads the theme.
+    theme's colours, typeface and skins. Every editor owns one; the theme stays loaded while any lives.
     Message thread. */
 class ZolLookAndFeel : public juce::LookAndFeel_V3
 {
@@ -94,6 +96,9 @@ public:
                             bool isMouseDragging) override;
 
 private:
+    /** The skins and the typeface, loaded while any look and feel lives; first, so that they are loaded
+        before the font is made. */
+    juce::SharedResourcePointer<ZolImages::Holder> skins;
     juce::Font font;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolLookAndFeel)

@@ -1,6 +1,6 @@
 #include "ui/ZolPresetMenu.h"
 #include "framework/PresetManager.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolDrawMethods.h"
 

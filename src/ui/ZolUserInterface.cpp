@@ -1,7 +1,7 @@
 #include "ui/ZolUserInterface.h"
 #include "framework/AudioProcessorAdapter.h"
 #include "framework/StoredNumber.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolImages.h"
 

@@ -3,7 +3,7 @@
 #include "engine/GroupEnvironment.h"
 #include "processor/InstanceGroup.h"
 #include "processor/ZolGlobalSettings.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 /** What the engine sees of the process, without a processor: the eight groups with their scenes, and a
     solo mode the test sets. */

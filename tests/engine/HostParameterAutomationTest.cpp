@@ -3,7 +3,7 @@
 #include "engine/RoomSimulatorSignalPath.h"
 #include "framework/AutomatableParameter.h"
 #include "framework/StateHandler.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
 

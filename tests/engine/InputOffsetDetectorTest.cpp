@@ -1,9 +1,9 @@
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "DispatchMessages.h"
 #include "engine/InputOffset.h"
 #include "engine/InputOffsetDetector.h"
 #include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "FakeGroupEnvironment.h"
 #include "engine/RoomSimulator.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "scene/SoundSourceArray.h"
 
 #include <gtest/gtest.h>

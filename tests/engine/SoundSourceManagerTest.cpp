@@ -1,7 +1,7 @@
 #include "RoomSimulatorFixture.h"
 
 #include "engine/SoundSourceManager.h"
-#include "scene/RoomGeometry.h"
+#include "geometry/RoomGeometry.h"
 #include "scene/VirtualMicrophone.h"
 #include "scene/VirtualRoomTree.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/AirAbsorptionParameters.h"
 #include "engine/RoomSimulator.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "scene/RoomSimulatorSetup.h"
 
 /** For tests of the stages around the room simulator: settings under which it is the input delayed

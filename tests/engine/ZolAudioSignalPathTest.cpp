@@ -2,7 +2,7 @@
 #include "TransparentRoomSimulator.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/LevelListener.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "framework/AudioProcessingComponentList.h"
 #include "framework/AudioProcessorAdapter.h"
 #include "processor/ZolAudioProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "framework/CallbackListener.h"
 #include "framework/PluginParameters.h"
 #include "processor/ZolAudioProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "framework/FiniteParameterValue.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "framework/PluginInstance.h"
 #include "framework/PluginParameters.h"
 #include "framework/PresetManager.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "framework/LevelListener.h"
 #include "framework/MeteringManager.h"
 #include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
 

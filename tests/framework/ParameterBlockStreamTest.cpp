@@ -1,7 +1,7 @@
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "framework/CallbackListener.h"
 #include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "framework/AsyncParameterListener.h"
 #include "framework/CallbackListener.h"
 #include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "framework/FourCC.h"
-#include "framework/Parameter.h"
+#include "parameters/FourCC.h"
+#include "parameters/Parameter.h"
 #include "framework/Preset.h"
 #include "framework/PresetFileHelpers.h"
 

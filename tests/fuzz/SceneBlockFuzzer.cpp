@@ -8,7 +8,7 @@
 // SoundSourceManager::buildFrame computes it. Every sample must be finite. The whole instance, with
 // whole fuzzed chunks, is rendered by the unit test DamagedStateRender (tests/processor).
 #include "dsp/SmoothValue.h"
-#include "engine/ReflectionRenderSet.h"
+#include "geometry/ReflectionRenderSet.h"
 #include "engine/RoomSimulatorInputRouter.h"
 #include "engine/SingleChannelDirectSignalGenerator.h"
 #include "engine/SoundSourceRenderBuffer.h"

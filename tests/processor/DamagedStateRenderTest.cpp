@@ -8,13 +8,13 @@
 // played Inf or NaN before their reads were made safe, a table of the other damaged values whose reads
 // are bounded, and a few hundred seeded random mutations of a valid, rich state chunk.
 #include "OutputHealth.h"
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "engine/AirAbsorptionParameters.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/ParameterBlockReader.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "scene/MicrophoneArray.h"
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/RoomSimulatorRouting.h"

@@ -6,7 +6,7 @@
 #include "framework/AudioPluginServer.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/Church.h"
 #include "scene/MicrophoneArray.h"
 #include "scene/MicrophoneMixerParameters.h"

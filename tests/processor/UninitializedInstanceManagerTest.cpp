@@ -1,4 +1,4 @@
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "framework/InstanceRecordFixture.h"
 #include "processor/UninitializedInstanceManager.h"
 #include "processor/ZolAudioProcessor.h"

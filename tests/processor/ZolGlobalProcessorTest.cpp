@@ -3,7 +3,7 @@
 #include "engine/OutputGain.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
 

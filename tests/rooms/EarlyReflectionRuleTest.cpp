@@ -1,4 +1,4 @@
-#include "engine/ReflectionRenderSet.h"
+#include "geometry/ReflectionRenderSet.h"
 #include "engine/ReverbProcessorChannel.h"
 #include "rooms/EarlyReflectionRule.h"
 #include "rooms/FreeField.h"

@@ -1,7 +1,6 @@
 #include "rooms/ConcertHallA.h"
 #include "rooms/FreeField.h"
 #include "rooms/ZolRenderedRoomImage.h"
-#include "ui/stage/StageCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +22,13 @@ juce::Image quadrantPicture()
     return picture;
 }
 
-juce::Image paintCanvas (ZolRoomImage& image, StageCanvas& canvas)
+/** The image painted over a plain colour on an area of width x height showing the room's view area. */
+juce::Image paintArea (ZolRoomImage& image, const ZolRoom& room, int width, int height, double pixelsPerMetre)
 {
-    juce::Image target (juce::Image::RGB, canvas.getWidth(), canvas.getHeight(), true);
+    juce::Image target (juce::Image::RGB, width, height, true);
     juce::Graphics g (target);
     g.fillAll (juce::Colour (0xff123456));
-    image.paint (g, canvas);
+    image.paint (g, width, height, pixelsPerMetre, room.getViewArea());
     return target;
 }
 } // namespace
@@ -58,19 +58,14 @@ TEST (RoomImagePaint, PlacesThePictureByTheViewArea)
         EXPECT_EQ (image.getPaintBounds (c.width, c.height, c.scale, view), c.expected)
             << c.width << " x " << c.height << " at " << c.scale;
 
-    StageCanvas canvas;
-    canvas.setRoom (ZolConcertHallA::instance.getID());
-    canvas.setPixelsPerMetre (30.0);
-
-    canvas.setSize (1200, 960);
-    auto painted = paintCanvas (image, canvas);
+    const auto& hall = ZolConcertHallA::instance;
+    auto painted = paintArea (image, hall, 1200, 960, 30.0);
     EXPECT_EQ (painted.getPixelAt (0, 0), juce::Colours::red);
     EXPECT_EQ (painted.getPixelAt (1199, 0), juce::Colours::green);
     EXPECT_EQ (painted.getPixelAt (0, 959), juce::Colours::blue);
     EXPECT_EQ (painted.getPixelAt (1199, 959), juce::Colours::white);
 
-    canvas.setSize (1300, 1000);
-    painted = paintCanvas (image, canvas);
+    painted = paintArea (image, hall, 1300, 1000, 30.0);
     EXPECT_EQ (painted.getPixelAt (49, 19), juce::Colour (0xff123456));
     EXPECT_EQ (painted.getPixelAt (50, 20), juce::Colours::red);
     EXPECT_EQ (painted.getPixelAt (1249, 979), juce::Colours::white);
@@ -80,13 +75,9 @@ TEST (RoomImagePaint, PlacesThePictureByTheViewArea)
 TEST (RoomImagePaint, FreeFieldIsBlackAtAnyScaleAndBadBytesDrawNothing)
 {
     auto freeField = ZolFreeField::instance.createImage();
-    StageCanvas canvas;
-    canvas.setRoom (ZolFreeField::instance.getID());
-    canvas.setSize (300, 200);
     for (const double zoom : {10.0, 35.0, 50.0})
     {
-        canvas.setPixelsPerMetre (zoom);
-        const auto painted = paintCanvas (*freeField, canvas);
+        const auto painted = paintArea (*freeField, ZolFreeField::instance, 300, 200, zoom);
         for (const auto& p : {juce::Point<int> (0, 0), {299, 199}, {150, 100}, {299, 0}})
             EXPECT_EQ (painted.getPixelAt (p.x, p.y), juce::Colours::black);
     }
@@ -95,5 +86,6 @@ TEST (RoomImagePaint, FreeFieldIsBlackAtAnyScaleAndBadBytesDrawNothing)
     ZolRenderedRoomImage broken (ZolConcertHallA::instance.getID(), junk, sizeof (junk),
                                  ZolConcertHallA::instance.getViewArea());
     EXPECT_FALSE (broken.getPicture().isValid());
-    EXPECT_EQ (paintCanvas (broken, canvas).getPixelAt (150, 100), juce::Colour (0xff123456));
+    EXPECT_EQ (paintArea (broken, ZolConcertHallA::instance, 300, 200, 35.0).getPixelAt (150, 100),
+               juce::Colour (0xff123456));
 }

@@ -1,6 +1,6 @@
 #include "dsp/PanLaw.h"
 #include "framework/PluginParameters.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "scene/MicrophoneArray.h"
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/RoomSimulatorRouting.h"

@@ -1,11 +1,11 @@
 // Real clicks on an editor window on the private X server: xdotool moves the pointer and presses the
 // button as a user would, and the editor hears it through its window like any click.
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
 #include "ImpulseResponse.h"
 #include "engine/ZolAudioSignalPath.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "scene/RoomSimulatorSetup.h"
 #include "ui/panels/RoomSetupComponent.h"

@@ -5,7 +5,7 @@
 #include "framework/AudioPluginServer.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/EditorContext.h"
 #include "ui/ZolUserInterface.h"
 

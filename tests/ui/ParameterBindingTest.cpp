@@ -1,4 +1,4 @@
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
 #include "HostEar.h"

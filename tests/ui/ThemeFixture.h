@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-/** A look and feel without instances, as the default of the process while a test runs. With no global
-    processor to release the theme, the fixture does. */
+/** A look and feel without instances, as the default of the process while a test runs; the theme is
+    released with it. */
 class ThemeFixture : public ::testing::Test
 {
 protected:
@@ -17,8 +17,6 @@ protected:
     {
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         lookAndFeel.reset();
-        ZolImages::releaseAll();
-        ZolFont::largeFont = nullptr;
     }
 
     /** The component as it draws itself on a transparent image of its size. */

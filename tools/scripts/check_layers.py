@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
 """Fails when a source under src/ includes against the layer order (see docs/architecture.md, "Layers").
 
-A file may include from its own layer or from a lower one. The parameter table is a leaf anyone may
-include; it includes only the framework itself. Generated headers (BinaryData.h) sit below everything.
-The exceptions the design forces are listed below by file and header; an exception that no longer
-occurs fails too, so that the list stays the truth.
+A file may include from its own layer or from a lower one. Generated headers (BinaryData.h) sit below
+everything. An upward edge the design cannot avoid would be listed in EXCEPTIONS by file and header, with
+its reason; an exception that no longer occurs fails too, so that the list stays the truth.
 
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tools/)
 """
@@ -19,35 +18,19 @@ LAYERS = [
     ["ui"],
     ["processor"],
     ["engine"],
-    ["rooms", "scene"],
+    ["scene"],
+    ["rooms"],
+    ["geometry"],
     ["dsp"],
     ["framework"],
+    ["parameters"],
 ]
 
-LEAF = "processor/ZolPluginParameters.h"
 GENERATED = {"BinaryData.h"}
 
-# (including file, included header): why the design needs the upward edge.
-EXCEPTIONS = {
-    ("processor/ZolGlobalProcessor.cpp", "ui/ZolFont.h"):
-        "the last instance's global processor releases the editor's shared typeface",
-    ("processor/ZolGlobalProcessor.cpp", "ui/ZolImages.h"):
-        "the last instance's global processor releases the editor's shared skins",
-    ("rooms/ZolRenderedRoomImage.cpp", "ui/stage/StageCanvas.h"):
-        "a room image paints itself on the stage canvas",
-    ("rooms/ZolRoom.cpp", "engine/ReverbProcessorChannel.h"):
-        "a room sets up the reverb channel it is given",
-    ("rooms/ZolRoom.cpp", "engine/ReflectionParameters.h"):
-        "a room computes the engine's reflection taps",
-    ("rooms/EarlyReflectionRule.h", "engine/ReflectionParameters.h"):
-        "a room's reflection rule computes the engine's reflection taps",
-    ("rooms/EarlyReflectionRule.cpp", "engine/ReflectionRenderSet.h"):
-        "a room's reflection rule reads the engine's set of reflections to render",
-    ("rooms/EarlyReflectionRule.cpp", "engine/ReverbProcessorChannel.h"):
-        "a room's reflection rule sets up the reverb channel it is given",
-    ("scene/MicrophoneManager.cpp", "processor/ZolGlobalSettings.h"):
-        "the microphones follow the user's morphing setting, which the global processor owns",
-}
+# (including file, included header): why the design needs the upward edge. Empty: every layer gets what
+# it needs from above handed down (an interface it declares, values it is given).
+EXCEPTIONS = {}
 
 # Quoted includes, and bracketed ones that name a file under src/ (others are the system's).
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
@@ -102,12 +85,6 @@ def check(src, exceptions=EXCEPTIONS):
                     continue
                 if (rel, target) in exceptions:
                     used.add((rel, target))
-                    continue
-                if target == LEAF and rel != LEAF:
-                    continue
-                if rel == LEAF:
-                    if layer_of(target) != layer_of("framework/"):
-                        problems.append(where + ": the parameter table includes only the framework")
                     continue
                 theirs = layer_of(target)
                 if theirs is not None and theirs < own:

@@ -11,8 +11,6 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layers  # noqa: E402
 
-LEAF = check_layers.LEAF
-
 # name, files (path under src: text), exceptions, expected problem fragments (empty: passes)
 CASES = [
     ("engine includes the editor", {"engine/A.h": '#include "ui/B.h"', "ui/B.h": ""}, {}, ["ui is above engine"]),
@@ -23,17 +21,23 @@ CASES = [
      {"scene/A.h": "#include <engine/B.h>", "engine/B.h": ""}, {}, ["engine is above scene"]),
     ("include beside the file, upward",
      {"rooms/A.cpp": '#include "../ui/B.h"', "ui/B.h": ""}, {}, ["ui is above rooms"]),
-    ("the leaf includes the engine", {LEAF: '#include "engine/B.h"', "engine/B.h": ""}, {},
-     ["the parameter table includes only the framework"]),
+    ("the parameter table includes the framework",
+     {"parameters/A.h": '#include "framework/B.h"', "framework/B.h": ""}, {}, ["framework is above parameters"]),
     ("a quoted include that does not exist", {"dsp/A.h": '#include "dsp/Gone.h"'}, {}, ["not found"]),
     ("an exception that no longer occurs", {"dsp/A.h": ""}, {("dsp/A.h", "ui/B.h"): "gone"},
      ["exception no longer needed"]),
     ("downward includes", {"ui/A.h": '#include "engine/B.h"\n#include "dsp/C.h"', "engine/B.h": '#include "dsp/C.h"',
                            "dsp/C.h": '#include "framework/D.h"', "framework/D.h": ""}, {}, []),
-    ("rooms and scene share a layer",
-     {"rooms/A.h": '#include "scene/B.h"', "scene/B.h": '#include "rooms/C.h"', "rooms/C.h": ""}, {}, []),
-    ("anyone includes the leaf", {"framework/A.cpp": '#include "%s"' % LEAF, "dsp/B.h": '#include "%s"' % LEAF,
-                                  LEAF: '#include "framework/P.h"', "framework/P.h": ""}, {}, []),
+    ("a room includes the scene", {"rooms/A.h": '#include "scene/B.h"', "scene/B.h": ""}, {},
+     ["scene is above rooms"]),
+    ("the geometry includes a room", {"geometry/A.h": '#include "rooms/B.h"', "rooms/B.h": ""}, {},
+     ["rooms is above geometry"]),
+    ("the scene includes rooms and geometry, rooms the geometry",
+     {"scene/A.h": '#include "rooms/B.h"\n#include "geometry/C.h"', "rooms/B.h": '#include "geometry/C.h"',
+      "geometry/C.h": ""}, {}, []),
+    ("anyone includes the parameter table",
+     {"framework/A.cpp": '#include "parameters/P.h"', "dsp/B.h": '#include "parameters/P.h"', "parameters/P.h": ""},
+     {}, []),
     ("a named exception", {"rooms/A.cpp": '#include "ui/B.h"', "ui/B.h": ""}, {("rooms/A.cpp", "ui/B.h"): "why"},
      []),
     ("generated and system headers", {"dsp/A.cpp": '#include "BinaryData.h"\n#include <vector>'}, {}, []),
@@ -60,7 +64,6 @@ class LayerCheck(unittest.TestCase):
             with open(os.path.join(src, "engine", "A.h"), "w") as f:
                 f.write('#include "ui/B.h"\n')
             open(os.path.join(src, "ui", "B.h"), "w").close()
-            # The named exceptions do not occur in this tree, so the run fails twice over.
             with contextlib.redirect_stdout(io.StringIO()) as out:
                 self.assertEqual(check_layers.main(["check_layers.py", src]), 1)
             self.assertIn("engine/A.h:1 includes ui/B.h", out.getvalue())

@@ -36,12 +36,12 @@
 #include "DispatchMessages.h"
 #include "TemporaryHome.h"
 #include "framework/AsyncParameterListener.h"
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "framework/Preset.h"
 #include "framework/PresetManager.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/SeatingPlan.h"
 #include "rooms/ZolSeatingPlans.h"
 #include "scene/MicrophoneArray.h"
@@ -551,9 +551,6 @@ int drawSheet (const Options& options)
             result = 0;
         }
     }
-    // No global processor to release the theme here.
-    ZolImages::releaseAll();
-    ZolFont::largeFont = nullptr;
     return result;
 }
 

@@ -9,7 +9,7 @@
 #include "framework/PluginParameters.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "scene/MicrophoneMixerParameters.h"
 
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "ui/list/ZolInstanceListHeaderComponent.h"
 
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/InstanceStateView.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolLookAndFeel.h"

@@ -1,5 +1,5 @@
 #include "ui/list/ZolListComponent.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/EditorContext.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"

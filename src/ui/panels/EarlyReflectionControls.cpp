@@ -1,5 +1,5 @@
 #include "ui/panels/EarlyReflectionControls.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolFont.h"

@@ -1,6 +1,6 @@
 #include "ui/panels/InputOffsetComponent.h"
 #include "engine/InputOffsetDetector.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolFont.h"

@@ -1,5 +1,5 @@
 #include "ui/panels/MicrophoneMixerComponent.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/ZolDrawMethods.h"
 
 MicrophoneMixerComponent::MicrophoneMixerComponent (EditorContext& context)

@@ -1,5 +1,5 @@
 #include "ui/panels/MicrophoneSetupComponent.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/MicrophoneSetup.h"

@@ -1,5 +1,5 @@
 #include "ui/panels/OutputControls.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/panels/ModuleFader.h"
 

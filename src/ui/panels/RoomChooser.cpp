@@ -1,5 +1,5 @@
 #include "ui/panels/RoomChooser.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ConcertHallA.h"
 #include "rooms/ZolRooms.h"
 

@@ -1,5 +1,5 @@
 #include "ui/panels/SeatingPlanChooser.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "rooms/ZolSeatingPlans.h"
 

@@ -1,5 +1,5 @@
 #include "ui/panels/SoundSourceSetupComponent.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "ui/ZolDrawMethods.h"
 #include "ui/ZolFont.h"

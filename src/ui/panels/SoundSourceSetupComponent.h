@@ -3,7 +3,7 @@
 #include "engine/AirAbsorptionParameters.h"
 #include "framework/PluginInstanceComponent.h"
 #include "scene/SoundSourceArray.h"
-#include "scene/StageDimensions.h"
+#include "geometry/StageDimensions.h"
 #include "ui/ParameterBinding.h"
 #include "ui/PositionControls.h"
 #include "ui/ZolToggleButton.h"

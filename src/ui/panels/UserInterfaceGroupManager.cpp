@@ -1,6 +1,6 @@
 #include "ui/panels/UserInterfaceGroupManager.h"
 #include "processor/ZolGlobalProcessor.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/ParameterWatch.h"
 
 // GCC takes JUCE's listener-list iterator, which links itself into the list for the length of a call,

@@ -3,7 +3,7 @@
 #include "framework/AsyncParameterListener.h"
 #include "framework/PluginInstanceDatabase.h"
 #include "framework/PluginInstanceSelection.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,7 +1,7 @@
 #include "ui/panels/ZolInstanceHeaderComponent.h"
 
 #include "framework/PresetManager.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/EditorContext.h"
 #include "ui/InstanceStateView.h"
 #include "ui/ZolDrawMethods.h"

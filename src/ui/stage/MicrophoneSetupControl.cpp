@@ -1,6 +1,6 @@
 #include "ui/stage/MicrophoneSetupControl.h"
 
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "ui/stage/StageCanvas.h"
 

@@ -1,7 +1,7 @@
 #include "ui/stage/SoundSourceComponent.h"
 
 #include "framework/PluginInstance.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "scene/MicrophoneArray.h"
 #include "ui/ZolFont.h"

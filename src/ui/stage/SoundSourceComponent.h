@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scene/SoundSourceArray.h"
-#include "scene/StageDimensions.h"
+#include "geometry/StageDimensions.h"
 #include "ui/ParameterBinding.h"
 #include "ui/stage/StageControl.h"
 

@@ -1,6 +1,6 @@
 #include "ui/stage/StageCanvas.h"
 
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "rooms/ZolSeatingPlans.h"
 #include "ui/ParameterBinding.h"
@@ -142,7 +142,7 @@ void StageCanvas::paint (juce::Graphics& g)
 {
     // No background of its own: outside the picture the stage frame behind shows.
     if (roomImage != nullptr)
-        roomImage->paint (g, *this);
+        roomImage->paint (g, getWidth(), getHeight(), pixelsPerMetre, viewArea);
 
     grid.paint (g);
 

@@ -3,7 +3,7 @@
 #include "framework/PluginInstanceSelection.h"
 #include "rooms/SeatingPlan.h"
 #include "rooms/ZolRoomImage.h"
-#include "scene/StageDimensions.h"
+#include "geometry/StageDimensions.h"
 #include "ui/EditorContext.h"
 #include "ui/stage/StageGrid.h"
 #include "ui/stage/StageItem.h"

@@ -1,7 +1,7 @@
 #include "ui/stage/StageComponent.h"
 
 #include "framework/StoredNumber.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 #include "ui/ZolColours.h"
 #include "ui/ZolFont.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/Point3d.h"
-#include "scene/StageDimensions.h"
+#include "geometry/Point3d.h"
+#include "geometry/StageDimensions.h"
 #include "ui/stage/DirectionControl.h"
 #include "ui/stage/PositionControl.h"
 #include "ui/stage/StageItem.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/StageDimensions.h"
+#include "geometry/StageDimensions.h"
 
 #include <juce_graphics/juce_graphics.h>
 

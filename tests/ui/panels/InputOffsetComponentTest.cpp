@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 #include "HostEar.h"
 #include "engine/InputOffsetDetector.h"
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "list/ListTestHelpers.h"
 #include "ui/ZolInstanceControlsComponent.h"
 #include "ui/panels/InputOffsetComponent.h"

@@ -1,4 +1,4 @@
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "EditorFixture.h"
 #include "engine/SoundSourceRenderBuffer.h"
 #include "engine/ZolAudioSignalPath.h"

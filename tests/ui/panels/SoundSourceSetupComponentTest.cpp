@@ -2,7 +2,7 @@
 #include "EditorFixture.h"
 #include "engine/AirAbsorptionParameters.h"
 #include "framework/CallbackListener.h"
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "rooms/ZolRooms.h"
 #include "scene/SoundSourceArray.h"
 #include "ui/panels/SoundSourceSetupComponent.h"

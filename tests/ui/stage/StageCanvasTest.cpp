@@ -1,4 +1,4 @@
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "rooms/FreeField.h"
 #include "rooms/Studio.h"
 #include "rooms/ZolRooms.h"

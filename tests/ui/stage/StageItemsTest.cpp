@@ -1,5 +1,5 @@
 #include "EditorFixture.h"
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 #include "rooms/ZolRooms.h"
 #include "scene/MicrophoneArray.h"
 #include "scene/SoundSourceArray.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Parameter.h"
+#include "parameters/Parameter.h"
 
 /** The program's parameter table: 31 process-wide descriptors, filled once by setupDefaultParameters(). */
 namespace ZOL

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/Matrix.h"
-#include "scene/Ray.h"
+#include "geometry/Matrix.h"
+#include "geometry/Ray.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "scene/Rectangle3d.h"
+#include "geometry/Rectangle3d.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Vector3d.h"
+#include "geometry/Vector3d.h"
 
 /** A position in stage metres: x across the stage (0 at its centre, negative on the left as seen from
     the microphones), y into the stage (0 at the front line), z above the stage floor. */

@@ -1,4 +1,4 @@
-#include "scene/MemoryPool.h"
+#include "geometry/MemoryPool.h"
 
 #include <cstdlib>
 

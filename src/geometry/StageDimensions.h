@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Point3d.h"
+#include "geometry/Point3d.h"
 
 /** Limits of positions on a stage, or the area a room picture covers, in metres.
     Inside means x in [-width/2, width/2], y in [-depthOffset, depth - depthOffset], z in [0, height]. */

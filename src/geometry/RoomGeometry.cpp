@@ -1,4 +1,4 @@
-#include "scene/RoomGeometry.h"
+#include "geometry/RoomGeometry.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "processor/ZolPluginParameters.h"
+#include "parameters/ZolPluginParameters.h"
 
-#include "framework/FourCC.h"
+#include "parameters/FourCC.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/Directivity.h"
-#include "scene/Point3d.h"
+#include "geometry/Directivity.h"
+#include "geometry/Point3d.h"
 
 /** One radiating point of a sound-source array, in the array's own frame. */
 struct SoundSource

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Surface.h"
+#include "geometry/Surface.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Surface.h"
+#include "geometry/Surface.h"
 
 /** A rectangle given by one corner and two perpendicular edges. The hit test relies on a . b = 0. */
 class Rectangle3d : public Surface

@@ -1,4 +1,4 @@
-#include "scene/Polygon.h"
+#include "geometry/Polygon.h"
 
 #include <cmath>
 

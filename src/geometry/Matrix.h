@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Point3d.h"
+#include "geometry/Point3d.h"
 
 /** A 4 x 4 matrix acting on row vectors from the left: the translation sits in row 3, and applying M1
     and then M2 is M1 * M2. */

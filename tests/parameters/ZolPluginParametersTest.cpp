@@ -1,5 +1,5 @@
-#include "framework/FourCC.h"
-#include "processor/ZolPluginParameters.h"
+#include "parameters/FourCC.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/ReflectionPath.h"
-#include "scene/Microphone.h"
-#include "scene/SoundSource.h"
+#include "geometry/ReflectionPath.h"
+#include "geometry/Microphone.h"
+#include "geometry/SoundSource.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scene/MemoryPool.h"
-#include "scene/Polygon.h"
-#include "scene/Rectangle3d.h"
+#include "geometry/MemoryPool.h"
+#include "geometry/Polygon.h"
+#include "geometry/Rectangle3d.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/Directivity.h"
-#include "scene/Point3d.h"
+#include "geometry/Directivity.h"
+#include "geometry/Point3d.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "scene/StageDimensions.h"
+#include "geometry/StageDimensions.h"
 
 #include <gtest/gtest.h>
 

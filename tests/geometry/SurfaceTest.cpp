@@ -1,5 +1,5 @@
-#include "scene/Polygon.h"
-#include "scene/Rectangle3d.h"
+#include "geometry/Polygon.h"
+#include "geometry/Rectangle3d.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Point3d.h"
+#include "geometry/Point3d.h"
 
 /** The points origin + t * direction for t > 0; t counts in multiples of the (unnormalised) direction. */
 struct Ray
