@@ -19,7 +19,7 @@ struct Arguments
     testhost::Options plugin;
     juce::StringArray scenes{"typical", "worst"}, formats{"VST3", "LV2"};
     juce::Array<double> rates{48000.0, 96000.0};
-    juce::Array<int> blockSizes{128, 512}, instanceCounts{1, 16, 64};
+    juce::Array<int> blockSizes{64, 128, 512}, instanceCounts{1, 16, 64};
     double seconds = 3.0;
     int repeats = 3;
     double referenceMs = 0.0; // child of the reference row: the steady load per block
@@ -34,16 +34,35 @@ void printUsage()
 {
     std::cerr
         << "usage: lumaris_bench --vst3 <bundle> --lv2 <folder> --uri <uri> [--scene typical|worst|peer]\n"
-           "       [--format VST3|LV2] [--rate 48000|96000] [--block 128|512] [--instances K]\n"
+           "       [--format VST3|LV2] [--rate 48000,96000] [--block 64,128,512] [--instances 1,16,64]\n"
            "       [--seconds S] [--repeats R] [--peer-lv2 <folder>] [--peer-uri <uri>] [--no-peer]\n"
            "       [--callgrind] [--fftw-wisdom <file>]\n"
-           "Without a choice every scene, rate, block size and K = 1, 16, 64 are measured on the VST3,\n"
+           "Without a choice every scene, rate, block size (64, 128, 512) and K = 1, 16, 64 are measured\n"
+           "on the VST3 (rates, block sizes and K take comma-separated lists),\n"
            "with the LV2 measured at 48 kHz and 128-sample blocks as a cross-check; each configuration\n"
            "is measured R times (default 3), interleaved with the peer (default urn:dragonfly:early\n"
            "from /usr/lib/lv2) at the same rate, block size and K. --callgrind renders one\n"
            "configuration (default: worst, 48 kHz, 128, K = 1, 2 s) in this process. --fftw-wisdom\n"
            "makes the plug-in's FFT plans those kept in the file, measuring and adding any that are\n"
            "missing, so that instruction counts compare exactly from run to run.\n";
+}
+
+/** A comma-separated list of positive numbers, e.g. "128,512"; false (and no change) if any is not. */
+template <typename Number>
+bool parseList (const juce::String& text, juce::Array<Number>& values)
+{
+    juce::Array<Number> parsed;
+    for (const auto& item : juce::StringArray::fromTokens (text, ",", ""))
+    {
+        const double v = item.trim().getDoubleValue();
+        if (!(v > 0.0))
+            return false;
+        parsed.add ((Number) v);
+    }
+    if (parsed.isEmpty())
+        return false;
+    values = parsed;
+    return true;
 }
 
 bool parse (int argc, char** argv, Arguments& a)
@@ -83,12 +102,12 @@ bool parse (int argc, char** argv, Arguments& a)
             a.formats = {value};
             formatGiven = true;
         }
-        else if (key == "--rate" && value.getDoubleValue() > 0.0)
-            a.rates = {value.getDoubleValue()};
-        else if (key == "--block" && value.getIntValue() > 0)
-            a.blockSizes = {value.getIntValue()};
-        else if (key == "--instances" && value.getIntValue() > 0)
-            a.instanceCounts = {value.getIntValue()};
+        else if (key == "--rate" && parseList (value, a.rates))
+            continue;
+        else if (key == "--block" && parseList (value, a.blockSizes))
+            continue;
+        else if (key == "--instances" && parseList (value, a.instanceCounts))
+            continue;
         else if (key == "--reference" && value.getDoubleValue() > 0.0)
             a.referenceMs = value.getDoubleValue();
         else if (key == "--repeats" && value.getIntValue() > 0)
@@ -418,24 +437,29 @@ void verdict (const char* what, bool measured, bool met, const juce::String& fig
                  figures.toRawUTF8());
 }
 
-/** The highest median ratio to the peer of one scene at one rate, blocks 128 and 512, K 16 and 64. */
+/** The highest median ratio to the peer of one scene at one rate, blocks 128 and 512 (or 64 alone),
+    K 16 and 64. */
 void ratioTarget (const char* what, const std::vector<Summary>& summaries, const juce::String& scene,
-                  double rate, double limit)
+                  double rate, double limit, bool smallBlocks = false)
 {
     double highest = 0.0;
     juce::StringArray figures;
     for (const auto& s : summaries)
     {
         const auto& c = s.config;
-        if (c.format != "VST3" || c.scene != scene || c.rate != rate || s.peerRatio.count == 0
-            || (c.blockSize != 128 && c.blockSize != 512) || (c.numInstances != 16 && c.numInstances != 64))
+        const bool judgedBlock = smallBlocks ? c.blockSize == 64 : (c.blockSize == 128 || c.blockSize == 512);
+        if (c.format != "VST3" || c.scene != scene || c.rate != rate || s.peerRatio.count == 0 || !judgedBlock
+            || (c.numInstances != 16 && c.numInstances != 64))
             continue;
         highest = juce::jmax (highest, s.peerRatio.median);
         figures.add (juce::String (c.blockSize) + "/" + juce::String (c.numInstances) + ": "
                      + juce::String (s.peerRatio.median, 2));
     }
-    verdict (what, !figures.isEmpty(), highest <= limit,
-             "(median x peer, block/K: " + figures.joinIntoString (", ") + ")");
+    const auto text = "(median x peer, block/K: " + figures.joinIntoString (", ") + ")";
+    if (smallBlocks)
+        std::printf ("report %-70s %s\n", what, figures.isEmpty() ? "not measured" : text.toRawUTF8());
+    else
+        verdict (what, !figures.isEmpty(), highest <= limit, text);
 }
 
 void printTargets (const std::vector<Row>& rows, const std::vector<Summary>& summaries)
@@ -460,6 +484,13 @@ void printTargets (const std::vector<Row>& rows, const std::vector<Summary>& sum
                  2.0);
     ratioTarget ("typical <= 0.75 x peer per instance at 96 kHz (128/512, K 16/64)", summaries, "typical",
                  96000.0, 0.75);
+    // Blocks of 64 are reported, with no target of their own yet.
+    for (const char* scene : {"typical", "worst"})
+        for (double rate : {48000.0, 96000.0})
+            ratioTarget ((juce::String (scene) + " x peer per instance at " + juce::String (rate / 1000.0, 0)
+                          + " kHz, blocks of 64 (K 16/64), no target")
+                             .toRawUTF8(),
+                         summaries, scene, rate, 0.0, true);
     verdict ("resident memory <= 2 MB per additional instance, any rate", haveMemory, extraMB <= 2.0,
              "(highest " + juce::String (extraMB, 3) + " MB)");
 

@@ -100,14 +100,19 @@ struct BlockStats
 {
     int blocks = 0, late = 0;
     double percentileMs = 0.0, worstMs = 0.0, meanMs = 0.0;
+    /** The audio thread's own CPU time per block, mean: what the rendering cost, without the time a busy
+        machine gave to other threads. */
+    double cpuMeanMs = 0.0;
 };
 
-BlockStats statsOf (std::vector<double> ms)
+BlockStats statsOf (std::vector<double> ms, const std::vector<double>& cpuMs = {})
 {
     BlockStats s;
     s.blocks = (int) ms.size();
     if (ms.empty())
         return s;
+    for (double t : cpuMs)
+        s.cpuMeanMs += t / (double) cpuMs.size();
     std::sort (ms.begin(), ms.end());
     s.late = (int) std::count_if (ms.begin(), ms.end(), [] (double t) { return t > blockMs; });
     s.percentileMs =
@@ -125,7 +130,7 @@ class AudioThread
 {
 public:
     explicit AudioThread (std::function<void()> renderBlock, double seconds)
-        : times ((size_t) (seconds * sampleRate / blockSize) + 1),
+        : times ((size_t) (seconds * sampleRate / blockSize) + 1), cpuTimes (times.size()),
           thread (
               [this, renderBlock]
               {
@@ -137,9 +142,10 @@ public:
                   double next = wallSeconds();
                   for (size_t b = 0; b < times.size() && !stopRequested.load(); ++b)
                   {
-                      const double start = wallSeconds();
+                      const double start = wallSeconds(), cpuStart = threadCpuSeconds();
                       renderBlock();
                       times[b] = 1000.0 * (wallSeconds() - start);
+                      cpuTimes[b] = 1000.0 * (threadCpuSeconds() - cpuStart);
                       rendered.store ((int) b + 1);
                       next = std::max (next + blockSeconds, wallSeconds() - blockSeconds); // no catching up
                       for (double left; (left = next - wallSeconds()) > 0.0;)
@@ -165,11 +171,13 @@ public:
 
     BlockStats statsBetween (int fromBlock, int toBlock) const
     {
-        return statsOf ({times.begin() + fromBlock, times.begin() + std::max (fromBlock, toBlock)});
+        const int to = std::max (fromBlock, toBlock);
+        return statsOf ({times.begin() + fromBlock, times.begin() + to},
+                        {cpuTimes.begin() + fromBlock, cpuTimes.begin() + to});
     }
 
 private:
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     std::atomic<int> rendered{0};
     std::atomic<bool> stopRequested{false};
     std::thread thread; // last: starts once the rest exists
@@ -457,6 +465,65 @@ BlockStats steadyLoad (double loadMs, double seconds)
     return audio.statsBetween (0, numBlocks);
 }
 
+/** Moves the instance's source around a circle by parameter writes at the mouse's rate, as a host's
+    automation or another editor would, then puts it back; returns the message thread's CPU seconds. */
+double moveByParameters (PluginParameters& set, const SoundSourceArray& startSources, double seconds)
+{
+    const double start = wallSeconds();
+    double nextEvent = start;
+    const double cpu =
+        serveMessages (seconds,
+                       [&]
+                       {
+                           if (wallSeconds() < nextEvent)
+                               return;
+                           nextEvent += mouseEventSeconds;
+                           auto sources = startSources;
+                           const double angle = juce::MathConstants<double>::twoPi * (wallSeconds() - start);
+                           sources.position.x += (float) (0.8 * std::sin (angle));
+                           sources.position.y += (float) (0.8 * (1.0 - std::cos (angle)));
+                           set.setValue (ZOL::SoundSource::Setup, sources.toVar(), juce::sendNotification);
+                       });
+    set.setValue (ZOL::SoundSource::Setup, startSources.toVar(), juce::sendNotification);
+    serveMessages (0.5);
+    return cpu;
+}
+
+/** Drags the source on the open editor's stage at 125 mouse events a second, the display's frame timer
+    repainting; keeps the repaints' times; returns the message thread's CPU seconds. */
+double dragOnStage (OpenEditor& editor, SoundSourceComponent& source, double seconds, Repaints& repaints)
+{
+    const double cpu0 = threadCpuSeconds();
+    Drag drag (*editor.editor, source);
+    const double start = wallSeconds();
+    double nextEvent = start;
+    while (wallSeconds() - start < seconds)
+    {
+        if (wallSeconds() >= nextEvent)
+        {
+            drag.moveTo (wallSeconds() - start);
+            nextEvent += mouseEventSeconds;
+        }
+        if (!dispatchPending (editor.probe, repaints))
+            juce::Thread::sleep (1);
+    }
+    return threadCpuSeconds() - cpu0;
+}
+
+/** The audio thread's CPU time per block (mean, ms) and the message thread's share of a core (%), one
+    value per round, for the four states measured in turn. */
+struct AudioCost
+{
+    std::vector<double> audio[4], message[4];
+    enum
+    {
+        closedIdle,
+        closedMoved,
+        openIdle,
+        openDragged
+    };
+};
+
 struct Figures
 {
     double idleWithoutPercent = 0.0, idleWithPercent = 0.0;
@@ -466,8 +533,13 @@ struct Figures
     std::vector<double> dragPixels;
     bool sourceMoved = false;
     BlockStats audioWithout, audioWith, machine;
+    AudioCost cost;
     int silent = 0;
 };
+
+constexpr int costRounds = 3;
+
+void printCost (const AudioCost& c);
 
 void printFigures (const Figures& f, const Arguments& a)
 {
@@ -519,6 +591,7 @@ void printFigures (const Figures& f, const Arguments& a)
     std::printf ("%-44s %s\n", "audio, no editor, the source moved", blocks (f.audioWithout).toRawUTF8());
     std::printf ("%-44s %s\n", "audio, editor open, the source dragged", blocks (f.audioWith).toRawUTF8());
     std::printf ("%-44s %s\n", "machine: steady load of the same mean", blocks (f.machine).toRawUTF8());
+    printCost (f.cost);
     std::printf (
         "Idle: CPU time of the message thread over wall time while audio plays. Repaint: each message\n"
         "in which the window drew, and the window's repaint call after every event; software rendering.\n"
@@ -556,11 +629,60 @@ void printFigures (const Figures& f, const Arguments& a)
                  + " ms after)");
     verdict ("the open editor adds <= 40 MB", true, f.editorMB <= 40.0,
              "(" + juce::String (f.editorMB, 1) + " MB)");
-    verdict ("no late block with the editor open and a source dragged", f.machine.late == 0,
-             f.audioWith.late == 0,
-             "(" + juce::String (f.audioWith.late) + " late; without the editor "
-                 + juce::String (f.audioWithout.late) + "; the machine's steady load "
-                 + juce::String (f.machine.late) + ")");
+    // The audio thread's CPU time per block with the editor open over that with it closed, in the same
+    // round (the rounds interleave the states, so a machine's load that drifts falls on both).
+    const auto& c = f.cost;
+    auto ratioOf = [&c] (int open, int closed)
+    {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < c.audio[open].size() && r < c.audio[closed].size(); ++r)
+            if (c.audio[closed][r] > 0.0)
+                ratios.push_back (c.audio[open][r] / c.audio[closed][r]);
+        return ratios;
+    };
+    auto rounds = [&percentile] (const std::vector<double>& v)
+    {
+        juce::StringArray each;
+        for (double x : v)
+            each.add (juce::String (x, 3));
+        return juce::String (percentile (v, 0.5), 3) + "; rounds " + each.joinIntoString (", ");
+    };
+    const auto idleRatios = ratioOf (AudioCost::openIdle, AudioCost::closedIdle);
+    const auto dragRatios = ratioOf (AudioCost::openDragged, AudioCost::closedMoved);
+    verdict ("audio thread per block, editor open idle <= 1.05 x closed", !idleRatios.empty(),
+             percentile (idleRatios, 0.5) <= 1.05, "(median " + rounds (idleRatios) + ")");
+    verdict ("audio thread per block, dragging <= 1.15 x closed, moved", !dragRatios.empty(),
+             percentile (dragRatios, 0.5) <= 1.15, "(median " + rounds (dragRatios) + ")");
+}
+
+void printCost (const AudioCost& c)
+{
+    auto median = [] (std::vector<double> v)
+    {
+        if (v.empty())
+            return 0.0;
+        std::sort (v.begin(), v.end());
+        return v.size() % 2 == 1 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+    };
+    const char* names[] = {"editor closed, idle", "editor closed, source moved by parameters",
+                           "editor open, idle", "editor open, source dragged on the stage"};
+    const int closedOf[] = {AudioCost::closedIdle, AudioCost::closedMoved, AudioCost::closedIdle,
+                            AudioCost::closedMoved};
+    std::printf ("\nAudio thread's CPU time per block of all instances, %d rounds interleaved (median):\n",
+                 (int) c.audio[0].size());
+    std::printf ("%-44s %10s %10s %16s\n", "", "audio ms", "x closed", "message thread");
+    for (int i = 0; i < 4; ++i)
+    {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < c.audio[i].size() && r < c.audio[closedOf[i]].size(); ++r)
+            if (c.audio[closedOf[i]][r] > 0.0)
+                ratios.push_back (c.audio[i][r] / c.audio[closedOf[i]][r]);
+        std::printf ("%-44s %10.3f %10.3f %14.2f %%\n", names[i], median (c.audio[i]), median (ratios),
+                     median (c.message[i]));
+    }
+    std::printf (
+        "x closed: over the closed row of the same round (idle with idle, the drag with the\n"
+        "source moved as often by parameter writes); message thread: its CPU time over wall time.\n");
 }
 
 int run (const Arguments& a)
@@ -595,7 +717,8 @@ int run (const Arguments& a)
     Figures f;
     Renderer renderer (processors);
     // Long enough for every phase; the audio runs from the warm-up to the last measurement.
-    AudioThread audio ([&renderer] { renderer.renderBlock(); }, 60.0 + 12.0 * a.seconds);
+    AudioThread audio ([&renderer] { renderer.renderBlock(); },
+                       60.0 + 12.0 * a.seconds + costRounds * (4.0 * a.seconds + 6.0));
     dispatchMessagesUntil ([&] { return renderer.numSounded.load() == a.numInstances; }, 10000);
     serveMessages (0.5);
     f.silent = a.numInstances - renderer.numSounded.load();
@@ -609,25 +732,9 @@ int run (const Arguments& a)
     auto& movedSet = processors[0]->getInstanceParameters();
     const auto startSources = sourcesOf (movedSet);
     {
-        const double start = wallSeconds();
-        double nextEvent = start;
         from = audio.getBlocksRendered();
-        serveMessages (a.seconds,
-                       [&]
-                       {
-                           if (wallSeconds() < nextEvent)
-                               return;
-                           nextEvent += mouseEventSeconds;
-                           auto sources = startSources;
-                           const double angle = juce::MathConstants<double>::twoPi * (wallSeconds() - start);
-                           sources.position.x += (float) (0.8 * std::sin (angle));
-                           sources.position.y += (float) (0.8 * (1.0 - std::cos (angle)));
-                           movedSet.setValue (ZOL::SoundSource::Setup, sources.toVar(),
-                                              juce::sendNotification);
-                       });
+        moveByParameters (movedSet, startSources, a.seconds);
         f.audioWithout = audio.statsBetween (from, audio.getBlocksRendered());
-        movedSet.setValue (ZOL::SoundSource::Setup, startSources.toVar(), juce::sendNotification);
-        serveMessages (0.5);
     }
 
     std::cout << "opening the editor ..." << std::endl;
@@ -665,22 +772,11 @@ int run (const Arguments& a)
 
     std::cout << "dragging a source at 125 mouse events a second ..." << std::endl;
     {
-        Drag drag (*editor.editor, *source);
         const double start = wallSeconds();
-        double nextEvent = start;
         const int paints0 = editor.probe.paints;
         const auto pixels0 = editor.probe.pixels.size();
         from = audio.getBlocksRendered();
-        while (wallSeconds() - start < a.seconds)
-        {
-            if (wallSeconds() >= nextEvent)
-            {
-                drag.moveTo (wallSeconds() - start);
-                nextEvent += mouseEventSeconds;
-            }
-            if (!dispatchPending (editor.probe, f.paced))
-                juce::Thread::sleep (1);
-        }
+        dragOnStage (editor, *source, a.seconds, f.paced);
         f.audioWith = audio.statsBetween (from, audio.getBlocksRendered());
         f.pacedFps = (editor.probe.paints - paints0) / (wallSeconds() - start);
         f.dragPixels.assign (editor.probe.pixels.begin() + (long) pixels0, editor.probe.pixels.end());
@@ -714,6 +810,70 @@ int run (const Arguments& a)
         f.reopenMs = std::max (f.reopenMs, editor.openMs);
     }
     editor.close();
+    serveMessages (0.5);
+
+    // The editor's cost on the audio thread: closed, idle and moved by parameter writes; open, idle and
+    // dragged; in turn in every round (odd rounds backwards), each against the closed row of its round.
+    auto measure = [&] (int state, const std::function<double()>& phase)
+    {
+        const int fromBlock = audio.getBlocksRendered();
+        const double messageCpu = phase();
+        f.cost.audio[state].push_back (audio.statsBetween (fromBlock, audio.getBlocksRendered()).cpuMeanMs);
+        f.cost.message[state].push_back (100.0 * messageCpu / a.seconds);
+    };
+    auto closedRows = [&]
+    {
+        measure (AudioCost::closedIdle, [&] { return serveMessages (a.seconds); });
+        measure (AudioCost::closedMoved,
+                 [&] { return moveByParameters (movedSet, startSources, a.seconds); });
+    };
+    auto openRows = [&] (bool backwards) -> bool
+    {
+        if (!open (*processors[0], editor, a))
+            return false;
+        serveMessages (1.0);
+        auto* shownSource = findDraggableSource (*editor.editor);
+        if (shownSource == nullptr)
+            return false;
+        Repaints ignored;
+        auto idle = [&] { measure (AudioCost::openIdle, [&] { return serveMessages (a.seconds); }); };
+        auto drag = [&] {
+            measure (AudioCost::openDragged,
+                     [&] { return dragOnStage (editor, *shownSource, a.seconds, ignored); });
+        };
+        if (backwards)
+        {
+            drag();
+            idle();
+        }
+        else
+        {
+            idle();
+            drag();
+        }
+        editor.close();
+        serveMessages (0.5);
+        return true;
+    };
+    for (int round = 0; round < costRounds; ++round)
+    {
+        std::cout << "the editor's cost on the audio thread, round " << round + 1 << " of " << costRounds
+                  << " ..." << std::endl;
+        const bool backwards = round % 2 == 1;
+        if (!backwards)
+            closedRows();
+        if (!openRows (backwards))
+        {
+            std::cerr << "the editor did not open with a source to drag\n";
+            return 1;
+        }
+        if (backwards)
+        {
+            measure (AudioCost::closedMoved,
+                     [&] { return moveByParameters (movedSet, startSources, a.seconds); });
+            measure (AudioCost::closedIdle, [&] { return serveMessages (a.seconds); });
+        }
+    }
 
     audio.stop();
     std::cout << "a steady load of the same mean on this machine ..." << std::endl;

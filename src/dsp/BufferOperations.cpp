@@ -1,5 +1,35 @@
 #include "dsp/BufferOperations.h"
 
+#include "dsp/WideRegisters.h"
+
+namespace
+{
+// GCC would fuse the product into the sum where the wider target has fused multiply-adds, which rounds
+// once instead of twice; clang fuses only within one expression.
+#if defined(__GNUC__) && !defined(__clang__)
+#define LUMARIS_NO_FUSED_MULTIPLY_ADD __attribute__ ((optimize ("fp-contract=off")))
+#else
+#define LUMARIS_NO_FUSED_MULTIPLY_ADD
+#endif
+
+LUMARIS_WIDE_REGISTER_CLONES LUMARIS_NO_FUSED_MULTIPLY_ADD void
+addScaledSamples (float* dest, const float* source, float gain, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float product = source[i] * gain;
+        dest[i] += product;
+    }
+}
+
+LUMARIS_WIDE_REGISTER_CLONES
+void addSamples (float* dest, const float* source, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        dest[i] += source[i];
+}
+} // namespace
+
 namespace BufferOperations
 {
 void applyGain (juce::AudioBuffer<float>& buffer, SmoothValue& gain, int numSamples)
@@ -105,5 +135,15 @@ void applyDelay (float* out, const float* in, DelayBuffer& ring, SmoothValue& de
             p = 0;
     }
     ring.writePosition = p;
+}
+
+void addScaled (float* dest, const float* source, float gain, int numSamples) noexcept
+{
+    addScaledSamples (dest, source, gain, numSamples);
+}
+
+void add (float* dest, const float* source, int numSamples) noexcept
+{
+    addSamples (dest, source, numSamples);
 }
 } // namespace BufferOperations

@@ -5,7 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** The two block operations every ramped stage is built from. Audio thread; nothing allocates. */
+/** The block operations every ramped stage is built from. Audio thread; nothing allocates. */
 namespace BufferOperations
 {
 /** Multiplies every channel in place by the ramp, one ramp step per sample frame. A buffer without
@@ -19,4 +19,10 @@ void applyGain (float* samples, SmoothValue& gain, int numSamples);
     interpolating linearly while the delay glides; in and out may be the same array. The ring must
     hold at least the largest delay plus numSamples samples. */
 void applyDelay (float* out, const float* in, DelayBuffer& ring, SmoothValue& delay, int numSamples);
+/** dest += source * gain, each product rounded before its sum (never fused), so the floats are those of
+    the plain loop; built for wider registers too. */
+void addScaled (float* dest, const float* source, float gain, int numSamples) noexcept;
+
+/** dest += source; built for wider registers too. */
+void add (float* dest, const float* source, int numSamples) noexcept;
 } // namespace BufferOperations

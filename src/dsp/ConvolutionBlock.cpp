@@ -1,6 +1,53 @@
 #include "dsp/ConvolutionBlock.h"
 
+#include "dsp/WideRegisters.h"
+
 #include <cstring>
+
+namespace
+{
+// The per-sample passes of every convolution block, built for wider registers too: JUCE's vector
+// operations are compiled for the baseline target only. Each gives the floats its plain loop gives.
+
+LUMARIS_WIDE_REGISTER_CLONES
+void addSamples (float* dest, const float* source, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        dest[i] += source[i];
+}
+
+LUMARIS_WIDE_REGISTER_CLONES
+juce::uint32 nonZeroBits (const float* samples, int numSamples) noexcept
+{
+    // The bits without the sign, OR-ed: any value but a zero of either sign leaves some set. An integer
+    // reduction the compiler vectorises, where a float comparison loop stays scalar.
+    juce::uint32 bits = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        juce::uint32 b;
+        std::memcpy (&b, samples + i, sizeof (b));
+        bits |= b << 1;
+    }
+    return bits;
+}
+
+/** next += first half * scale, other = second half * scale, in one pass. The scale is 1/N for a power of
+    two N, so every product is exact and a fused multiply-add rounds as the separate steps do. */
+LUMARIS_WIDE_REGISTER_CLONES
+void overlapAdd (float* next, float* other, const float* inverse, float scale, int half) noexcept
+{
+    for (int i = 0; i < half; ++i)
+    {
+        next[i] += inverse[i] * scale;
+        other[i] = inverse[half + i] * scale;
+    }
+}
+} // namespace
+
+void ConvolutionBlock::addInto (float* dest, const float* source, int numSamples) noexcept
+{
+    addSamples (dest, source, numSamples);
+}
 
 void ConvolutionBlock::prepare (int newFftSize, int newHostBlockSize)
 {
@@ -33,16 +80,7 @@ void ConvolutionBlock::reset() noexcept
 
 bool ConvolutionBlock::isSilent (const float* samples, int numSamples) noexcept
 {
-    // The bits without the sign, OR-ed: any value but a zero of either sign leaves some set. An integer
-    // reduction the compiler vectorises, where a float comparison loop stays scalar.
-    juce::uint32 bits = 0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        juce::uint32 b;
-        std::memcpy (&b, samples + i, sizeof (b));
-        bits |= b << 1;
-    }
-    return bits == 0;
+    return nonZeroBits (samples, numSamples) == 0;
 }
 
 void ConvolutionBlock::transformBlock (const float* spectrum) noexcept
@@ -63,7 +101,5 @@ void ConvolutionBlock::transformBlock (const float* spectrum) noexcept
     // The inverse's 1/N is a power of two, exact in any pass: it rides on the overlap-add.
     float* const buffer = work.getData();
     fft.convolveUnscaled (inputBlock.getData(), spectrum, buffer);
-    const float scale = fft.getInverseScale();
-    juce::FloatVectorOperations::addWithMultiply (next, buffer, scale, half);
-    juce::FloatVectorOperations::multiply (other, buffer + half, scale, half);
+    overlapAdd (next, other, buffer, fft.getInverseScale(), half);
 }

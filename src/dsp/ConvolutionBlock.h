@@ -37,7 +37,7 @@ public:
             if (!inputSounding)
                 inputSounding = !isSilent (in + done, k);
             if constexpr (add)
-                juce::FloatVectorOperations::add (out + done, source, k);
+                addInto (out + done, source, k);
             else
                 juce::FloatVectorOperations::copy (out + done, source, k);
 
@@ -61,6 +61,7 @@ public:
 
 private:
     void transformBlock (const float* spectrum) noexcept;
+    static void addInto (float* dest, const float* source, int numSamples) noexcept;
 
     int fftSize = 0;
     ZolFFT fft;

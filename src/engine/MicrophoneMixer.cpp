@@ -1,5 +1,6 @@
 #include "engine/MicrophoneMixer.h"
 
+#include "dsp/BufferOperations.h"
 #include "engine/SoundSourceRenderBuffer.h"
 #include "parameters/ZolPluginParameters.h"
 
@@ -19,9 +20,9 @@ void addRamped (float* dest, const float* src, SmoothValue& ramp, int numSamples
     if (g == 0.0f)
         return;
     if (g == 1.0f)
-        juce::FloatVectorOperations::add (dest, src, numSamples);
+        BufferOperations::add (dest, src, numSamples);
     else
-        juce::FloatVectorOperations::addWithMultiply (dest, src, g, numSamples);
+        BufferOperations::addScaled (dest, src, g, numSamples);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "engine/ReverbProcessorChannel.h"
 
 #include "BinaryData.h"
+#include "dsp/BufferOperations.h"
 #include "engine/SoundSourceRenderBuffer.h"
 #include "rooms/ZolRoom.h"
 
@@ -160,11 +161,11 @@ void ReverbProcessorChannel::process (const float* in, float* out, int numSample
         }
         else if (gainRamp.target == 1.0f)
         {
-            juce::FloatVectorOperations::add (dest, w, n);
+            BufferOperations::add (dest, w, n);
         }
         else if (gainRamp.target != 0.0f)
         {
-            juce::FloatVectorOperations::addWithMultiply (dest, w, gainRamp.target, n);
+            BufferOperations::addScaled (dest, w, gainRamp.target, n);
         }
         done += n;
     }

@@ -87,7 +87,7 @@ void SingleChannelDirectSignalGenerator::processInto (const float* source, float
     if (gain.target == 0.0f)
         return;
     if (gain.target == 1.0f)
-        juce::FloatVectorOperations::add (dest, d, numSamples);
+        BufferOperations::add (dest, d, numSamples);
     else
-        juce::FloatVectorOperations::addWithMultiply (dest, d, gain.target, numSamples);
+        BufferOperations::addScaled (dest, d, gain.target, numSamples);
 }

@@ -38,6 +38,24 @@ void HostBypass::makeDelayedDryCopy (const juce::AudioBuffer<float>& buffer, int
     position = (position + numSamples) % length;
 }
 
+void HostBypass::writeDryIntoRing (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const int length = delayLine.getNumSamples();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* delayed = delayLine.getWritePointer (ch);
+        const auto* in = buffer.getReadPointer (ch);
+        for (int done = 0, pos = position; done < numSamples;)
+        {
+            const int run = juce::jmin (numSamples - done, length - pos);
+            juce::FloatVectorOperations::copy (delayed + pos, in + done, run);
+            done += run;
+            pos = pos + run == length ? 0 : pos + run;
+        }
+    }
+    position = (position + numSamples) % length;
+}
+
 void HostBypass::process (juce::AudioBuffer<float>& buffer, int numInputChannels, bool bypassed,
                           AudioProcessingComponent* chain)
 {
@@ -57,7 +75,12 @@ void HostBypass::process (juce::AudioBuffer<float>& buffer, int numInputChannels
 
     if (numInputChannels == 1)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
-    makeDelayedDryCopy (buffer, numSamples);
+    // Playing and not fading, the dry signal is not heard: the ring only has to take the input, for a
+    // bypass that may start with the next block.
+    if (!bypassed && mix == 0.0f)
+        writeDryIntoRing (buffer, numSamples);
+    else
+        makeDelayedDryCopy (buffer, numSamples);
 
     if (chain != nullptr)
         chain->process (buffer, buffer, numSamples);

@@ -21,6 +21,7 @@ public:
 
 private:
     void makeDelayedDryCopy (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void writeDryIntoRing (const juce::AudioBuffer<float>& buffer, int numSamples);
 
     juce::AudioBuffer<float> delayLine, dry;
     int position = 0;
