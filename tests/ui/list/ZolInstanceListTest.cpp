@@ -118,43 +118,16 @@ TEST_F (InstanceListTest, TheRowsControlsWriteTheirParameters)
     juce::Component::SafePointer<juce::Component> openBox;
     using namespace ZOL::PluginInstance;
 
-    struct Case
-    {
-        const char* what;
-        std::function<void()> act;
-        juce::Array<int> written;
-        std::function<bool()> holds;
-    };
-    const Case cases[] = {
-        {"S on",
-         [&] { row.getSoloButton().setToggleState (true, juce::sendNotificationSync); },
-         {Solo.id},
-         [&] { return parameters.getValue<bool> (Solo); }},
-        {"M on",
-         [&] { row.getMuteButton().setToggleState (true, juce::sendNotificationSync); },
-         {Mute.id},
-         [&] { return parameters.getValue<bool> (Mute); }},
-        {"on/off off",
-         [&] { row.getOnOffButton().setToggleState (false, juce::sendNotificationSync); },
-         {Bypass.id},
-         [&] { return parameters.getValue<bool> (Bypass); }},
+    const WriteCase cases[] = {
+        soloOnCase (row, parameters),
+        muteOnCase (row, parameters),
+        switchedOffCase (row, parameters),
         {"group 3",
          [&] { row.getGroupBox().setSelectedId (3, juce::sendNotificationSync); },
          {Group.id},
          [&] { return parameters.getValue<int> (Group) == 3; }},
         {"group 3 again", [&] { row.comboBoxChanged (&row.getGroupBox()); }, {}, [] { return true; }},
-        {"rename",
-         [&]
-         {
-             row.getNameLabel().showEditor();
-             row.getNameLabel().getCurrentTextEditor()->setText ("Cellos");
-             row.getNameLabel().hideEditor (false);
-         },
-         {Name.id, Renamed.id},
-         [&] {
-             return parameters.getValue<juce::String> (Name) == "Cellos"
-                    && parameters.getValue<bool> (Renamed);
-         }},
+        renameCase (row, parameters, "Cellos"),
         {"unchanged name",
          [&]
          {
@@ -167,20 +140,7 @@ TEST_F (InstanceListTest, TheRowsControlsWriteTheirParameters)
          [&] { row.getNameLabel().setText ({}, juce::sendNotificationSync); },
          {Name.id, Renamed.id},
          [&] { return parameters.getValue<juce::String> (Name).isEmpty(); }},
-        {"colour ed1c24",
-         [&]
-         {
-             openBox = &row.getColourSwatch().showPicker();
-             auto* picker = pickerIn (openBox);
-             picker->mouseUp (mouseEventOn (*picker->getHandles()[0]));
-             picker->dispatchPendingMessages();
-         },
-         {Colour.id, ChangedColour.id},
-         [&]
-         {
-             return parameters.getValue<juce::String> (Colour) == "ffed1c24"
-                    && parameters.getValue<bool> (ChangedColour);
-         }},
+        colourCase (row, parameters, openBox),
     };
     for (const auto& c : cases)
     {

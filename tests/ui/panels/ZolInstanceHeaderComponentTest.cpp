@@ -213,56 +213,16 @@ TEST_F (ZolInstanceHeaderComponentTest, EachControlWritesItsParametersAndTheHost
     HostEar host (processor);
     juce::Component::SafePointer<juce::Component> openBox;
 
-    struct Case
-    {
-        const char* what;
-        std::function<void()> act;
-        juce::Array<int> written;
-        std::function<bool()> holds;
-    };
-    const Case cases[] = {
-        {"S on",
-         [&] { header.getSoloButton().setToggleState (true, juce::sendNotificationSync); },
-         {Solo.id},
-         [&] { return parameters.getValue<bool> (Solo); }},
-        {"M on",
-         [&] { header.getMuteButton().setToggleState (true, juce::sendNotificationSync); },
-         {Mute.id},
-         [&] { return parameters.getValue<bool> (Mute); }},
-        {"off",
-         [&] { header.getOnOffButton().setToggleState (false, juce::sendNotificationSync); },
-         {Bypass.id},
-         [&] { return parameters.getValue<bool> (Bypass); }},
+    const WriteCase cases[] = {
+        soloOnCase (header, parameters),
+        muteOnCase (header, parameters),
+        switchedOffCase (header, parameters),
         {"on",
          [&] { header.getOnOffButton().setToggleState (true, juce::sendNotificationSync); },
          {Bypass.id},
          [&] { return !parameters.getValue<bool> (Bypass); }},
-        {"rename",
-         [&]
-         {
-             header.getNameLabel().showEditor();
-             header.getNameLabel().getCurrentTextEditor()->setText ("Horns");
-             header.getNameLabel().hideEditor (false);
-         },
-         {Name.id, Renamed.id},
-         [&] {
-             return parameters.getValue<juce::String> (Name) == "Horns"
-                    && parameters.getValue<bool> (Renamed);
-         }},
-        {"colour ed1c24",
-         [&]
-         {
-             openBox = &header.getColourSwatch().showPicker();
-             auto* picker = pickerIn (openBox);
-             picker->mouseUp (mouseEventOn (*picker->getHandles()[0]));
-             picker->dispatchPendingMessages();
-         },
-         {Colour.id, ChangedColour.id},
-         [&]
-         {
-             return parameters.getValue<juce::String> (Colour) == "ffed1c24"
-                    && parameters.getValue<bool> (ChangedColour);
-         }},
+        renameCase (header, parameters, "Horns"),
+        colourCase (header, parameters, openBox),
     };
     for (const auto& c : cases)
     {
