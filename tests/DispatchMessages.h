@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#if !JUCE_MODAL_LOOPS_PERMITTED
 namespace juce
 {
 // JUCE's dispatch step, declared and looped over as JUCE's own Linux plug-in message thread does it
@@ -20,7 +19,6 @@ namespace juce
 // loops on, which the shared library keeps off for the plug-in's sake.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
-#endif
 
 /** How long a wait may take before it counts as failed: only a fault (a hang, threads waiting for each
     other, a timer that never runs) takes this long, not a slow machine or a sanitizer build. */
@@ -62,6 +60,19 @@ inline bool dispatchMessagesPostedSoFar (int limitMs = messageWaitLimitMs)
     if (!juce::MessageManager::callAsync ([reached] { *reached = true; }))
         return false;
     return dispatchMessagesUntil ([&reached] { return reached->load(); }, limitMs);
+}
+
+/** Dispatches until nothing is pending: no message queued and no window event unread. Window events read
+    while dispatchMessagesPostedSoFar waits for its marker may post messages behind it; this runs those
+    too. False when still busy after the limit. Message thread. */
+inline bool dispatchUntilIdle (int limitMs = messageWaitLimitMs)
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+    return true;
 }
 
 /** Runs the jobs on threads of their own while this (the message) thread dispatches the messages they

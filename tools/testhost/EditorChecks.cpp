@@ -97,11 +97,12 @@ Editor openEditor (juce::AudioPluginInstance& instance, int place)
 }
 
 /** Closes editors as a host does, with one precaution for JUCE's side of the embedding: its embedding
-    component answers some window events with a message that does not check the component still lives.
-    The editors are deleted only once the messages posted until then have run. */
+    component answers each resize of the plug-in's window with a message that does not check the
+    component still lives. The editors are deleted only once no message and no window event is pending,
+    so that none of those messages outlives them. */
 void closeEditors (std::vector<Editor>& editors)
 {
-    dispatchMessagesPostedSoFar();
+    dispatchUntilIdle();
     editors.clear();
 }
 
@@ -311,10 +312,7 @@ void runEditorChecks (Host& host, const juce::PluginDescription& description, co
     check (processed, tag + " the instances render after their editors came and went");
     instances.clear();
 
-    // Off unless asked for: closing an editor opened on a damaged stored size still crashes now and then
-    // in the window's image (a known open fault); CI must not turn on a coin.
-    if (juce::SystemStats::getEnvironmentVariable ("LUMARIS_DAMAGED_EDITOR_SIZES", {}) == "1")
-        checkEditorOnDamagedSizes (host, description, tag, x);
+    checkEditorOnDamagedSizes (host, description, tag, x);
 
     const auto written = stderrOutput.finish();
     check (!written.contains ("JUCE Assertion failure"),

@@ -216,8 +216,8 @@ int runEditorSession (const Options& options)
             else if (command == "close" && editor != nullptr)
             {
                 // JUCE's embedding answers some window events with messages that do not check the
-                // component still lives: those run first.
-                dispatchMessagesPostedSoFar();
+                // component still lives: those, and the events that would post more, run first.
+                dispatchUntilIdle();
                 editor.reset();
                 dispatchMessagesPostedSoFar();
                 std::cout << "closed" << std::endl;
@@ -249,7 +249,7 @@ int runEditorSession (const Options& options)
 
     if (editor != nullptr)
     {
-        dispatchMessagesPostedSoFar();
+        dispatchUntilIdle();
         editor.reset();
         dispatchMessagesPostedSoFar();
     }
