@@ -193,6 +193,9 @@ void ParameterBinding::refresh()
 {
     if (refreshing)
         return;
+    // A queued edit is newer than what the refresh reads: made first, it is shown instead of undone.
+    if (postedEdit != nullptr && postedFor == parameters)
+        deliverPostedEdit();
     const juce::ScopedValueSetter<bool> during (refreshing, true);
     for (auto* attachment : attachments)
         attachment->refresh();

@@ -221,3 +221,29 @@ TEST_F (ParameterBindingTest, QueuedEditsAreMadeOnceAndOnlyInTheirSet)
     ASSERT_TRUE (dispatchMessagesPostedSoFar());
     EXPECT_EQ (made, 1) << "made in group 1, dropped in group 2";
 }
+
+// A refresh that comes while a move is queued (the poll found another change) makes the move first,
+// rather than setting the control back and then writing the old place.
+TEST_F (ParameterBindingTest, ARefreshMakesAQueuedEditBeforeItReads)
+{
+    auto& own = addProcessor();
+    auto& editor = openEditor (own);
+    int shown = 0;
+    ParameterBinding* bound = nullptr;
+    ParameterBinding binding (editor.getContext(), ParameterBinding::Target::selectedGroup(),
+                              {&ZOL::Room::RoomID, &ZOL::Room::SeatingPlan},
+                              [&]
+                              { shown = bound != nullptr ? bound->getValue<int> (ZOL::Room::RoomID) : 0; });
+    bound = &binding;
+    auto& group = *binding.getParameters();
+
+    shown = 3;
+    binding.post ([&] { binding.setValue (ZOL::Room::RoomID, shown); });
+    group.setValue (ZOL::Room::SeatingPlan, 2, juce::sendNotification);
+    AsyncParameterListener::handlePendingChangesNow();
+    ASSERT_TRUE (dispatchMessagesPostedSoFar());
+
+    EXPECT_EQ (group.getValue<int> (ZOL::Room::RoomID), 3);
+    EXPECT_EQ (shown, 3);
+    EXPECT_FALSE (binding.hasPostedEdit());
+}
