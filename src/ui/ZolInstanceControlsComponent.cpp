@@ -1,6 +1,6 @@
 #include "ui/ZolInstanceControlsComponent.h"
-#include "ui/EditorContext.h"
-#include "ui/ZolDrawMethods.h"
+#include "ui/binding/EditorContext.h"
+#include "ui/theme/ZolDrawMethods.h"
 
 namespace
 {

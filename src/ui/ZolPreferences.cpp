@@ -1,8 +1,8 @@
 #include "ui/ZolPreferences.h"
 #include "processor/ZolGlobalSettings.h"
-#include "ui/ZolColours.h"
-#include "ui/ZolDrawMethods.h"
-#include "ui/ZolFont.h"
+#include "ui/theme/ZolColours.h"
+#include "ui/theme/ZolDrawMethods.h"
+#include "ui/theme/ZolFont.h"
 
 namespace
 {

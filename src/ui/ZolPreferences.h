@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/ZolButtonLarge.h"
-#include "ui/ZolLabel.h"
-#include "ui/ZolToggleButton.h"
+#include "ui/widgets/ZolButtonLarge.h"
+#include "ui/widgets/ZolLabel.h"
+#include "ui/widgets/ZolToggleButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "ui/ZolToolbar.h"
 #include "BinaryData.h"
-#include "ui/ZolColours.h"
-#include "ui/ZolFont.h"
+#include "ui/theme/ZolColours.h"
+#include "ui/theme/ZolFont.h"
 #include "ui/ZolUserInterface.h"
 
 const char* const ZolToolbar::documentationAddress = "https://quillon-audio.net/lumaris2/";

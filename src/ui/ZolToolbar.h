@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/ZolButton.h"
-#include "ui/ZolGroupButtons.h"
-#include "ui/panels/UserInterfaceGroupManager.h"
+#include "ui/binding/UserInterfaceGroupManager.h"
+#include "ui/widgets/ZolButton.h"
+#include "ui/widgets/ZolGroupButtons.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,8 +2,8 @@
 #include "framework/AudioProcessorAdapter.h"
 #include "framework/StoredNumber.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/ZolDrawMethods.h"
-#include "ui/ZolImages.h"
+#include "ui/theme/ZolDrawMethods.h"
+#include "ui/theme/ZolImages.h"
 
 namespace
 {

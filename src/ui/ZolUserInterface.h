@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ui/EditorContext.h"
-#include "ui/ParameterBinding.h"
 #include "ui/ZolInstanceControlsComponent.h"
-#include "ui/ZolLookAndFeel.h"
 #include "ui/ZolPreferences.h"
 #include "ui/ZolToolbar.h"
+#include "ui/binding/EditorContext.h"
+#include "ui/binding/ParameterBinding.h"
 #include "ui/list/ZolListComponent.h"
 #include "ui/panels/ZolGlobalControlsComponent.h"
 #include "ui/stage/StageComponent.h"
+#include "ui/theme/ZolLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -6,7 +6,7 @@
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/EditorContext.h"
+#include "ui/binding/EditorContext.h"
 #include "ui/ZolUserInterface.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
-#include "ui/ZolPresetComponent.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"
 #include "ui/panels/ZolModulesComponent.h"
+#include "ui/presets/ZolPresetComponent.h"
 
 #include <gtest/gtest.h>
 

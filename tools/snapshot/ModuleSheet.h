@@ -1,8 +1,8 @@
 #pragma once
 
 #include "framework/ServerBasedAudioProcessor.h"
-#include "ui/EditorContext.h"
-#include "ui/ZolLookAndFeel.h"
+#include "ui/binding/EditorContext.h"
+#include "ui/theme/ZolLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

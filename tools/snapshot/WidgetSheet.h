@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ZolLookAndFeel.h"
+#include "ui/theme/ZolLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,10 +1,10 @@
 #include "ui/list/ZolInstanceListHeaderComponent.h"
 
 #include "parameters/ZolPluginParameters.h"
-#include "ui/InstanceStateView.h"
-#include "ui/ZolDrawMethods.h"
-#include "ui/ZolLookAndFeel.h"
-#include "ui/panels/UserInterfaceGroupManager.h"
+#include "ui/binding/InstanceStateView.h"
+#include "ui/binding/UserInterfaceGroupManager.h"
+#include "ui/theme/ZolDrawMethods.h"
+#include "ui/theme/ZolLookAndFeel.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "framework/PluginInstanceComponent.h"
-#include "ui/ButtonAttachment.h"
-#include "ui/ParameterBinding.h"
-#include "ui/ZolButton.h"
-#include "ui/ZolColourPicker.h"
-#include "ui/ZolLabel.h"
-#include "ui/ZolMuteButton.h"
-#include "ui/ZolOnOffButton.h"
-#include "ui/ZolSoloButton.h"
+#include "ui/binding/ButtonAttachment.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/widgets/ZolButton.h"
+#include "ui/widgets/ZolColourPicker.h"
+#include "ui/widgets/ZolLabel.h"
+#include "ui/widgets/ZolMuteButton.h"
+#include "ui/widgets/ZolOnOffButton.h"
+#include "ui/widgets/ZolSoloButton.h"
 
 /** One row of the instance list, bound for life to one instance and the row it was built for: on/off,
     colour, number, name, group, solo and mute. Pressing anywhere on it selects its row; dragging it

@@ -1,7 +1,7 @@
 #include "ui/list/ZolListComponent.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/EditorContext.h"
-#include "ui/ZolDrawMethods.h"
+#include "ui/binding/EditorContext.h"
+#include "ui/theme/ZolDrawMethods.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"
 
 namespace

@@ -2,10 +2,10 @@
 
 #include "framework/PluginInstanceDatabase.h"
 #include "framework/PluginInstanceSelection.h"
-#include "ui/ParameterBinding.h"
-#include "ui/ZolMuteButton.h"
-#include "ui/ZolOnOffButton.h"
-#include "ui/ZolSoloButton.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/widgets/ZolMuteButton.h"
+#include "ui/widgets/ZolOnOffButton.h"
+#include "ui/widgets/ZolSoloButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #include "ui/panels/DirectSignalControls.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/ZolColours.h"
-#include "ui/ZolDrawMethods.h"
-#include "ui/ZolFont.h"
+#include "ui/theme/ZolColours.h"
+#include "ui/theme/ZolDrawMethods.h"
+#include "ui/theme/ZolFont.h"
 #include "ui/panels/ModuleFader.h"
 
 namespace

@@ -2,10 +2,10 @@
 
 #include "framework/PluginInstanceComponent.h"
 #include "scene/RoomSimulatorSetup.h"
-#include "ui/ParameterBinding.h"
-#include "ui/SliderAttachment.h"
-#include "ui/ZolOnOffButton.h"
-#include "ui/ZolToggleButton.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/binding/SliderAttachment.h"
+#include "ui/widgets/ZolOnOffButton.h"
+#include "ui/widgets/ZolToggleButton.h"
 
 /** The DIRECT SIGNAL module of one instance: the direct sound's level (a host parameter), its on/off
     switch and whether it is positioned by the source's place on the stage. A refresh sets the controls

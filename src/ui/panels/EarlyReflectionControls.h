@@ -2,11 +2,11 @@
 
 #include "framework/PluginInstanceComponent.h"
 #include "scene/RoomSimulatorSetup.h"
-#include "ui/ButtonAttachment.h"
-#include "ui/ParameterBinding.h"
-#include "ui/SliderAttachment.h"
-#include "ui/ZolOnOffButton.h"
-#include "ui/ZolToggleButton.h"
+#include "ui/binding/ButtonAttachment.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/binding/SliderAttachment.h"
+#include "ui/widgets/ZolOnOffButton.h"
+#include "ui/widgets/ZolToggleButton.h"
 
 /** The EARLY REFL module of one instance: the early reflections' level (a host parameter), their
     on/off switch and DIFFUSE, which takes the transients out of them. Message thread. */

@@ -1,9 +1,9 @@
 #include "ui/panels/InputOffsetComponent.h"
 #include "engine/InputOffsetDetector.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/ZolColours.h"
-#include "ui/ZolDrawMethods.h"
-#include "ui/ZolFont.h"
+#include "ui/theme/ZolColours.h"
+#include "ui/theme/ZolDrawMethods.h"
+#include "ui/theme/ZolFont.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "framework/PluginInstanceComponent.h"
-#include "ui/ParameterBinding.h"
-#include "ui/SliderAttachment.h"
-#include "ui/ZolHorizontalFader.h"
-#include "ui/ZolOnOffButton.h"
-#include "ui/ZolToggleButton.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/binding/SliderAttachment.h"
+#include "ui/widgets/ZolHorizontalFader.h"
+#include "ui/widgets/ZolOnOffButton.h"
+#include "ui/widgets/ZolToggleButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ZolGallery.h"
+#include "ui/widgets/ZolGallery.h"
 
 class MicrophoneSetup;
 

@@ -1,6 +1,6 @@
 #include "ui/panels/MicrophoneMixerComponent.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/ZolDrawMethods.h"
+#include "ui/theme/ZolDrawMethods.h"
 
 MicrophoneMixerComponent::MicrophoneMixerComponent (EditorContext& context)
     : juce::Component ("MicrophoneMixerComponent"),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scene/MicrophoneMixerParameters.h"
-#include "ui/ParameterBinding.h"
+#include "ui/binding/ParameterBinding.h"
 #include "ui/panels/MixerChannelComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -3,7 +3,7 @@
 #include "rooms/ZolRooms.h"
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/MicrophoneSetup.h"
-#include "ui/ZolDrawMethods.h"
+#include "ui/theme/ZolDrawMethods.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include "scene/MicrophoneArray.h"
 #include "geometry/StageDimensions.h"
-#include "ui/ParameterBinding.h"
-#include "ui/PositionControls.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/widgets/PositionControls.h"
 #include "ui/panels/MicrophoneChooser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,5 @@
 #include "ui/panels/MixerChannelComponent.h"
-#include "ui/ZolDrawMethods.h"
+#include "ui/theme/ZolDrawMethods.h"
 #include "ui/panels/MicrophoneMixerComponent.h"
 
 MixerChannelComponent::MixerChannelComponent (MicrophoneMixerComponent& o) : owner (&o)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/ZolMuteButton.h"
-#include "ui/ZolSoloButton.h"
+#include "ui/widgets/ZolMuteButton.h"
+#include "ui/widgets/ZolSoloButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

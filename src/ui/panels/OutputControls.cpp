@@ -1,6 +1,6 @@
 #include "ui/panels/OutputControls.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/ZolDrawMethods.h"
+#include "ui/theme/ZolDrawMethods.h"
 #include "ui/panels/ModuleFader.h"
 
 OutputControls::LevelUpdater::LevelUpdater (LevelMeterComponent& left, LevelMeterComponent& right)

@@ -2,9 +2,9 @@
 
 #include "framework/LevelListener.h"
 #include "framework/PluginInstanceComponent.h"
-#include "ui/LevelMeterComponent.h"
-#include "ui/ParameterBinding.h"
-#include "ui/SliderAttachment.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/binding/SliderAttachment.h"
+#include "ui/widgets/LevelMeterComponent.h"
 
 /** The OUTPUT module of one instance: its output gain (a host parameter) and a meter per output
     channel showing the peak of the last block the instance processed. Message thread. */

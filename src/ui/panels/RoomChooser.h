@@ -1,8 +1,8 @@
 #pragma once
 
 #include "rooms/ZolRoom.h"
-#include "ui/ParameterBinding.h"
-#include "ui/ZolGallery.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/widgets/ZolGallery.h"
 
 /** The room gallery: the ten rooms with icons and descriptions; shows and writes the selected group's
     room. The group's value is the truth, the gallery only shows it. Message thread. */

@@ -1,7 +1,7 @@
 #include "ui/panels/RoomSetupComponent.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/ZolDrawMethods.h"
-#include "ui/ZolFont.h"
+#include "ui/theme/ZolDrawMethods.h"
+#include "ui/theme/ZolFont.h"
 
 #include <cstdlib>
 

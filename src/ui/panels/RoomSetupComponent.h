@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/ParameterBinding.h"
-#include "ui/SliderAttachment.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/binding/SliderAttachment.h"
 #include "ui/panels/RoomChooser.h"
 #include "ui/panels/SeatingPlanChooser.h"
 

@@ -2,8 +2,8 @@
 
 #include "rooms/SeatingPlanPreset.h"
 #include "rooms/ZolRoom.h"
-#include "ui/ParameterBinding.h"
-#include "ui/ZolGallery.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/widgets/ZolGallery.h"
 
 /** The seating gallery: the plans the selected group's room can hold; shows and writes the group's
     plan. A room that cannot hold the stored plan shows "None" and leaves the plan stored, so that a

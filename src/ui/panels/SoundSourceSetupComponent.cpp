@@ -1,8 +1,8 @@
 #include "ui/panels/SoundSourceSetupComponent.h"
 #include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
-#include "ui/ZolDrawMethods.h"
-#include "ui/ZolFont.h"
+#include "ui/theme/ZolDrawMethods.h"
+#include "ui/theme/ZolFont.h"
 
 #include <cmath>
 

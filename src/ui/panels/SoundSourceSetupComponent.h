@@ -4,9 +4,9 @@
 #include "framework/PluginInstanceComponent.h"
 #include "scene/SoundSourceArray.h"
 #include "geometry/StageDimensions.h"
-#include "ui/ParameterBinding.h"
-#include "ui/PositionControls.h"
-#include "ui/ZolToggleButton.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/widgets/PositionControls.h"
+#include "ui/widgets/ZolToggleButton.h"
 
 /** The SPEAKER SETUP module of one instance: where its sound-source array stands and faces on the stage
     of its group's room, how wide it is (one source or two side by side), how directional its sources

@@ -1,5 +1,5 @@
 #include "ui/panels/ZolGlobalControlsComponent.h"
-#include "ui/ZolDrawMethods.h"
+#include "ui/theme/ZolDrawMethods.h"
 
 ZolGlobalControlsComponent::ZolGlobalControlsComponent (EditorContext& context)
     : juce::Component ("ZolGlobalControlsComponent"), roomSetup (context), microphoneSetup (context),

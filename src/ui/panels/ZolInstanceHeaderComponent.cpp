@@ -2,10 +2,10 @@
 
 #include "framework/PresetManager.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/EditorContext.h"
-#include "ui/InstanceStateView.h"
-#include "ui/ZolDrawMethods.h"
-#include "ui/ZolLookAndFeel.h"
+#include "ui/binding/EditorContext.h"
+#include "ui/binding/InstanceStateView.h"
+#include "ui/theme/ZolDrawMethods.h"
+#include "ui/theme/ZolLookAndFeel.h"
 
 namespace
 {

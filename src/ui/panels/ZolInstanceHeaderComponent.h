@@ -1,16 +1,16 @@
 #pragma once
 
 #include "framework/PluginInstanceComponent.h"
-#include "ui/ButtonAttachment.h"
-#include "ui/ParameterBinding.h"
-#include "ui/ZolButton.h"
-#include "ui/ZolButtonLarge.h"
-#include "ui/ZolColourPicker.h"
-#include "ui/ZolLabel.h"
-#include "ui/ZolMuteButton.h"
-#include "ui/ZolOnOffButton.h"
-#include "ui/ZolPresetMenu.h"
-#include "ui/ZolSoloButton.h"
+#include "ui/binding/ButtonAttachment.h"
+#include "ui/binding/ParameterBinding.h"
+#include "ui/presets/ZolPresetMenu.h"
+#include "ui/widgets/ZolButton.h"
+#include "ui/widgets/ZolButtonLarge.h"
+#include "ui/widgets/ZolColourPicker.h"
+#include "ui/widgets/ZolLabel.h"
+#include "ui/widgets/ZolMuteButton.h"
+#include "ui/widgets/ZolOnOffButton.h"
+#include "ui/widgets/ZolSoloButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

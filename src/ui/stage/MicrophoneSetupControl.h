@@ -2,7 +2,7 @@
 
 #include "scene/MicrophoneArray.h"
 #include "geometry/StageDimensions.h"
-#include "ui/ParameterBinding.h"
+#include "ui/binding/ParameterBinding.h"
 #include "ui/stage/StageControl.h"
 
 /** The shown group's microphone array on the stage: each capsule's pick-up pattern. Dragging the

@@ -4,8 +4,8 @@
 #include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "scene/MicrophoneArray.h"
-#include "ui/ZolFont.h"
 #include "ui/stage/StageCanvas.h"
+#include "ui/theme/ZolFont.h"
 
 #include <cmath>
 

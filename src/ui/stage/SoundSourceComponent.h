@@ -2,7 +2,7 @@
 
 #include "scene/SoundSourceArray.h"
 #include "geometry/StageDimensions.h"
-#include "ui/ParameterBinding.h"
+#include "ui/binding/ParameterBinding.h"
 #include "ui/stage/StageControl.h"
 
 class PluginInstance;

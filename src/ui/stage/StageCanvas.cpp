@@ -3,7 +3,7 @@
 #include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "rooms/ZolSeatingPlans.h"
-#include "ui/ParameterBinding.h"
+#include "ui/binding/ParameterBinding.h"
 #include "ui/stage/StageComponent.h"
 
 #include <cmath>

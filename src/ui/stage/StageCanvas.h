@@ -4,7 +4,7 @@
 #include "rooms/SeatingPlan.h"
 #include "rooms/ZolRoomImage.h"
 #include "geometry/StageDimensions.h"
-#include "ui/EditorContext.h"
+#include "ui/binding/EditorContext.h"
 #include "ui/stage/StageGrid.h"
 #include "ui/stage/StageItem.h"
 

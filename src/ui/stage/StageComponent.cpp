@@ -2,8 +2,8 @@
 
 #include "framework/StoredNumber.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/ZolColours.h"
-#include "ui/ZolFont.h"
+#include "ui/theme/ZolColours.h"
+#include "ui/theme/ZolFont.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ParameterBinding.h"
+#include "ui/binding/ParameterBinding.h"
 #include "ui/stage/StageCanvas.h"
 #include "ui/stage/ZolStageViewport.h"
 

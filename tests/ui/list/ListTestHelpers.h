@@ -3,7 +3,7 @@
 #include "framework/ParameterListener.h"
 #include "framework/PluginParameters.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/ZolColourPicker.h"
+#include "ui/widgets/ZolColourPicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

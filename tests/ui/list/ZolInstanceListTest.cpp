@@ -1,7 +1,7 @@
 #include "ListTestHelpers.h"
-#include "ui/ZolLookAndFeel.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"
 #include "ui/list/ZolListComponent.h"
+#include "ui/theme/ZolLookAndFeel.h"
 
 #include "EditorFixture.h"
 

@@ -1,9 +1,0 @@
-#include "ui/ZolButtonPainting.h"
-#include "ui/ZolColours.h"
-
-juce::Colour ZolButtonPainting::textColour (const juce::Button& button)
-{
-    if (!button.isEnabled())
-        return juce::Colours::grey;
-    return button.getToggleState() ? ZolColours::mainColour : ZolColours::buttonTextColour;
-}

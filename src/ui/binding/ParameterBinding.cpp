@@ -1,0 +1,223 @@
+#include "ui/binding/ParameterBinding.h"
+#include "framework/AutomatableParameter.h"
+#include "parameters/ZolPluginParameters.h"
+#include "ui/binding/EditorContext.h"
+#include "ui/binding/ParameterAttachment.h"
+#include "ui/binding/ParameterWatch.h"
+
+ParameterBinding::ParameterBinding (EditorContext& c, Target t,
+                                    std::initializer_list<const Parameter*> watched,
+                                    std::function<void()> refresh)
+    : context (c), target (t), refreshCallback (std::move (refresh))
+{
+    jassert ((target.fixedInstance != nullptr)
+             == (target.kind == Target::Kind::instance || target.kind == Target::Kind::groupOfInstance));
+    for (auto* descriptor : watched)
+        parameterIds.addIfNotAlreadyThere (descriptor->id);
+
+    switch (target.kind)
+    {
+    case Target::Kind::selectedInstance:
+        context.getSelection().addListener (this);
+        break;
+    case Target::Kind::selectedGroup:
+        context.getGroups().addSelectedGroupListener (this);
+        break;
+    case Target::Kind::groupOfInstance:
+        // One list of identifiers serves both sets: the instance's holds the group number, the group's
+        // the watched values.
+        parameterIds.addIfNotAlreadyThere (ZOL::PluginInstance::Group.id);
+        groupSource = &target.fixedInstance->getParameters();
+        groupSource->addListener (this);
+        break;
+    case Target::Kind::instance:
+    case Target::Kind::group:
+        break;
+    }
+
+    moveToCurrentTarget();
+}
+
+ParameterBinding::~ParameterBinding()
+{
+    cancelPendingUpdate();
+    if (target.kind == Target::Kind::selectedInstance)
+        context.getSelection().removeListener (this);
+    else if (target.kind == Target::Kind::selectedGroup)
+        context.getGroups().removeSelectedGroupListener (this);
+
+    if (parameters != nullptr)
+        for (auto* descriptor : openGestures)
+            parameters->endChangeGesture (*descriptor);
+}
+
+void ParameterBinding::setValue (const Parameter& descriptor, const juce::var& value)
+{
+    if (refreshing)
+    {
+        jassertfalse; // a control told its listener while being refreshed: refresh it without notification
+        return;
+    }
+    if (parameters == nullptr)
+        return;
+
+    const bool ownGesture = isHostParameter (descriptor) && !openGestures.contains (&descriptor);
+    if (ownGesture)
+        parameters->beginChangeGesture (descriptor);
+    parameters->setValueFromEditor (descriptor, value);
+    if (ownGesture)
+        parameters->endChangeGesture (descriptor);
+
+    // A group's set has no host of its own.
+    if (parameters->getHostController() == nullptr)
+        context.markProjectChanged();
+}
+
+void ParameterBinding::beginGesture (const Parameter& descriptor)
+{
+    if (parameters == nullptr || !isHostParameter (descriptor) || openGestures.contains (&descriptor))
+        return;
+    openGestures.add (&descriptor);
+    parameters->beginChangeGesture (descriptor);
+}
+
+void ParameterBinding::endGesture (const Parameter& descriptor)
+{
+    if (parameters == nullptr || !openGestures.contains (&descriptor))
+        return;
+    openGestures.removeFirstMatchingValue (&descriptor);
+    parameters->endChangeGesture (descriptor);
+}
+
+void ParameterBinding::storeViewState (const Parameter& descriptor, const juce::var& value)
+{
+    if (parameters != nullptr)
+        parameters->setValue (descriptor, value, juce::sendNotification);
+}
+
+void ParameterBinding::post (std::function<void()> edit)
+{
+    if (parameters == nullptr || refreshing)
+        return;
+    postedEdit = std::move (edit);
+    postedFor = parameters;
+    triggerAsyncUpdate();
+}
+
+void ParameterBinding::deliverPostedEdit()
+{
+    cancelPendingUpdate();
+    auto edit = std::move (postedEdit);
+    postedEdit = nullptr;
+    const bool stillAimed = postedFor == parameters;
+    postedFor = nullptr;
+    if (edit != nullptr && stillAimed)
+        edit();
+}
+
+void ParameterBinding::handleAsyncUpdate()
+{
+    deliverPostedEdit();
+}
+
+void ParameterBinding::refreshNow()
+{
+    refresh();
+}
+
+void ParameterBinding::handleParameterChange()
+{
+    // The fixed instance's group may have changed: the move refreshes.
+    if (target.kind == Target::Kind::groupOfInstance)
+        moveToCurrentTarget();
+    else
+        refresh();
+}
+
+void ParameterBinding::selectionChanged()
+{
+    moveToCurrentTarget();
+}
+
+void ParameterBinding::selectedGroupChanged()
+{
+    moveToCurrentTarget();
+}
+
+PluginParameters* ParameterBinding::currentTargetSet() const
+{
+    switch (target.kind)
+    {
+    case Target::Kind::selectedGroup:
+        return context.getGroups().getSelectedGroupParameters();
+    case Target::Kind::selectedInstance:
+    {
+        auto* instance = context.getSelection().getSelectedInstance();
+        return instance != nullptr ? &instance->getParameters() : nullptr;
+    }
+    case Target::Kind::instance:
+        return &target.fixedInstance->getParameters();
+    case Target::Kind::groupOfInstance:
+        return context.getGroupParametersOf (*target.fixedInstance);
+    case Target::Kind::group:
+        return context.getGroupParameters (target.groupNumber);
+    }
+    return nullptr;
+}
+
+void ParameterBinding::moveToCurrentTarget()
+{
+    auto* next = currentTargetSet();
+    if (next != parameters)
+    {
+        if (parameters != nullptr)
+        {
+            if (onLeavingSet != nullptr)
+                onLeavingSet();
+            // A drag never continues on another instance's or group's parameters.
+            for (auto* descriptor : openGestures)
+                parameters->endChangeGesture (*descriptor);
+            // The fixed instance's set stays watched for its group number.
+            if (parameters != groupSource)
+                stopWatching (*this, *parameters);
+        }
+        openGestures.clearQuick();
+        parameters = next;
+        if (parameters != nullptr)
+            parameters->addListener (this);
+    }
+    refresh();
+}
+
+void ParameterBinding::refresh()
+{
+    if (refreshing)
+        return;
+    // A queued edit is newer than what the refresh reads: made first, it is shown instead of undone.
+    if (postedEdit != nullptr && postedFor == parameters)
+        deliverPostedEdit();
+    const juce::ScopedValueSetter<bool> during (refreshing, true);
+    for (auto* attachment : attachments)
+        attachment->refresh();
+    if (refreshCallback != nullptr)
+        refreshCallback();
+}
+
+void ParameterBinding::addAttachment (ParameterAttachment& attachment, const Parameter& descriptor)
+{
+    attachments.addIfNotAlreadyThere (&attachment);
+    if (!parameterIds.contains (descriptor.id))
+    {
+        parameterIds.add (descriptor.id);
+    }
+}
+
+void ParameterBinding::removeAttachment (ParameterAttachment& attachment)
+{
+    attachments.removeFirstMatchingValue (&attachment);
+}
+
+bool ParameterBinding::isHostParameter (const Parameter& descriptor) const
+{
+    return parameters != nullptr && parameters->getAutomatableParameter (descriptor) != nullptr;
+}

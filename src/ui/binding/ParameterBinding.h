@@ -1,0 +1,155 @@
+#pragma once
+
+#include "engine/AirAbsorptionParameters.h"
+#include "framework/AsyncParameterListener.h"
+#include "framework/PluginInstanceSelection.h"
+#include "framework/PluginParameters.h"
+#include "ui/binding/UserInterfaceGroupManager.h"
+
+#include <functional>
+#include <initializer_list>
+
+class EditorContext;
+class ParameterAttachment;
+
+/** The one way editor panels reach parameters. A binding watches the named parameters of one target
+    set, moves to the target's new set when the selection, the shown group or an instance's group
+    changes, and refreshes the panel once at once, after every move and whenever a poll found a change.
+    A refresh sets controls without notification; a write attempted while it runs is dropped, so that
+    a refresh never writes a parameter back.
+
+    Writes go the way the host expects them: the five host parameters through the host, inside a
+    change gesture (the control's own while it drags, else one for the single write); every other value
+    with notification, marking the host's project as changed: an instance's through its own host, a
+    group's through the editor's own instance. Message thread. */
+class ParameterBinding : private AsyncParameterListener,
+                         private PluginInstanceSelection::Listener,
+                         private UserInterfaceGroupManager::SelectedGroupListener,
+                         private juce::AsyncUpdater
+{
+public:
+    /** The set a binding edits. */
+    struct Target
+    {
+        enum class Kind
+        {
+            selectedInstance,
+            selectedGroup,
+            instance,
+            groupOfInstance,
+            group
+        };
+
+        static Target selectedInstance() { return {Kind::selectedInstance, nullptr, 0}; }
+        static Target selectedGroup() { return {Kind::selectedGroup, nullptr, 0}; }
+        /** One instance for the binding's life (a list row, the module strip). */
+        static Target instance (PluginInstance& fixed) { return {Kind::instance, &fixed, 0}; }
+        /** The group one instance is in, followed when the instance changes group. */
+        static Target groupOf (PluginInstance& fixed) { return {Kind::groupOfInstance, &fixed, 0}; }
+        /** One group, 1 to 8, for the binding's life (where the editor keeps its window size). */
+        static Target group (int number) { return {Kind::group, nullptr, number}; }
+
+        Kind kind;
+        PluginInstance* fixedInstance;
+        int groupNumber;
+    };
+
+    ParameterBinding (EditorContext& context, Target target, std::initializer_list<const Parameter*> watched,
+                      std::function<void()> refresh = {});
+    ~ParameterBinding() override;
+
+    /** The set the panel edits now; null only while the target has none. */
+    PluginParameters* getParameters() const noexcept { return parameters; }
+
+    template <typename T>
+    T getValue (const Parameter& descriptor) const
+    {
+        return parameters != nullptr ? parameters->getValue<T> (descriptor) : T{};
+    }
+
+    /** A user's edit, a gesture of its own for a host parameter unless a drag of it is open. */
+    void setValue (const Parameter& descriptor, const juce::var& value);
+
+    /** Brackets a drag of a host parameter (a slider's drag start and end); does nothing for others. */
+    void beginGesture (const Parameter& descriptor);
+    void endGesture (const Parameter& descriptor);
+
+    /** An edit of some fields of a block value (a source array, a microphone array, the module
+        switches): reads the stored block afresh, so that fields another control, the stage or a preset
+        wrote since the last refresh stay as stored, lets the change edit it and writes it. A stored
+        value that is no such block leaves `shown` in place. Returns the block as written. */
+    template <typename Block, typename Change>
+    Block update (const Parameter& descriptor, const Block& shown, Change&& change)
+    {
+        Block block (shown);
+        if (parameters == nullptr || refreshing)
+            return block;
+        readBlock (block, parameters->getValue<juce::var> (descriptor));
+        change (block);
+        setValue (descriptor, block.toVar());
+        return block;
+    }
+
+    /** Stores view state the editor keeps for the user but the user did not edit (a layout's size or
+        view position, a stale view dropped): with notification, without a host gesture or a "project
+        changed" mark. */
+    void storeViewState (const Parameter& descriptor, const juce::var& value);
+
+    /** Queues an edit for the message loop (a control that moves many times before the loop runs gives
+        one write). The edit is made only while the binding is still on the set it was queued for: a
+        move to another set drops it. */
+    void post (std::function<void()> edit);
+
+    /** Makes the queued edit now (the message loop does it otherwise). */
+    void deliverPostedEdit();
+    bool hasPostedEdit() const noexcept { return postedEdit != nullptr; }
+
+    /** Called before the binding leaves a set for another, while getParameters() is still the old one. */
+    std::function<void()> onLeavingSet;
+
+    /** Reads the values again and refreshes the panel. */
+    void refreshNow();
+
+    bool isRefreshing() const noexcept { return refreshing; }
+    EditorContext& getContext() const noexcept { return context; }
+
+private:
+    friend class ParameterAttachment;
+
+    template <typename Block>
+    static void readBlock (Block& block, const juce::var& stored)
+    {
+        block.loadFromVar (stored);
+    }
+    static void readBlock (AirAbsorptionParameters& block, const juce::var& stored)
+    {
+        block = AirAbsorptionParameters::fromVar (stored);
+    }
+
+    void handleParameterChange() override;
+    void selectionChanged() override;
+    void selectedGroupChanged() override;
+    void handleAsyncUpdate() override;
+
+    void addAttachment (ParameterAttachment& attachment, const Parameter& descriptor);
+    void removeAttachment (ParameterAttachment& attachment);
+
+    PluginParameters* currentTargetSet() const;
+    void moveToCurrentTarget();
+    void refresh();
+    bool isHostParameter (const Parameter& descriptor) const;
+
+    EditorContext& context;
+    const Target target;
+    std::function<void()> refreshCallback;
+    PluginParameters* parameters = nullptr;
+    // The fixed instance's set, watched for its group when the target is that instance's group.
+    PluginParameters* groupSource = nullptr;
+    juce::Array<const Parameter*> openGestures;
+    juce::Array<ParameterAttachment*> attachments;
+    std::function<void()> postedEdit;
+    PluginParameters* postedFor = nullptr;
+    bool refreshing = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterBinding)
+};
