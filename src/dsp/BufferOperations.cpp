@@ -23,6 +23,13 @@ addScaledSamples (float* dest, const float* source, float gain, int numSamples) 
 }
 
 LUMARIS_WIDE_REGISTER_CLONES
+void scaleSamples (float* samples, float gain, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] *= gain;
+}
+
+LUMARIS_WIDE_REGISTER_CLONES
 void addSamples (float* dest, const float* source, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
@@ -70,7 +77,7 @@ void applyGain (float* samples, SmoothValue& gain, int numSamples)
     if (g == 0.0f)
         juce::FloatVectorOperations::clear (samples, numSamples);
     else
-        juce::FloatVectorOperations::multiply (samples, g, numSamples);
+        scaleSamples (samples, g, numSamples);
 }
 
 void applyDelay (float* out, const float* in, DelayBuffer& ring, SmoothValue& delay, int numSamples)

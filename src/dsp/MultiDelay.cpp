@@ -145,15 +145,15 @@ namespace
 using Lanes = float __attribute__ ((vector_size (32)));
 #endif
 
-LUMARIS_WIDE_REGISTER_CLONES
-void addTaps (const float* const* reads, const float* gains, int numTaps, float* dest,
-              int numSamples) noexcept
-{
-    // A short run of the output is summed over all taps in registers before it is stored: the taps'
-    // reads are independent, so their cache misses overlap, and the output is loaded and stored once.
-    int done = 0;
 #if defined(__GNUC__)
-    constexpr int lanesPerRun = 4, run = lanesPerRun * 8;
+// One pass of runs of lanesPerRun x 8 samples from done on; returns where it stopped. Inlined, so that it
+// is built for the caller's registers.
+template <int lanesPerRun>
+__attribute__ ((always_inline)) inline int addTapRuns (const float* const* reads, const float* gains,
+                                                       int numTaps, float* dest, int done,
+                                                       int numSamples) noexcept
+{
+    constexpr int run = lanesPerRun * 8;
     for (; done + run <= numSamples; done += run)
     {
         Lanes sum[lanesPerRun] = {};
@@ -176,6 +176,22 @@ void addTaps (const float* const* reads, const float* gains, int numTaps, float*
             __builtin_memcpy (dest + done + 8 * k, &out, sizeof (out));
         }
     }
+    return done;
+}
+#endif
+
+LUMARIS_WIDE_REGISTER_CLONES
+void addTaps (const float* const* reads, const float* gains, int numTaps, float* dest,
+              int numSamples) noexcept
+{
+    // A short run of the output is summed over all taps in registers before it is stored: the taps'
+    // reads are independent, so their cache misses overlap, and the output is loaded and stored once.
+    // Runs of 64 samples fetch each tap's pointer and gain half as often as runs of 32; every sample
+    // still sums its taps in the same order.
+    int done = 0;
+#if defined(__GNUC__)
+    done = addTapRuns<8> (reads, gains, numTaps, dest, done, numSamples);
+    done = addTapRuns<4> (reads, gains, numTaps, dest, done, numSamples);
 #endif
 
     for (; done < numSamples; ++done)

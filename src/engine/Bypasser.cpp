@@ -49,13 +49,18 @@ void Bypasser::inputSignal (juce::AudioBuffer<float>& buffer, int numSamples)
     if (numSamples < 1 || dryRing.getNumSamples() == 0 || buffer.getNumChannels() < 2)
         return;
 
+    // At rest only the block's last `latency` samples can ever be read (by a fade that starts later), so
+    // the rest is not copied: nothing at all without latency.
     const int length = dryRing.getNumSamples();
-    const int first = juce::jmin (numSamples, length - writePosition);
-    for (int ch = 0; ch < 2; ++ch)
+    const int skipped = state == activeAtRest ? juce::jmax (0, numSamples - latency) : 0;
+    const int start = (writePosition + skipped) % length;
+    const int count = numSamples - skipped;
+    const int first = juce::jmin (count, length - start);
+    for (int ch = 0; ch < 2 && count > 0; ++ch)
     {
-        dryRing.copyFrom (ch, writePosition, buffer, ch, 0, first);
-        if (first < numSamples)
-            dryRing.copyFrom (ch, 0, buffer, ch, first, numSamples - first);
+        dryRing.copyFrom (ch, start, buffer, ch, skipped, first);
+        if (first < count)
+            dryRing.copyFrom (ch, 0, buffer, ch, skipped + first, count - first);
     }
     writePosition += numSamples;
     if (writePosition >= length)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 struct BlockCase
@@ -116,6 +118,26 @@ TEST (BufferOperations, SteadyGainsOfOneAndZeroAndARampedGain)
     gain.setTarget (0.0f);
     BufferOperations::applyGain (none, gain, 3);
     EXPECT_EQ (gain.samplesLeft, 1);
+}
+
+TEST (BufferOperations, ASteadyGainScalesEverySampleOnceWhateverTheLength)
+{
+    // Lengths around the widths of the vector loops, so that a missed or doubled tail shows.
+    for (int length : {1, 3, 4, 7, 8, 15, 16, 17, 31, 33, 64, 67, 128})
+    {
+        SCOPED_TRACE (length);
+        std::vector<float> samples ((size_t) length + 1);
+        for (int i = 0; i <= length; ++i)
+            samples[(size_t) i] = 0.37f * (float) (i + 1) - 3.0f;
+        const float beyond = samples[(size_t) length];
+
+        SmoothValue gain{};
+        gain.target = 0.3f;
+        BufferOperations::applyGain (samples.data(), gain, length);
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (samples[(size_t) i], (0.37f * (float) (i + 1) - 3.0f) * 0.3f) << i;
+        EXPECT_EQ (samples[(size_t) length], beyond);
+    }
 }
 
 TEST (DelayLine, SizesRingAndRampsFromItsTimes)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 struct CountingListener : CrossFadeSwitch::Listener
@@ -133,6 +135,71 @@ TEST (Bypasser, SwitchingCrossFadesLinearlyOverAFifthOfASecondWithDryAndWetAlign
             }
             EXPECT_EQ (fadeFrames, c.expectedLength);
             EXPECT_EQ (bypasser.getState(), toBypassed ? Bypasser::bypassedAtRest : Bypasser::activeAtRest);
+        }
+    }
+}
+
+TEST (Bypasser, AFadeFromRestFindsTheDryCopyWhateverTheBlockLengthsBefore)
+{
+    // A fade reads the input of the latency before its first block from the dry copy. The same signal in
+    // blocks of one sample, which leave no gap in that copy, must give the same floats as in blocks of
+    // mixed lengths, before, during and after a fade that starts at different points.
+    struct Case
+    {
+        int latency, configuredBlockSize;
+        std::vector<int> blocks; // repeated
+    };
+    const Case cases[] = {{192, 512, {512, 37, 1, 300, 64}},
+                          {192, 128, {128, 100, 7}},
+                          {0, 512, {512, 37, 1, 300, 64}},
+                          {0, 64, {64, 63, 1}}};
+    auto input = [] (int t) { return 1.0f + (float) ((t * 7919) % 1000); };
+
+    for (const auto& c : cases)
+    {
+        for (int switchAfterBlocks : {3, 4, 8})
+        {
+            SCOPED_TRACE (testing::Message()
+                          << "latency " << c.latency << ", max block " << c.configuredBlockSize
+                          << ", switch after " << switchAfterBlocks << " blocks");
+            Bypasser blocked (c.latency), reference (c.latency);
+            prepare (blocked, 48000, c.configuredBlockSize, false);
+            prepare (reference, 48000, c.configuredBlockSize, false);
+
+            // The wrapped stretch writes silence, so the output is the dry copy under its gain alone.
+            juce::AudioBuffer<float> block (2, c.configuredBlockSize), one (2, 1);
+            const int total = 12000;
+            for (int start = 0, k = 0; start < total; ++k)
+            {
+                if (k == switchAfterBlocks)
+                {
+                    blocked.setBypassed (true);
+                    reference.setBypassed (true);
+                }
+                const int n = juce::jmin (c.blocks[(size_t) k % c.blocks.size()], total - start);
+                for (int i = 0; i < n; ++i)
+                {
+                    block.setSample (0, i, input (start + i));
+                    block.setSample (1, i, -0.5f * input (start + i));
+                }
+                blocked.inputSignal (block, n);
+                block.clear();
+                blocked.outputSignal (block, n);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    one.setSample (0, 0, input (start + i));
+                    one.setSample (1, 0, -0.5f * input (start + i));
+                    reference.inputSignal (one, 1);
+                    one.clear();
+                    reference.outputSignal (one, 1);
+                    for (int ch = 0; ch < 2; ++ch)
+                        ASSERT_EQ (block.getSample (ch, i), one.getSample (ch, 0))
+                            << "channel " << ch << " at sample " << start + i;
+                }
+                start += n;
+            }
+            EXPECT_EQ (blocked.getState(), Bypasser::bypassedAtRest);
         }
     }
 }
