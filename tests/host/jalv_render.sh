@@ -61,9 +61,15 @@ for out, dry in ((0, 2), (1, 3)):
     span = range(onset, min(onset + 12000, n - 2000))
     best = max(range(0, 1000), key=lambda lag: sum(ch[out][i + lag] * ch[dry][i] for i in span[::4]))
     rms = lambda xs: math.sqrt(sum(x * x for x in xs) / len(xs))
-    seg_dry = [ch[dry][i] for i in span]
-    seg_out = [ch[out][i + best] for i in span]
-    gain_db = 20 * math.log10(max(rms(seg_out), 1e-12) / rms(seg_dry))
+    # The median of short windows: a period the loaded machine's JACK server dropped spoils one window,
+    # not the whole measure.
+    gains = []
+    for start in range(span.start, span.stop - 1000, 1000):
+        window = range(start, start + 1000)
+        seg_dry = [ch[dry][i] for i in window]
+        seg_out = [ch[out][i + best] for i in window]
+        gains.append(20 * math.log10(max(rms(seg_out), 1e-12) / max(rms(seg_dry), 1e-12)))
+    gain_db = sorted(gains)[len(gains) // 2]
     good = best == expected_delay and abs(gain_db - expected_db) < 0.1
     ok &= good
     print("%s: jalv output %d lags the input by %d samples (expected %d), gain %+.3f dB (expected %+.1f)"
