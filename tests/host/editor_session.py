@@ -925,18 +925,22 @@ class Standalone:
 
     def close_editor(self, session):
         # The window's own close button, at the right end of its title bar; a click that comes while
-        # the window is busy may be lost, so it is repeated now and then.
-        geometry = self.geometry()
+        # the window is busy may be lost, so it is repeated now and then. Its place is read at each
+        # try: a busy window manager may report no size for a moment.
         last_click = 0.0
+        geometry = None
 
         def closed():
-            nonlocal last_click
+            nonlocal last_click, geometry
             if self.process.poll() is not None:
                 return True
             if time.monotonic() - last_click > 2.0:
-                xdotool("mousemove", "--sync", geometry[0] + geometry[2] - 18, geometry[1] + 13)
-                xdotool("click", 1)
-                last_click = time.monotonic()
+                g = self.geometry()
+                if g[2] > 0 and g[3] > 0:
+                    geometry = g
+                    xdotool("mousemove", "--sync", g[0] + g[2] - 18, g[1] + 13)
+                    xdotool("click", 1)
+                    last_click = time.monotonic()
             return False
         if not wait_for(closed, START_LIMIT):
             raise StepFailed("the Standalone did not close with its close button at %s" % (geometry,))

@@ -16,8 +16,6 @@ public:
     /** Shows the stored value without notification. */
     virtual void refresh() = 0;
 
-    const Parameter& getDescriptor() const noexcept { return descriptor; }
-
 protected:
     ParameterBinding& binding;
     const Parameter& descriptor;

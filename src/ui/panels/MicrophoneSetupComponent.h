@@ -33,7 +33,6 @@ public:
 
     MicrophoneChooser& getChooser() noexcept { return chooser; }
     PositionControls& getPositionControls() noexcept { return positionControls; }
-    const StageDimensions& getStageDimensions() const noexcept { return stageDimensions; }
     ParameterBinding& getBinding() noexcept { return binding; }
 
 private:

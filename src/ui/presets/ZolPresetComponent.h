@@ -34,8 +34,6 @@ public:
     void setFile (const juce::File& file);
 
     Shown getShown() const noexcept { return shown; }
-    juce::File getShownFile() const { return shownFile; }
-    const Preset& getPreset() const noexcept { return preset; }
     /** The line the pane shows in place of the texts when the file is not a preset; empty otherwise. */
     juce::String getNotice() const;
 

@@ -63,7 +63,6 @@ public:
     juce::DirectoryContentsList& getList (int number) noexcept;
     ZolPresetComponent& getDetails() noexcept { return details; }
     juce::Button& getCloseButton() noexcept { return closeButton; }
-    const juce::File& getPresetFolder() const noexcept { return presetFolder; }
     bool isListing() const;
 
 private:

@@ -39,7 +39,6 @@ public:
     /** Turns of a direction: 0 facing the front of the stage, -0.25 facing right, 0.5 facing back. */
     static double turnsOf (const Vector3d& direction);
 
-    const SoundSourceArray& getSources() const noexcept { return sources; }
     const StageDimensions& getStage() const noexcept { return stage; }
     int getGroupNumber() const noexcept { return groupNumber; }
 

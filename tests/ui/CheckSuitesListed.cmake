@@ -1,0 +1,46 @@
+# Fails unless ENTRIES (folder.Suite, as tests/ui/CMakeLists.txt lists them) name every test suite of
+# BINARY exactly once and nothing else.
+# Usage: cmake -DBINARY=<editor test binary> "-DENTRIES=<folder.Suite;...>" -P CheckSuitesListed.cmake
+cmake_minimum_required(VERSION 3.22)
+
+execute_process(COMMAND ${BINARY} --gtest_list_tests OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${BINARY} --gtest_list_tests failed (${status})")
+endif()
+
+# A suite is a line of its own without indentation: "Suite." or "Prefix/Suite." (a note above has spaces).
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
+        list(APPEND suites ${CMAKE_MATCH_1})
+    endif()
+endforeach()
+if(NOT suites)
+    message(FATAL_ERROR "no test suite found in the output of ${BINARY} --gtest_list_tests")
+endif()
+
+set(listed)
+set(problems)
+foreach(entry IN LISTS ENTRIES)
+    string(REGEX REPLACE "^.*\\." "" suite ${entry})
+    if(suite IN_LIST listed)
+        list(APPEND problems "listed twice: ${suite}")
+    endif()
+    list(APPEND listed ${suite})
+    if(NOT suite IN_LIST suites)
+        list(APPEND problems "listed but not in the binary: ${entry}")
+    endif()
+endforeach()
+foreach(suite IN LISTS suites)
+    if(NOT suite IN_LIST listed)
+        list(APPEND problems "not listed in tests/ui/CMakeLists.txt: ${suite}")
+    endif()
+endforeach()
+
+list(LENGTH suites count)
+if(problems)
+    list(JOIN problems "\n" text)
+    message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "each of the ${count} editor test suites has one CTest entry")
