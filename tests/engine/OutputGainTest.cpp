@@ -1,3 +1,4 @@
+#include "VarText.h"
 #include "engine/OutputGain.h"
 #include "parameters/ZolPluginParameters.h"
 
@@ -155,7 +156,7 @@ TEST_F (OutputGainTest, DamagedGroupLevelIsReadFiniteWithinItsRange)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.stored.toString());
+        SCOPED_TRACE (varText (c.stored));
         FakeEnvironment env;
         Instance instance (env);
         env.groups[0]->setValue (ZOL::Global::OutputGain, c.stored, juce::sendNotification);

@@ -1,3 +1,4 @@
+#include "VarText.h"
 #include "framework/AutomatableParameter.h"
 #include "framework/CallbackListener.h"
 #include "framework/PluginParameters.h"
@@ -175,7 +176,7 @@ TEST_F (AutomatableParameterTest, StoredValuesReachTheHostNormalisedAndClamped)
     const auto& d = ZOL::RoomSimulator::DirectSignalLevel;
     for (const auto& c : levelCases)
     {
-        SCOPED_TRACE (c.stored.toString());
+        SCOPED_TRACE (varText (c.stored));
         set().setValue (d, c.stored, juce::sendNotification);
         EXPECT_NEAR (param (d).getValue(), c.expected, 1.0e-5);
         EXPECT_NEAR (param (d).getValue(), normalisedOf (levelRange, c.plainKept), 1.0e-6);

@@ -1,3 +1,4 @@
+#include "VarText.h"
 #include "framework/FiniteParameterValue.h"
 #include "parameters/ZolPluginParameters.h"
 
@@ -42,7 +43,7 @@ TEST (FiniteParameterValue, DamagedPlainNumbersReadFiniteWithinTheirRange)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.descriptor->name + " " + c.stored.toString());
+        SCOPED_TRACE (c.descriptor->name + " " + varText (c.stored));
         set.setValue (*c.descriptor, c.stored, juce::sendNotification);
         EXPECT_EQ (readFiniteInRange (set, *c.descriptor), c.expected);
         const auto kept = set.getValue<juce::var> (*c.descriptor);
