@@ -47,7 +47,7 @@ TEST (FiniteParameterValue, DamagedPlainNumbersReadFiniteWithinTheirRange)
         set.setValue (*c.descriptor, c.stored, juce::sendNotification);
         EXPECT_EQ (readFiniteInRange (set, *c.descriptor), c.expected);
         const auto kept = set.getValue<juce::var> (*c.descriptor);
-        EXPECT_TRUE (kept.hasSameTypeAs (c.stored) && kept.toString() == c.stored.toString())
+        EXPECT_TRUE (kept.hasSameTypeAs (c.stored) && varText (kept) == varText (c.stored))
             << "the stored value itself is kept as it was";
     }
 
