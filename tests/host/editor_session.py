@@ -917,7 +917,8 @@ class Standalone:
         def window():
             if self.process.poll() is not None:
                 raise StepFailed("the Standalone exited with %s" % self.process.returncode)
-            found = run(["xdotool", "search", "--name", "^Lumaris 2$"]).stdout.split()
+            # Shown: JUCE may hold another, unmapped window of the same name.
+            found = run(["xdotool", "search", "--onlyvisible", "--name", "^Lumaris 2$"]).stdout.split()
             return found[0] if found else None
         self.window = wait_for(window, START_LIMIT)
         if self.window is None:
@@ -952,8 +953,9 @@ class Standalone:
         return (int(g.get("X", 0)), int(g.get("Y", 0)), int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0)))
 
     def window_takes_screen(self):
-        g = self.geometry()
-        return g[2] >= 1900 and g[3] >= 1150
+        # A busy window manager may report no size for a moment.
+        g = wait_for(lambda: (lambda g: g if g[2] > 0 and g[3] > 0 else None)(self.geometry()), START_LIMIT)
+        return g is not None and g[2] >= 1900 and g[3] >= 1150
 
     def describe(self):
         return "Standalone window %s at %s" % (self.window, self.window and self.geometry())
