@@ -106,6 +106,13 @@ def wait_for(condition, limit=STEP_LIMIT, pause=0.1):
         time.sleep(pause)
 
 
+def window_geometry(window):
+    """An X window's (x, y, width, height); zeros when xdotool cannot tell."""
+    shell = run(["xdotool", "getwindowgeometry", "--shell", window]).stdout
+    g = dict(line.split("=") for line in shell.split() if "=" in line)
+    return (int(g.get("X", 0)), int(g.get("Y", 0)), int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0)))
+
+
 def fourcc(code):
     return (ord(code[0]) << 24) | (ord(code[1]) << 16) | (ord(code[2]) << 8) | ord(code[3])
 
@@ -626,9 +633,7 @@ def open_save_dialog(s):
     dialog = dialog[-1]
 
     def geometry():
-        shell = run(["xdotool", "getwindowgeometry", "--shell", dialog]).stdout
-        g = dict(line.split("=") for line in shell.split() if "=" in line)
-        return (int(g.get("X", 0)), int(g.get("Y", 0)), int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0)))
+        return window_geometry(dialog)
     # The window manager may give it another size after it shows: read it once it holds still.
     last = [None]
 
@@ -936,8 +941,8 @@ class Standalone:
             if self.process.poll() is not None:
                 return True
             if time.monotonic() - last_click > 2.0:
-                g = self.geometry()
-                if g[2] > 0 and g[3] > 0:
+                g = self.sized_geometry()
+                if g:
                     geometry = g
                     xdotool("mousemove", "--sync", g[0] + g[2] - 18, g[1] + 13)
                     xdotool("click", 1)
@@ -948,13 +953,15 @@ class Standalone:
         session.editor = None
 
     def geometry(self):
-        shell = run(["xdotool", "getwindowgeometry", "--shell", self.window]).stdout
-        g = dict(line.split("=") for line in shell.split() if "=" in line)
-        return (int(g.get("X", 0)), int(g.get("Y", 0)), int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0)))
+        return window_geometry(self.window)
+
+    def sized_geometry(self):
+        """The window's place, or None while a busy window manager reports it at no size."""
+        g = self.geometry()
+        return g if g[2] > 0 and g[3] > 0 else None
 
     def window_takes_screen(self):
-        # A busy window manager may report no size for a moment.
-        g = wait_for(lambda: (lambda g: g if g[2] > 0 and g[3] > 0 else None)(self.geometry()), START_LIMIT)
+        g = wait_for(self.sized_geometry, START_LIMIT)
         return g is not None and g[2] >= 1900 and g[3] >= 1150
 
     def describe(self):
@@ -1133,9 +1140,7 @@ class Jalv:
             raise StepFailed("no jalv window titled \"Lumaris 2\"")
 
     def geometry(self, window):
-        shell = run(["xdotool", "getwindowgeometry", "--shell", window]).stdout
-        g = dict(line.split("=") for line in shell.split() if "=" in line)
-        return (int(g.get("X", 0)), int(g.get("Y", 0)), int(g.get("WIDTH", 0)), int(g.get("HEIGHT", 0)))
+        return window_geometry(window)
 
     def save(self, session, name):
         """File > Save, the folder's path typed into the dialog; returns the state file jalv wrote."""
