@@ -56,8 +56,9 @@ static void runHostBlockChecks (Host& host, const juce::PluginDescription& descr
             const auto match = compareDelayed (input, channel, output, channel, latency, gain);
             check (gain > 0.5f && match.maxError < 1.0e-4f,
                    what + ", channel " + juce::String (channel) + ": processed, the input delayed by "
-                       + juce::String (latency) + " samples (gain " + juce::String (gain, 4) + ", largest error "
-                       + juce::String (match.maxError, 6) + " at " + juce::String (match.worstIndex) + ")");
+                       + juce::String (latency) + " samples (gain " + juce::String (gain, 4)
+                       + ", largest error " + juce::String (match.maxError, 6) + " at "
+                       + juce::String (match.worstIndex) + ")");
         }
         instance->releaseResources();
         instance.reset();

@@ -43,8 +43,8 @@ struct Restored
     bool withinLimits() const { return seconds < wallLimitSeconds && growthBytes < memoryLimitBytes; }
     juce::String figures() const
     {
-        return juce::String (seconds * 1000.0, 1) + " ms, +" + juce::String ((double) growthBytes / (1 << 20), 1)
-               + " MB";
+        return juce::String (seconds * 1000.0, 1) + " ms, +"
+               + juce::String ((double) growthBytes / (1 << 20), 1) + " MB";
     }
 };
 
@@ -76,7 +76,8 @@ Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
 juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
 {
     ComponentStateStream stream;
-    if (auto* component = componentOf (instance); component == nullptr || component->getState (&stream) != Steinberg::kResultOk)
+    if (auto* component = componentOf (instance);
+        component == nullptr || component->getState (&stream) != Steinberg::kResultOk)
         return {};
     return stream.getBytes();
 }
@@ -135,7 +136,7 @@ juce::MemoryBlock deepTree (int levels)
     for (int level = 0; level < levels; ++level)
     {
         out.writeString (level == 0 ? privateDataWord : "t");
-        out.writeCompressedInt (0);                        // properties
+        out.writeCompressedInt (0);                          // properties
         out.writeCompressedInt (level + 1 < levels ? 1 : 0); // children
     }
     return out.getMemoryBlock();
@@ -183,7 +184,8 @@ std::vector<ContainerCase> containerCases()
     const auto exact = [] (const juce::MemoryBlock& data) { return (juce::uint64) data.getSize(); };
     std::vector<ContainerCase> cases;
     cases.push_back ({"intact trailer, bypass on", intact, exact (intact), true});
-    cases.push_back ({"trailer size 2^63-1", intact, (juce::uint64) std::numeric_limits<juce::int64>::max(), false});
+    cases.push_back (
+        {"trailer size 2^63-1", intact, (juce::uint64) std::numeric_limits<juce::int64>::max(), false});
     // size + the word and the size field wrap round to 15: the wrapper took the private data from 15 bytes
     // before the end, 2^64-8 bytes long.
     cases.push_back ({"trailer size that wraps (2^64-8)", intact, ~(juce::uint64) 7, false});
@@ -239,13 +241,15 @@ void runVst3ContainerChecks (Host& host, const juce::PluginDescription& descript
         Steinberg::tresult result = Steinberg::kResultFalse;
         const auto restored = measure ([&] { result = componentOf (*instance)->setState (&stream); });
         const auto after = splitTrailer (componentState (*instance));
-        const bool bypassOn = after.found && (bool) juce::ValueTree::readFromData (after.privateData.getData(),
-                                                                                  after.privateData.getSize())
-                                                          .getProperty ("Bypass", false);
+        const bool bypassOn =
+            after.found
+            && (bool) juce::ValueTree::readFromData (after.privateData.getData(), after.privateData.getSize())
+                   .getProperty ("Bypass", false);
         check (result == Steinberg::kResultTrue && restored.withinLimits(),
                what + ": restored within " + juce::String (wallLimitSeconds, 0) + " s and 1 GB ("
                    + restored.figures() + ")");
-        check (after.found && after.own == savedOwn, what + ": the plug-in's own values come back byte for byte");
+        check (after.found && after.own == savedOwn,
+               what + ": the plug-in's own values come back byte for byte");
         check (bypassOn == c.bypassKept, what + ": bypass " + (c.bypassKept ? "on, as saved" : "off"));
         instance->releaseResources();
     }
