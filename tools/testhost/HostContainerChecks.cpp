@@ -142,7 +142,8 @@ juce::MemoryBlock deepTree (int levels)
     return out.getMemoryBlock();
 }
 
-/** A tree whose stored property or child count is `count`, with nothing after it. */
+/** A tree that stores numProperties properties (with none, numChildren children) and holds nothing after
+    its counts. */
 juce::MemoryBlock treeCounting (int numProperties, int numChildren)
 {
     juce::MemoryOutputStream out;
