@@ -273,7 +273,8 @@ Stretch machineRow (double loadMs, int calls, int numCalls, int blockSize)
             {
                 const double wall0 = clockMs (CLOCK_MONOTONIC), cpu0 = clockMs (CLOCK_THREAD_CPUTIME_ID);
                 sweep (sweeps);
-                cycle.worstCallCpuMs = std::max (cycle.worstCallCpuMs, clockMs (CLOCK_THREAD_CPUTIME_ID) - cpu0);
+                cycle.worstCallCpuMs =
+                    std::max (cycle.worstCallCpuMs, clockMs (CLOCK_THREAD_CPUTIME_ID) - cpu0);
                 cycle.worstCallWallMs = std::max (cycle.worstCallWallMs, clockMs (CLOCK_MONOTONIC) - wall0);
             }
         },
@@ -362,11 +363,12 @@ int run (const Arguments& a)
     const auto second = audio.between (secondStart, secondStart + window);
     const auto machine = machineRow (steady.meanCpuMs / a.numInstances, a.numInstances, window, a.blockSize);
 
-    std::printf ("\nThe first editor of the process: %d new instances (VST3), 48 kHz, blocks of %d (%.2f ms), "
-                 "%s\n",
-                 a.numInstances, a.blockSize, cycleMs,
-                 audio.isRealTime() == 1 ? "SCHED_FIFO audio thread"
-                                         : "audio thread WITHOUT real-time scheduling (not permitted)");
+    std::printf (
+        "\nThe first editor of the process: %d new instances (VST3), 48 kHz, blocks of %d (%.2f ms), "
+        "%s\n",
+        a.numInstances, a.blockSize, cycleMs,
+        audio.isRealTime() == 1 ? "SCHED_FIFO audio thread"
+                                : "audio thread WITHOUT real-time scheduling (not permitted)");
     std::printf ("%-36s %8s %9s %10s %6s %5s %7s %6s\n", "", "call cpu", "call wall", "cycle wall", "cycles",
                  "late", "faults", "/cycle");
     printRow ("steady, no editor", steady);
@@ -387,18 +389,22 @@ int run (const Arguments& a)
     std::printf ("target %-58s %s (%+.3f ms CPU time over the steady worst, %+.3f ms wall time; %ld page "
                  "faults against %ld steady%s)\n",
                  "worst render call from the first open <= steady + 0.5 ms",
-                 !judged ? "not judged  " : over <= targetMs ? "met   " : "MISSED", over,
-                 first.worst.worstCallWallMs - steady.worst.worstCallWallMs, first.faults, steady.faults,
+                 !judged            ? "not judged  "
+                 : over <= targetMs ? "met   "
+                                    : "MISSED",
+                 over, first.worst.worstCallWallMs - steady.worst.worstCallWallMs, first.faults,
+                 steady.faults,
                  judged ? ""
-                        : (juce::String ("; the machine's own worst call was ") + juce::String (machineNoise, 3)
-                           + " ms over its mean")
+                        : (juce::String ("; the machine's own worst call was ")
+                           + juce::String (machineNoise, 3) + " ms over its mean")
                               .toRawUTF8());
     // One line for tools/scripts/editor_bench.sh to gather.
-    std::printf ("first-open-row instances=%d block=%d fifo=%d steady=%.3f first=%.3f second=%.3f "
-                 "machine=%.3f steadyfaults=%ld firstfaults=%ld secondfaults=%ld firstlate=%d steadylate=%d\n",
-                 a.numInstances, a.blockSize, audio.isRealTime(), steady.worst.worstCallCpuMs,
-                 first.worst.worstCallCpuMs, second.worst.worstCallCpuMs, machineNoise, steady.faults,
-                 first.faults, second.faults, first.late, steady.late);
+    std::printf (
+        "first-open-row instances=%d block=%d fifo=%d steady=%.3f first=%.3f second=%.3f "
+        "machine=%.3f steadyfaults=%ld firstfaults=%ld secondfaults=%ld firstlate=%d steadylate=%d\n",
+        a.numInstances, a.blockSize, audio.isRealTime(), steady.worst.worstCallCpuMs,
+        first.worst.worstCallCpuMs, second.worst.worstCallCpuMs, machineNoise, steady.faults, first.faults,
+        second.faults, first.late, steady.late);
 
     for (auto& instance : instances)
         instance->releaseResources();
