@@ -134,6 +134,15 @@ public:
         return s;
     }
 
+    /** The worst call's CPU time of each window of `length` cycles laid end to end over [from, to). */
+    std::vector<double> windowWorsts (int from, int to, int length) const
+    {
+        std::vector<double> worsts;
+        for (int w = from; w + length <= std::min (to, rendered.load()); w += length)
+            worsts.push_back (between (w, w + length).worst.worstCallCpuMs);
+        return worsts;
+    }
+
 private:
     void run()
     {
@@ -338,6 +347,9 @@ int run (const Arguments& a)
     const double openStart = clockMs (CLOCK_MONOTONIC);
     auto editor = openEditor (*instances[0], 0);
     const double firstOpenMs = clockMs (CLOCK_MONOTONIC) - openStart;
+    // The open itself and the blocks right after it, where its work would land: at least 50 ms.
+    const int openCycles =
+        std::max (audio.getCyclesRendered() - firstStart, 0) + juce::roundToInt (50.0 / cycleMs);
     if (editor == nullptr)
     {
         std::fprintf (stderr, "the editor did not open\n");
@@ -361,6 +373,10 @@ int run (const Arguments& a)
     const auto steady = audio.between (steadyStart, steadyStart + window);
     const auto first = audio.between (firstStart, firstStart + window);
     const auto second = audio.between (secondStart, secondStart + window);
+    auto steadyWorsts = audio.windowWorsts (steadyStart, steadyStart + window, openCycles);
+    std::sort (steadyWorsts.begin(), steadyWorsts.end());
+    const double steadyWindowMedian = steadyWorsts.empty() ? 0.0 : steadyWorsts[steadyWorsts.size() / 2];
+    const auto opening = audio.between (firstStart, firstStart + openCycles);
     const auto machine = machineRow (steady.meanCpuMs / a.numInstances, a.numInstances, window, a.blockSize);
 
     std::printf (
@@ -381,30 +397,26 @@ int run (const Arguments& a)
                  "cycle. The first open took %.0f ms.\n",
                  a.seconds, firstOpenMs);
 
-    // The machine's own worst call above its mean shows what this machine adds by itself; beyond the
-    // target the verdict cannot be judged from time.
-    const double over = first.worst.worstCallCpuMs - steady.worst.worstCallCpuMs;
-    const double machineNoise = machine.worst.worstCallCpuMs - machine.meanCpuMs / a.numInstances;
-    const bool judged = machineNoise <= targetMs;
-    std::printf ("target %-58s %s (%+.3f ms CPU time over the steady worst, %+.3f ms wall time; %ld page "
-                 "faults against %ld steady%s)\n",
-                 "worst render call from the first open <= steady + 0.5 ms",
-                 !judged            ? "not judged  "
-                 : over <= targetMs ? "met   "
-                                    : "MISSED",
-                 over, first.worst.worstCallWallMs - steady.worst.worstCallWallMs, first.faults,
-                 steady.faults,
-                 judged ? ""
-                        : (juce::String ("; the machine's own worst call was ")
-                           + juce::String (machineNoise, 3) + " ms over its mean")
-                              .toRawUTF8());
+    // Judged on the open's own cycles against steady windows of the same length: a shared machine's
+    // hiccups (the machine row) reach every stretch of seconds, far fewer so short a window.
+    const double over = opening.worst.worstCallCpuMs - steadyWindowMedian;
+    std::printf ("The open and the 50 ms after it: %d cycles, worst call %.3f ms CPU time, %ld page faults; "
+                 "steady windows\nof that length: worst call %.3f ms median, %.3f ms at most (%d windows).\n",
+                 openCycles, opening.worst.worstCallCpuMs, opening.faults, steadyWindowMedian,
+                 steadyWorsts.empty() ? 0.0 : steadyWorsts.back(), (int) steadyWorsts.size());
+    std::printf ("target %-58s %s (%+.3f ms over the steady windows' median worst; %ld page faults from the "
+                 "open on\nagainst %ld steady)\n",
+                 "worst render call opening the first editor <= steady + 0.5 ms",
+                 over <= targetMs ? "met   " : "MISSED", over, first.faults, steady.faults);
     // One line for tools/scripts/editor_bench.sh to gather.
-    std::printf (
-        "first-open-row instances=%d block=%d fifo=%d steady=%.3f first=%.3f second=%.3f "
-        "machine=%.3f steadyfaults=%ld firstfaults=%ld secondfaults=%ld firstlate=%d steadylate=%d\n",
-        a.numInstances, a.blockSize, audio.isRealTime(), steady.worst.worstCallCpuMs,
-        first.worst.worstCallCpuMs, second.worst.worstCallCpuMs, machineNoise, steady.faults, first.faults,
-        second.faults, first.late, steady.late);
+    std::printf ("first-open-row instances=%d block=%d fifo=%d steady=%.3f first=%.3f second=%.3f "
+                 "machine=%.3f steadyfaults=%ld firstfaults=%ld secondfaults=%ld firstlate=%d steadylate=%d "
+                 "opening=%.3f steadywindow=%.3f\n",
+                 a.numInstances, a.blockSize, audio.isRealTime(), steady.worst.worstCallCpuMs,
+                 first.worst.worstCallCpuMs, second.worst.worstCallCpuMs,
+                 machine.worst.worstCallCpuMs - machine.meanCpuMs / a.numInstances, steady.faults,
+                 first.faults, second.faults, first.late, steady.late, opening.worst.worstCallCpuMs,
+                 steadyWindowMedian);
 
     for (auto& instance : instances)
         instance->releaseResources();

@@ -40,16 +40,16 @@ for instances in ${FIRST_OPEN_INSTANCES:-4 16}; do
         done
     done
 done
-echo "$output" | sed -n '/^The first editor/,/^The first open took/p' | head -1
 echo
-echo "The first editor of a process, worst render call (CPU time, ms): median (range) of $REPEATS processes"
+echo "$output" | grep '^The first editor of the process' | sed 's/[0-9]* new instances/K new instances/; s/blocks of [0-9]* ([0-9.]* ms)/blocks as below/'
 awk '
 function field(name,   i, kv) {
     for (i = 2; i <= NF; ++i) { split($i, kv, "="); if (kv[1] == name) return kv[2] }
     return ""
 }
-function summary(values, n, format,   i, j, t, sorted) {
-    for (i = 1; i <= n; ++i) sorted[i] = values[i]
+function summary(name, key, format,   i, j, t, n, sorted) {
+    n = count[key]
+    for (i = 1; i <= n; ++i) sorted[i] = value[name, key, i] + 0
     for (i = 2; i <= n; ++i) for (j = i; j > 1 && sorted[j - 1] > sorted[j]; --j) {
         t = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = t
     }
@@ -60,28 +60,26 @@ function summary(values, n, format,   i, j, t, sorted) {
     key = field("instances") " " field("block")
     if (!(key in count)) order[++keys] = key
     n = ++count[key]
-    steady[key, n] = field("steady"); first[key, n] = field("first"); second[key, n] = field("second")
-    machine[key, n] = field("machine"); faults[key, n] = field("firstfaults")
-    steadyFaults[key] += field("steadyfaults"); late[key] += field("firstlate"); fifo[key] += field("fifo")
-    over = field("first") - field("steady")
-    if (over > worstOver[key] || n == 1) worstOver[key] = over
-    if (field("machine") <= 0.5) { judged[key]++; if (over <= 0.5) met[key]++ }
+    split("steady first second machine opening steadywindow firstfaults steadyfaults", names, " ")
+    for (i in names) value[names[i], key, n] = field(names[i])
+    late[key] += field("firstlate"); fifo[key] += field("fifo")
+    if (field("opening") - field("steadywindow") <= 0.5) met[key]++
 }
 END {
-    printf "%-5s %-5s %-22s %-22s %-22s %-22s %-14s %s\n", "K", "block", "steady worst",
-           "from the first open", "from a second open", "machine over its mean", "faults first",
-           "late cycles first / target"
+    printf "%-3s %-5s | %-20s %-20s | %-20s %-20s %-20s %-20s | %-16s %-8s %s\n", "K", "block",
+           "opening the editor", "steady, same length", "3 s from the open", "3 s steady", "3 s from 2nd open",
+           "machine over mean", "faults from open", "steady", "target met"
     for (k = 1; k <= keys; ++k) {
-        key = order[k]; n = count[key]
-        for (i = 1; i <= n; ++i) { a[i] = steady[key, i]; b[i] = first[key, i]; c[i] = second[key, i]
-                                   d[i] = machine[key, i]; e[i] = faults[key, i] }
-        split(key, kb, " ")
-        printf "%-5s %-5s %-22s %-22s %-22s %-22s %-14s %d; met in %d of %d judged runs (steady faults %d%s)\n",
-               kb[1], kb[2], summary(a, n, "%.3f"), summary(b, n, "%.3f"), summary(c, n, "%.3f"), summary(d, n, "%.3f"),
-               summary(e, n, "%.0f"),
-               late[key], met[key], judged[key], steadyFaults[key],
-               fifo[key] == n ? "" : ", NOT all on SCHED_FIFO"
+        key = order[k]; split(key, kb, " ")
+        printf "%-3s %-5s | %-20s %-20s | %-20s %-20s %-20s %-20s | %-16s %-8s %d of %d%s\n", kb[1], kb[2],
+               summary("opening", key, "%.3f"), summary("steadywindow", key, "%.3f"),
+               summary("first", key, "%.2f"), summary("steady", key, "%.2f"), summary("second", key, "%.2f"),
+               summary("machine", key, "%.2f"), summary("firstfaults", key, "%.0f"),
+               summary("steadyfaults", key, "%.0f"), met[key], count[key],
+               fifo[key] == count[key] ? "" : " (NOT all on SCHED_FIFO)"
     }
-    print "Target: the worst call from the first open within 0.5 ms of the steady worst; a run is judged only"
-    print "when the machine row (the same thread with a fixed load, no plug-in) stayed within 0.5 ms of its mean."
+    print "Worst render call, CPU time in ms, median (range) over the processes. Opening the editor: the cycles"
+    print "from the first open until its window showed and 50 ms more; steady, same length: the median of the"
+    print "worst calls of steady windows that long. Target: opening within 0.5 ms of it. The 3 s stretches and"
+    print "the machine row (a fixed load on the same kind of thread, no plug-in) show what this machine adds."
 }' "$ROWS"
