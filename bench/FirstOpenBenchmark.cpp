@@ -1,11 +1,13 @@
 // What the first editor of a process costs the audio thread. K new instances of the built VST3 are
 // rendered block after block on a real-time thread, as a host plays them; then the first editor of the
-// process opens (the window drawn, and kept open), later a second one. Every render call's CPU and wall
-// time and the thread's minor page faults per cycle are kept. The worst call of the stretch that starts
-// with the first open is set against the worst of an equally long steady stretch before it, and against
-// a machine row: the same thread running a fixed load of the same mean, no plug-in, which shows what
-// the machine's own hiccups add. One measurement per process: only a process's first open shows what a
-// first open costs (tools/scripts/editor_bench.sh runs the rows; see docs/performance.md).
+// process opens and stays open, later a second one. Every render call's CPU and wall time and the
+// thread's minor page faults per cycle are kept. The target is judged on the cycles of the open itself
+// (until the window shows, and 50 ms more): their worst call against the median worst call of steady
+// windows as long, a comparison a shared machine's hiccups rarely reach. Stretches of seconds from
+// each open, an equal steady one and a machine row (the same thread with a fixed load of the same mean,
+// no plug-in) are printed beside it, to show what the machine adds by itself. One measurement per
+// process: only a process's first open shows what a first open costs (tools/scripts/editor_bench.sh
+// runs the rows; see docs/performance.md).
 //
 //   lumaris_first_open_bench --vst3 <bundle> [--instances 4] [--block 256] [--seconds 3]
 //
