@@ -7,6 +7,8 @@
 #include "ui/panels/MixerChannelComponent.h"
 #include "ui/panels/OutputControls.h"
 #include "ui/panels/SoundSourceSetupComponent.h"
+#include "ui/presets/ZolPresetMenu.h"
+#include "ui/ZolPreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -101,42 +103,75 @@ TEST_F (EditorKeys, AfterAClickAnywhereReturnSpaceAndEscapeChangeNothing)
     struct Case
     {
         const char* what;
-        juce::Component& target;
+        std::function<juce::Component&()> target;
         juce::Point<int> at; // (-1, -1): the centre
+        // A column of the preset browser takes the focus: Return there loads the marked preset.
+        bool keyJob = false;
     };
+    const auto presetMenu = [&header]() -> ZolPresetMenu&
+    {
+        auto* menu = header.getPresetMenu();
+        if (menu == nullptr)
+            throw std::runtime_error ("no preset browser");
+        return *menu;
+    };
+    auto& preferences = dynamic_cast<ZolPreferences&> (editor.getPreferencesWindow());
     const juce::Point<int> centre (-1, -1), corner (3, 3);
     const Case cases[] = {
-        {"group button", toolbar.getGroupButtons().getButton (1), centre},
-        {"toolbar background", toolbar, {toolbar.getWidth() / 2, 12}},
-        {"list background", list, corner},
-        {"list solo-all button", list.getGlobalControls().getSoloButton(), centre},
-        {"room gallery arrow", room.getRoomChooser().getNextArrow(), centre},
-        {"seating gallery arrow", room.getSeatingPlanChooser().getPreviousArrow(), centre},
-        {"room gain knob", room.getGainKnob(), centre},
-        {"room dry/wet knob", room.getDryWetKnob(), centre},
-        {"room panel background", room, corner},
-        {"technique gallery arrow", microphones.getChooser().getNextArrow(), centre},
-        {"mic X bar", microphones.getPositionControls().xSlider, centre},
-        {"mic angle bar", microphones.getPositionControls().angleSlider, centre},
-        {"mic panel background", microphones, corner},
-        {"mixer solo", mixer.getSoloButton(), centre},
-        {"mixer pan knob", mixer.getPanKnob(), centre},
-        {"mixer fader", mixer.getGainFader(), centre},
-        {"stage", stage, {20, 40}},
-        {"header on/off", header.getOnOffButton(), centre},
-        {"header solo", header.getSoloButton(), centre},
-        {"header background", header, corner},
-        {"input offset fader", offsets.getGainFader(), centre},
-        {"input offset prelisten", offsets.getPrelistenSwitch(), centre},
-        {"speaker X bar", speaker.getPositionControls().xSlider, centre},
-        {"speaker width knob", speaker.getWidthKnob(), centre},
-        {"speaker air absorption knob", speaker.getAirAbsorptionKnob(), centre},
-        {"speaker panel background", speaker, corner},
-        {"direct fader", direct.getLevelFader(), centre},
-        {"direct position switch", direct.getPositionSwitch(), centre},
-        {"early fader", early.getLevelFader(), centre},
-        {"early diffuse switch", early.getDiffuseSwitch(), centre},
-        {"output fader", modules.getOutput().getGainFader(), centre},
+        {"group button", [&]() -> juce::Component& { return toolbar.getGroupButtons().getButton (1); },
+         centre},
+        {"toolbar background", [&]() -> juce::Component& { return toolbar; }, {toolbar.getWidth() / 2, 12}},
+        {"list background", [&]() -> juce::Component& { return list; }, corner},
+        {"list solo-all button",
+         [&]() -> juce::Component& { return list.getGlobalControls().getSoloButton(); }, centre},
+        {"room gallery arrow", [&]() -> juce::Component& { return room.getRoomChooser().getNextArrow(); },
+         centre},
+        {"seating gallery arrow",
+         [&]() -> juce::Component& { return room.getSeatingPlanChooser().getPreviousArrow(); }, centre},
+        {"room gain knob", [&]() -> juce::Component& { return room.getGainKnob(); }, centre},
+        {"room dry/wet knob", [&]() -> juce::Component& { return room.getDryWetKnob(); }, centre},
+        {"room panel background", [&]() -> juce::Component& { return room; }, corner},
+        {"technique gallery arrow",
+         [&]() -> juce::Component& { return microphones.getChooser().getNextArrow(); }, centre},
+        {"mic X bar", [&]() -> juce::Component& { return microphones.getPositionControls().xSlider; },
+         centre},
+        {"mic angle bar", [&]() -> juce::Component& { return microphones.getPositionControls().angleSlider; },
+         centre},
+        {"mic panel background", [&]() -> juce::Component& { return microphones; }, corner},
+        {"mixer solo", [&]() -> juce::Component& { return mixer.getSoloButton(); }, centre},
+        {"mixer pan knob", [&]() -> juce::Component& { return mixer.getPanKnob(); }, centre},
+        {"mixer fader", [&]() -> juce::Component& { return mixer.getGainFader(); }, centre},
+        {"stage", [&]() -> juce::Component& { return stage; }, {20, 40}},
+        {"header on/off", [&]() -> juce::Component& { return header.getOnOffButton(); }, centre},
+        {"header solo", [&]() -> juce::Component& { return header.getSoloButton(); }, centre},
+        {"header background", [&]() -> juce::Component& { return header; }, corner},
+        {"input offset fader", [&]() -> juce::Component& { return offsets.getGainFader(); }, centre},
+        {"input offset prelisten", [&]() -> juce::Component& { return offsets.getPrelistenSwitch(); },
+         centre},
+        {"speaker X bar", [&]() -> juce::Component& { return speaker.getPositionControls().xSlider; },
+         centre},
+        {"speaker width knob", [&]() -> juce::Component& { return speaker.getWidthKnob(); }, centre},
+        {"speaker air absorption knob", [&]() -> juce::Component& { return speaker.getAirAbsorptionKnob(); },
+         centre},
+        {"speaker panel background", [&]() -> juce::Component& { return speaker; }, corner},
+        {"direct fader", [&]() -> juce::Component& { return direct.getLevelFader(); }, centre},
+        {"direct position switch", [&]() -> juce::Component& { return direct.getPositionSwitch(); }, centre},
+        {"early fader", [&]() -> juce::Component& { return early.getLevelFader(); }, centre},
+        {"early diffuse switch", [&]() -> juce::Component& { return early.getDiffuseSwitch(); }, centre},
+        {"output fader", [&]() -> juce::Component& { return modules.getOutput().getGainFader(); }, centre},
+        // The windows that come in front: the preferences, then the preset browser.
+        {"preferences button", [&]() -> juce::Component& { return toolbar.getPreferencesButton(); }, centre},
+        {"preferences background", [&]() -> juce::Component& { return preferences; }, {300, 150}},
+        {"preferences switch", [&]() -> juce::Component& { return preferences.getMorphingSwitch(); }, centre},
+        {"preferences switch again", [&]() -> juce::Component& { return preferences.getMorphingSwitch(); },
+         centre},
+        {"preferences CLOSE", [&]() -> juce::Component& { return preferences.getCloseButton(); }, centre},
+        {"preset browser button", [&]() -> juce::Component& { return header.getPresetMenuButton(); }, centre},
+        // Its title band; its CLOSE button sits at the corner.
+        {"preset browser background", [&]() -> juce::Component& { return presetMenu(); }, {400, 12}},
+        {"preset browser column", [&]() -> juce::Component& { return presetMenu().getColumn (1); }, corner,
+         true},
+        {"preset browser close", [&]() -> juce::Component& { return presetMenu().getCloseButton(); }, centre},
     };
 
     const auto state = [&]
@@ -152,15 +187,19 @@ TEST_F (EditorKeys, AfterAClickAnywhereReturnSpaceAndEscapeChangeNothing)
 
     for (const auto& c : cases)
     {
-        ASSERT_TRUE (c.target.isShowing()) << c.what;
-        click (c.target, c.at.x < 0 ? c.target.getLocalBounds().getCentre() : c.at);
+        auto& target = c.target();
+        ASSERT_TRUE (target.isShowing()) << c.what;
+        click (target, c.at.x < 0 ? target.getLocalBounds().getCentre() : c.at);
         // What the click itself did is made and shown first.
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
         AsyncParameterListener::handlePendingChangesNow();
 
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        EXPECT_EQ (focused, &editor) << c.what << ": the focus is on "
-                                     << (focused != nullptr ? typeid (*focused).name() : "nothing");
+        if (c.keyJob)
+            EXPECT_TRUE (focused != nullptr && (focused == &target || target.isParentOf (focused))) << c.what;
+        else
+            EXPECT_EQ (focused, &editor) << c.what << ": the focus is on "
+                                         << (focused != nullptr ? typeid (*focused).name() : "nothing");
 
         const auto before = state();
         const int group = editor.getGroupManager().getSelectedGroup();
