@@ -21,8 +21,8 @@ struct Recipe
 };
 
 /** Writes text made of repeated pieces in chunks, never holding it whole. */
-inline bool writeRepeated (const juce::File& f, const juce::String& head, const juce::String& piece, int count,
-                           const juce::String& tail)
+inline bool writeRepeated (const juce::File& f, const juce::String& head, const juce::String& piece,
+                           int count, const juce::String& tail)
 {
     juce::FileOutputStream out (f);
     if (!out.openedOk())
@@ -65,19 +65,21 @@ inline const juce::String versionValue = "  <VALUE name=\"PluginVersion\" val=\"
 inline std::vector<Recipe> recipes (juce::int64 bombBytes = (juce::int64) 1 << 30)
 {
     return {
-        {"a pipe", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }},
+        {"a pipe",
+         [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }},
         {"a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); }},
         {"a device (a link to /dev/zero)",
          [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, false); }},
         {"a link to itself", [] (const juce::File& f) { return f.createSymbolicLink (f, false); }},
         {"a sparse file of 2 GB",
          [] (const juce::File& f)
-         { return f.create().wasOk() && ::truncate (f.getFullPathName().toRawUTF8(), (off_t) 1 << 31) == 0; }},
-        {"XML nested 30,000 deep",
-         [] (const juce::File& f)
          {
-             return writeRepeated (f, xmlHead + "  <VALUE name=\"deep\">", "<a>", 30000, "");
+             // An open value, then a hole: a reader that takes the size on trust reads all of it.
+             return f.replaceWithText (xmlHead + "  <VALUE name=\"PluginVersion\" val=\"")
+                    && ::truncate (f.getFullPathName().toRawUTF8(), (off_t) 1 << 31) == 0;
          }},
+        {"XML nested 30,000 deep", [] (const juce::File& f)
+         { return writeRepeated (f, xmlHead + "  <VALUE name=\"deep\">", "<a>", 30000, ""); }},
         {"400,000 &lt; in one value",
          [] (const juce::File& f)
          {
@@ -101,8 +103,7 @@ inline std::vector<Recipe> recipes (juce::int64 bombBytes = (juce::int64) 1 << 3
              out.flush();
              return out.getStatus().wasOk();
          }},
-        {"more keys than the bound in a small file",
-         [] (const juce::File& f)
+        {"more keys than the bound in a small file", [] (const juce::File& f)
          { return writeRepeated (f, xmlHead, "<VALUE name=\"k\" val=\"\"/>", 1000, "</PROPERTIES>"); }},
         {"the compressed form inflating past the bound",
          [bombBytes] (const juce::File& f) { return writeCompressedBomb (f, bombBytes); }},
@@ -114,10 +115,12 @@ inline std::vector<Recipe> recipes (juce::int64 bombBytes = (juce::int64) 1 << 3
                                        "val=\"&z;\"/>\n</PROPERTIES>\n");
          }},
         {"an unknown entity",
-         [] (const juce::File& f)
-         { return f.replaceWithText (xmlHead + "  <VALUE name=\"PluginVersion\" val=\"&z;\"/>\n</PROPERTIES>\n"); }},
-        {"cut short",
-         [] (const juce::File& f) { return f.replaceWithText (xmlHead + "  <VALUE name=\"PluginVersion\" val=\"2.0"); }},
+         [] (const juce::File& f) {
+             return f.replaceWithText (xmlHead
+                                       + "  <VALUE name=\"PluginVersion\" val=\"&z;\"/>\n</PROPERTIES>\n");
+         }},
+        {"cut short", [] (const juce::File& f)
+         { return f.replaceWithText (xmlHead + "  <VALUE name=\"PluginVersion\" val=\"2.0"); }},
         {"another root", [] (const juce::File& f) { return f.replaceWithText ("<SETTINGS/>"); }},
         {"no XML", [] (const juce::File& f) { return f.replaceWithText ("PluginVersion=2.0.1"); }},
         {"the binary form with a count past the bound",

@@ -58,7 +58,8 @@ void appendUtf8 (std::string& out, juce::uint32 c)
 class Parser
 {
 public:
-    Parser (const char* begin, const char* end, const LinearXmlReader::Limits& l) : p (begin), e (end), limits (l)
+    Parser (const char* begin, const char* end, const LinearXmlReader::Limits& l)
+        : p (begin), e (end), limits (l)
     {
     }
 

@@ -41,13 +41,16 @@ TEST (LinearXmlReader, ReadsWellFormedDocumentsWithinTheLimits)
         {"attributes in both quotes, spaces around =", "<P a=\"1\"\tb = '2'\n/>", "P(-1) a=[1] b=[2];"},
         {"named entities and numeric references",
          "<P a=\"&amp;&lt;&gt;&quot;&apos;&#9;&#x41;&#x4a;&#1114111;&#0065;\"/>",
-         juce::String::fromUTF8 ("P(-1) a=[&<>\"'\tAJ\xf4\x8f\xbf\xbf" "A];")},
+         juce::String::fromUTF8 ("P(-1) a=[&<>\"'\tAJ\xf4\x8f\xbf\xbf"
+                                 "A];")},
         {"raw characters a writer leaves alone", juce::String::fromUTF8 ("<P a=\"> ' \x01 \xc3\xa4\"/>"),
          juce::String::fromUTF8 ("P(-1) a=[> ' \x01 \xc3\xa4];")},
-        {"declaration, comments and space around", juce::String::fromUTF8 ("\xef\xbb\xbf") + "<?xml version=\"1.0\"?>\n<!-- c --><P/>\n<!-- d -->\n",
+        {"declaration, comments and space around",
+         juce::String::fromUTF8 ("\xef\xbb\xbf") + "<?xml version=\"1.0\"?>\n<!-- c --><P/>\n<!-- d -->\n",
          "P(-1);"},
         {"children, text, CDATA, comments and instructions inside",
-         "<R x=\"1\">text &amp; more<V n=\"a\"/><!-- <V/> --><![CDATA[<V/>]]><?pi <V/>?><V n=\"b\"><C/></V></R >",
+         "<R x=\"1\">text &amp; more<V n=\"a\"/><!-- <V/> --><![CDATA[<V/>]]><?pi <V/>?><V "
+         "n=\"b\"><C/></V></R >",
          "R(-1) x=[1];V(0) n=[a];V(0) n=[b];C(2);"},
         {"closing tag instead of an empty element", "<P a=\"1\"></P>", "P(-1) a=[1];"},
     };
@@ -97,8 +100,8 @@ TEST (LinearXmlReader, RefusesWhatIsNotOneWellFormedElementWithinTheLimits)
         auto bytes = text.toStdString();
         if (juce::String (what) == "broken UTF-8")
             bytes = "<P a=\"\xff\"/>";
-        EXPECT_TRUE (LinearXmlReader::read (bytes.data(), bytes.size(), wide).empty()) << describe (
-            LinearXmlReader::read (bytes.data(), bytes.size(), wide));
+        EXPECT_TRUE (LinearXmlReader::read (bytes.data(), bytes.size(), wide).empty())
+            << describe (LinearXmlReader::read (bytes.data(), bytes.size(), wide));
     }
 
     // The text ends at its first zero byte.

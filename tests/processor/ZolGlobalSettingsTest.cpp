@@ -136,10 +136,14 @@ TEST (ZolGlobalSettings, ADamagedFileIsMovedAsideWholeAndTheDefaultsStart)
         if (built.wait_for (limit) != std::future_status::ready)
         {
             ADD_FAILURE() << "still reading after " << limit.count() << " s";
-            // A reader waiting in a pipe's open is let go by a writer that comes and goes.
-            const int writer = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-                ::close (writer);
+            // A reader waiting in a pipe's open is let go by a writer that comes and goes, as often as
+            // it opens the pipe.
+            do
+            {
+                const int writer = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close (writer);
+            } while (built.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready);
         }
         EXPECT_TRUE (built.get()) << "first run: morphing on";
 

@@ -37,22 +37,27 @@ void removeEntry (const juce::File& f)
         ::unlink (f.getFullPathName().toRawUTF8());
 }
 
-/** While it lives, lets a plug-in blocked in a pipe's open go once the limit has passed: a writer comes
-    and goes, so that the check fails instead of hanging the test host. */
+/** While it lives, lets a plug-in blocked in a pipe's open go once the limit has passed: writers come
+    and go, so that the check fails instead of hanging the test host. */
 class PipeWatch
 {
 public:
     explicit PipeWatch (const juce::File& pipe)
-        : thread ([this, pipe]
-                  {
-                      std::unique_lock<std::mutex> lock (mutex);
-                      if (condition.wait_for (lock, readerLimit, [this] { return done; }))
-                          return;
-                      expired = true;
-                      const int writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-                      if (writer >= 0)
-                          ::close (writer);
-                  })
+        : thread (
+            [this, pipe]
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                if (condition.wait_for (lock, readerLimit, [this] { return done; }))
+                    return;
+                expired = true;
+                // Again until it is let go: a reader may open the pipe more than once.
+                do
+                {
+                    const int writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                    if (writer >= 0)
+                        ::close (writer);
+                } while (!condition.wait_for (lock, std::chrono::milliseconds (50), [this] { return done; }));
+            })
     {
     }
 
@@ -90,8 +95,13 @@ static void runDamagedSettingsChecks (Host& host, const juce::PluginDescription&
 
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
+    // LUMARIS_DAMAGED_SETTINGS=TEXT: only the recipes whose name holds TEXT (one process a case, to
+    // measure one, or to see each on a plug-in that crashes on some).
+    const auto only = juce::SystemStats::getEnvironmentVariable ("LUMARIS_DAMAGED_SETTINGS", {});
     for (const auto& recipe : DamagedSettingsRecipes::recipes())
     {
+        if (!juce::String (recipe.name).contains (only))
+            continue;
         const juce::String what = "[" + formatName + "] damaged settings, " + recipe.name;
         removeEntry (aside);
         if (!recipe.make (settings))
@@ -106,8 +116,8 @@ static void runDamagedSettingsChecks (Host& host, const juce::PluginDescription&
         auto instance = host.create (description, rate, blockSize);
         const bool expired = watch.finish();
         const auto took = juce::Time::getMillisecondCounterHiRes() - start;
-        check (instance != nullptr && !expired, what + ": the first instance is built ("
-                                                    + juce::String (took, 1) + " ms with the reading)");
+        check (instance != nullptr && !expired,
+               what + ": the first instance is built (" + juce::String (took, 1) + " ms with the reading)");
         check (entryAt (aside) == damaged && entryAt (settings).first == -1,
                what + ": moved aside as it was, nothing in its place");
         if (instance != nullptr)
