@@ -110,9 +110,10 @@ inline std::vector<Recipe> recipes (juce::int64 bombBytes = (juce::int64) 1 << 3
         {"a document type naming /dev/zero",
          [] (const juce::File& f)
          {
-             return f.replaceWithText ("<?xml version=\"1.0\"?>\n<!DOCTYPE PROPERTIES [<!ENTITY z SYSTEM "
-                                       "\"/dev/zero\">]>\n<PROPERTIES>\n  <VALUE name=\"PluginVersion\" "
-                                       "val=\"&z;\"/>\n</PROPERTIES>\n");
+             // The entity is unknown, so a reader that follows the document type reads the device.
+             return f.replaceWithText ("<?xml version=\"1.0\"?>\n<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\">\n"
+                                       "<PROPERTIES>\n  <VALUE name=\"PluginVersion\" val=\"&z;\"/>\n"
+                                       "</PROPERTIES>\n");
          }},
         {"an unknown entity",
          [] (const juce::File& f) {
