@@ -190,8 +190,9 @@ private:
                     return false;
                 value = value * (hex ? 16u : 10u) + (juce::uint64) digit;
             }
-            // No zero (it would end the text), no surrogate halves, nothing past Unicode's range.
-            if (value == 0 || value > largestCodePoint || (value >= 0xd800 && value <= 0xdfff))
+            // No zero (it would end the text) and nothing past Unicode's range. A surrogate half is kept,
+            // as JUCE keeps one read from UTF-8 and writes it back as a reference.
+            if (value == 0 || value > largestCodePoint)
                 return false;
             c = (juce::uint32) value;
         }

@@ -75,7 +75,6 @@ TEST (LinearXmlReader, RefusesWhatIsNotOneWellFormedElementWithinTheLimits)
         {"reference without its semicolon", "<P a=\"&amp\"/>"},
         {"reference to nothing", "<P a=\"&#0;\"/>"},
         {"reference past Unicode", "<P a=\"&#x110000;\"/>"},
-        {"reference to a surrogate half", "<P a=\"&#xD800;\"/>"},
         {"hexadecimal reference with a capital X", "<P a=\"&#X41;\"/>"},
         {"reference with too many digits", "<P a=\"&#00000000065;\"/>"},
         {"bad entity in text", "<P>&z;</P>"},
