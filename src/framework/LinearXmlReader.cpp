@@ -1,6 +1,7 @@
 #include "framework/LinearXmlReader.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <string_view>
