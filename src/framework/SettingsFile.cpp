@@ -84,17 +84,27 @@ bool SettingsFile::parse (const juce::MemoryBlock& bytes, juce::StringPairArray&
 {
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto size = bytes.getSize();
+    juce::StringPairArray read;
+    bool ok = false;
     if (size >= magicBytes && std::memcmp (data, binaryMagic, magicBytes) == 0)
-        return parseBinary (data + magicBytes, size - magicBytes, values);
-
-    if (size >= magicBytes && std::memcmp (data, compressedMagic, magicBytes) == 0)
+    {
+        ok = parseBinary (data + magicBytes, size - magicBytes, read);
+    }
+    else if (size >= magicBytes && std::memcmp (data, compressedMagic, magicBytes) == 0)
     {
         juce::MemoryBlock inflated;
-        return BoundedInput::inflate (data + magicBytes, size - magicBytes, maxFileBytes, inflated)
-               && parseBinary (static_cast<const char*> (inflated.getData()), inflated.getSize(), values);
+        ok = BoundedInput::inflate (data + magicBytes, size - magicBytes, maxFileBytes, inflated)
+             && parseBinary (static_cast<const char*> (inflated.getData()), inflated.getSize(), read);
+    }
+    else
+    {
+        ok = parseXml (data, size, read);
     }
 
-    return parseXml (data, size, values);
+    // All or nothing.
+    if (ok)
+        values = read;
+    return ok;
 }
 
 juce::File SettingsFile::findNameForDamaged (const juce::File& f)

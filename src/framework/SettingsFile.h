@@ -52,7 +52,8 @@ public:
     /** The name a damaged file is moved to: the first free one of ".damaged", ".damaged-2", ... */
     static juce::File findNameForDamaged (const juce::File& file);
 
-    /** The values of a settings file's bytes in any of its forms, or false when they are damaged. */
+    /** The values of a settings file's bytes in any of its forms; false, leaving `values` alone, when
+        they are damaged. */
     static bool parse (const juce::MemoryBlock& bytes, juce::StringPairArray& values);
 
 protected:

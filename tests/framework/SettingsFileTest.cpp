@@ -72,3 +72,60 @@ TEST (SettingsFile, WritesWhatJuceReadsBack)
     EXPECT_EQ (juceRead.getAllProperties(), values);
     EXPECT_EQ (SettingsFile (path, 3000).getAllProperties(), values);
 }
+
+// Bytes from a damaged disk: seeded mutations of each form (bytes changed, cut, markup and zero bytes
+// put in) are read or refused, never more; what is read holds no more keys than the bound.
+TEST (SettingsFile, MutatedFilesAreReadOrRefusedWholeWithinTheBounds)
+{
+    std::vector<juce::MemoryBlock> forms;
+    for (const auto format : {juce::PropertiesFile::storeAsXML, juce::PropertiesFile::storeAsBinary,
+                              juce::PropertiesFile::storeAsCompressedBinary})
+    {
+        TestFolder folder;
+        juce::PropertiesFile::Options options;
+        options.storageFormat = format;
+        juce::PropertiesFile written (folder / "p.settings", options);
+        written.getAllProperties() = awkwardValues();
+        ASSERT_TRUE (written.save());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE ((folder / "p.settings").loadFileAsData (bytes));
+        forms.push_back (bytes);
+    }
+
+    juce::Random random (41);
+    const char inserts[] = {'<', '>', '&', '"', '\0', '/', '=', '!', '?', '\xff'};
+    int read = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto bytes = forms[(size_t) round % forms.size()];
+        for (int m = 1 + random.nextInt (4); --m >= 0;)
+        {
+            const auto at = (size_t) random.nextInt ((int) bytes.getSize());
+            switch (random.nextInt (3))
+            {
+            case 0:
+                bytes[at] = (char) random.nextInt (256);
+                break;
+            case 1:
+                bytes.setSize (at);
+                break;
+            default:
+                bytes.insert (&inserts[random.nextInt ((int) sizeof (inserts))], 1, at);
+                break;
+            }
+            if (bytes.isEmpty())
+                break;
+        }
+        juce::StringPairArray values;
+        if (SettingsFile::parse (bytes, values))
+        {
+            ++read;
+            EXPECT_LE (values.size(), SettingsFile::maxKeys);
+        }
+        else
+        {
+            EXPECT_EQ (values.size(), 0) << "refused whole";
+        }
+    }
+    EXPECT_GT (read, 0);
+}
