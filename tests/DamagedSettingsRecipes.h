@@ -58,7 +58,6 @@ inline bool writeCompressedBomb (const juce::File& f, juce::int64 valueBytes)
 }
 
 inline const juce::String xmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
-inline const juce::String versionValue = "  <VALUE name=\"PluginVersion\" val=\"2.0.1\"/>\n";
 
 /** bombBytes: what the compressed form inflates to (1 GB unless asked; less keeps a unit test quick,
     as anything past the settings file's bound shows the same). */
