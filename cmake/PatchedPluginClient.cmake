@@ -1,6 +1,7 @@
-# The plug-in's VST3 and LV2 wrappers are compiled from a copy of JUCE's juce_audio_plugin_client with
+# The plug-in's VST3, LV2 and Standalone wrappers are compiled from a copy of JUCE's juce_audio_plugin_client with
 # patches/juce_audio_plugin_client.patch applied: JUCE 7.0.5's wrappers parse the host's saved state and
-# take the host's blocks without the bounds a damaged project or a careless host needs
+# take the host's blocks without the bounds a damaged project or a careless host needs, and the
+# Standalone reads its own settings file without them
 # (docs/damaged-projects.md). Included after find_package(JUCE); the copy is refreshed at every configure
 # and rewritten only where it changed, so an unchanged patch recompiles nothing.
 set(LUMARIS_CLIENT_PATCH ${CMAKE_CURRENT_LIST_DIR}/../patches/juce_audio_plugin_client.patch)
@@ -19,7 +20,8 @@ endif()
 # taken from JUCE's folder, so that each header is one file to the compiler.
 set(lumaris_client_files
     juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp
-    juce_audio_plugin_client_LV2.cpp LV2/juce_LV2_Client.cpp)
+    juce_audio_plugin_client_LV2.cpp LV2/juce_LV2_Client.cpp
+    juce_audio_plugin_client_Standalone.cpp Standalone/juce_StandaloneFilterApp.cpp)
 find_program(LUMARIS_PATCH_PROGRAM patch REQUIRED)
 file(REMOVE_RECURSE ${lumaris_client_staging})
 foreach(file ${lumaris_client_files})
@@ -45,7 +47,7 @@ endforeach()
 file(REMOVE_RECURSE ${lumaris_client_staging})
 
 # The format targets take their wrapper source from these interface libraries.
-foreach(format VST3 LV2)
+foreach(format VST3 LV2 Standalone)
     set(wrapper juce_audio_plugin_client_${format}.cpp)
     get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
     list(FIND sources ${lumaris_client_source}/${wrapper} index)

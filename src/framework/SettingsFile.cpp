@@ -19,6 +19,24 @@ constexpr size_t magicBytes = 4;
     these is taken, or else one made unique by the time. */
 constexpr int maxNumberedNames = 100;
 
+/** JUCE's writer stores a value that parses as XML (the Standalone's audio device set-up) as an element
+    of its own; its reader hands back that element as one line of text, and so does this. */
+juce::String elementText (const std::vector<LinearXmlReader::Element>& elements, size_t first)
+{
+    // Document order: an element's descendants follow it, each after its parent.
+    juce::XmlElement root (elements[first].name);
+    std::vector<juce::XmlElement*> made; // by index from `first`
+    for (auto i = first; i < elements.size() && (i == first || elements[i].parent >= (int) first); ++i)
+    {
+        const auto& e = elements[i];
+        auto* element = i == first ? &root : made[(size_t) e.parent - first]->createNewChildElement (e.name);
+        made.push_back (element);
+        for (const auto& attribute : e.attributes)
+            element->setAttribute (attribute.name, attribute.value);
+    }
+    return root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
 bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)
 {
     LinearXmlReader::Limits limits;
@@ -38,12 +56,12 @@ bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)
         if (++numKeys > SettingsFile::maxKeys)
             return false;
         const auto* name = e.findAttribute (nameAttribute);
-        // A value that looked like XML was once stored as an element of its own; this plug-in never
-        // writes one, and it is left out rather than rebuilt.
-        if (name == nullptr || name->isEmpty() || e.numChildElements > 0)
+        if (name == nullptr || name->isEmpty())
             continue;
         const auto* value = e.findAttribute (valueAttribute);
-        values.set (*name, value != nullptr ? *value : juce::String());
+        values.set (*name, e.numChildElements > 0 ? elementText (elements, i + 1)
+                           : value != nullptr     ? *value
+                                                  : juce::String());
     }
     return true;
 }

@@ -22,6 +22,13 @@ juce::StringPairArray awkwardValues()
     values.set ("controls", "\t\x01\x1f line\nbreak\r");
     values.set (juce::String::fromUTF8 ("n\xc3\xa4me"),
                 juce::String::repeatedString (juce::String::fromUTF8 ("\xe6\x97\xa5\xd0\x96"), 5000));
+    // A value that parses as XML, which JUCE's XML form stores as an element of its own (the
+    // Standalone's audio device set-up).
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("audioOutputDeviceName", juce::String::fromUTF8 ("Ger\xc3\xa4t & \"1\""));
+    setup.createNewChildElement ("MIDIINPUT")->setAttribute ("identifier", "hw:1");
+    setup.createNewChildElement ("MIDIINPUT")->setAttribute ("identifier", "hw:2");
+    values.set ("audioSetup", setup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     return values;
 }
 } // namespace
