@@ -1,7 +1,7 @@
-# The plug-in's VST3, LV2 and Standalone wrappers are compiled from a copy of JUCE's juce_audio_plugin_client with
-# patches/juce_audio_plugin_client.patch applied: JUCE 7.0.5's wrappers parse the host's saved state and
-# take the host's blocks without the bounds a damaged project or a careless host needs, and the
-# Standalone reads its own settings file without them
+# The plug-in's VST3, LV2 and Standalone wrappers are compiled from a copy of JUCE's
+# juce_audio_plugin_client with patches/juce_audio_plugin_client.patch applied: JUCE 7.0.5's wrappers
+# parse the host's saved state and take the host's blocks without the bounds a damaged project or a
+# careless host needs, and its Standalone reads its own settings file without them
 # (docs/damaged-projects.md). Included after find_package(JUCE); the copy is refreshed at every configure
 # and rewritten only where it changed, so an unchanged patch recompiles nothing.
 set(LUMARIS_CLIENT_PATCH ${CMAKE_CURRENT_LIST_DIR}/../patches/juce_audio_plugin_client.patch)
