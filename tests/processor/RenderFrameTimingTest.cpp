@@ -3,7 +3,7 @@
 #include "DispatchMessages.h"
 #include "engine/TransparentRoomSimulator.h"
 #include "engine/ZolAudioSignalPath.h"
-#include "framework/AudioPluginServer.h"
+#include "shell/AudioPluginServer.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "parameters/ZolPluginParameters.h"

@@ -1,5 +1,5 @@
 #include "DispatchMessages.h"
-#include "framework/AudioPluginServer.h"
+#include "shell/AudioPluginServer.h"
 #include "engine/OutputGain.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"

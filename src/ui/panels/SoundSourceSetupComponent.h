@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/AirAbsorptionParameters.h"
-#include "framework/PluginInstanceComponent.h"
+#include "ui/binding/PluginInstanceComponent.h"
 #include "scene/SoundSourceArray.h"
 #include "geometry/StageDimensions.h"
 #include "ui/binding/ParameterBinding.h"

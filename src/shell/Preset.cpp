@@ -1,4 +1,4 @@
-#include "framework/Preset.h"
+#include "shell/Preset.h"
 #include "framework/ParameterBlockReader.h"
 
 #include <cctype>

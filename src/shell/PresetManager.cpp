@@ -1,4 +1,4 @@
-#include "framework/PresetManager.h"
+#include "shell/PresetManager.h"
 #include "framework/HostController.h"
 #include "framework/ParameterBlockReader.h"
 #include "parameters/ZolPluginParameters.h"
