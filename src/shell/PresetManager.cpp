@@ -8,7 +8,7 @@ PresetManager::PresetManager (PluginParameters& instanceParameters) : parameters
     currentPreset.setFileExtension (fileExtension);
     parameters.registerParameter (ZOL::PluginInstance::Preset);
     updateLoadedPreset();
-    parameterIds.add (ZOL::PluginInstance::Preset.id);
+    watch (ZOL::PluginInstance::Preset.id);
     parameters.addListener (this);
 }
 

@@ -7,7 +7,7 @@
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "parameters/ZolPluginParameters.h"
-#include "rooms/Church.h"
+#include "rooms/ZolChurch.h"
 #include "scene/MicrophoneArray.h"
 #include "scene/MicrophoneMixerParameters.h"
 #include "scene/RoomSimulatorRouting.h"
