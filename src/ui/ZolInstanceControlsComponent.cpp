@@ -43,6 +43,8 @@ ZolInstanceControlsComponent::ZolInstanceControlsComponent (EditorContext& conte
     : PluginInstanceComponent (instance), modules (context, instance)
 {
     viewport.setViewedComponent (&modules, false);
+    // Its arrow keys would scroll the strip: the keys belong to the instance list.
+    viewport.setWantsKeyboardFocus (false);
     viewport.setScrollBarThickness (scrollBarThickness);
     modules.setBounds (0, 0, ZolModulesComponent::stripWidth, ZolModulesComponent::stripHeight);
     addAndMakeVisible (viewport);

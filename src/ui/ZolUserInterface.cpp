@@ -2,6 +2,7 @@
 #include "shell/AudioProcessorAdapter.h"
 #include "framework/StoredNumber.h"
 #include "parameters/ZolPluginParameters.h"
+#include "ui/ZolKeyboardFocusTraverser.h"
 #include "ui/theme/ZolDrawMethods.h"
 #include "ui/theme/ZolImages.h"
 
@@ -49,6 +50,9 @@ ZolUserInterface::ZolUserInterface (juce::AudioProcessor* processorToEdit)
     setLookAndFeel (&lookAndFeel);
     addChildComponent (preferences);
     addKeyListener (&listColumn);
+    // A click on anything without a key job takes the focus here, away from whatever had it, so that
+    // Return, space and Escape press nothing the user did not aim at; the list's arrows still come here.
+    setWantsKeyboardFocus (true);
 
     // Hosts may resize the window too: the wrappers keep a host's sizes within the constrainer's limits,
     // the sizes the layout is made for.
@@ -148,6 +152,11 @@ juce::Path ZolUserInterface::stageOutline() const
                                  juce::jmax (0.0f, frame.getWidth() - 1.0f),
                                  juce::jmax (0.0f, frame.getHeight() - 1.0f), 6.0f);
     return outline;
+}
+
+std::unique_ptr<juce::ComponentTraverser> ZolUserInterface::createKeyboardFocusTraverser()
+{
+    return std::make_unique<ZolKeyboardFocusTraverser>();
 }
 
 void ZolUserInterface::paint (juce::Graphics& g)

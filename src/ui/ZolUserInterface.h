@@ -54,6 +54,7 @@ public:
     ~ZolUserInterface() override;
 
     void paint (juce::Graphics& g) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 

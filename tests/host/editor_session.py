@@ -618,6 +618,43 @@ def choose(s, name):
         raise StepFailed("the %s chooser shows the same after a click on its next arrow" % name)
 
 
+def turn_room_gain(s):
+    """Drags the room's GAIN knob up: the group's room gain rises, and the saved scene must render at
+    that level (the test host predicts the level with it)."""
+    x, y, w, h = s.control("room.gain")
+    before = s.keep((x, y, w, h), "room-gain-before")
+    # The knob's face, a square at the left with its text box beside it.
+    start = (x + h // 2, y + h // 2)
+    if not s.drag(start, (start[0], start[1] - 40), lambda: s.screen.difference((x, y, w, h), before) > 0.02):
+        raise StepFailed("the room gain knob did not turn when dragged up from %s" % (start,))
+    s.host.check_project_changed("the room gain")
+
+
+def keys_after_clicks(s):
+    """A click on a bar, a knob and the stage, each followed by Return, space and Escape: keys have no
+    job there, so the state the host saves is the same, byte for byte, before and after the keys."""
+    hover = s.control("room.next")
+    for name in ("micsetup.x", "room.drywet", "speaker.x", "stage"):
+        x, y, w, h = s.control(name)
+        s.click((x + w // 2, y + h // 2) if name != "stage" else (x + 20, y + 40))
+        before = s.host.save_folder(s, "keys-before-" + name)
+        for key in ("Return", "space", "Escape"):
+            xdotool("key", key)
+        # The pointer's hover on an arrow shows once the editor has handled everything the X server
+        # sent before it, the keys included.
+        away = s.keep_steady(hover, "hover-before-" + name)
+        xdotool("mousemove", "--sync", hover[0] + hover[2] // 2, hover[1] + hover[3] // 2)
+        if not wait_for(lambda: s.changed(hover, away, 0.01)):
+            raise StepFailed("the room's next arrow shows no hover after the keys")
+        xdotool("mousemove", "--sync", s.editor[0] + 5, s.editor[1] + 5)
+        after = s.host.save_folder(s, "keys-after-" + name)
+        for state in sorted(os.listdir(before)):
+            with open(os.path.join(before, state), "rb") as f1, open(os.path.join(after, state), "rb") as f2:
+                if f1.read() != f2.read():
+                    raise StepFailed("Return, space and Escape after a click on %s changed %s" % (name, state))
+        s.notes.append("keys after a click on %s: %d saved states unchanged" % (name, len(os.listdir(before))))
+
+
 def move_output_fader(s):
     s.host.take_gestures()
     s.drag_fader("output.fader", 30)
@@ -769,6 +806,11 @@ def steps(s):
         ("choose a technique", lambda s: choose(s, "technique")),
         ("move a microphone's fader", lambda s: s.drag_fader("mixer.1.fader", 40)),
         ("move the output fader", move_output_fader),
+        ("turn the room gain", turn_room_gain),
+    ]
+    if s.host.saves_while_open:
+        listed.append(("keys after clicks", keys_after_clicks))
+    listed += [
         ("save a preset", save_preset),
         ("reset the output level", reset_output),
         ("load the preset", load_preset),
@@ -859,6 +901,8 @@ def check_state(options, session, initial, final):
         ("mixer.2.gain", lambda v: float(v) == 0.0, "the second microphone's level untouched"),
         # Back to 0 dB before the preset was loaded: only the preset brings the lower level back.
         ("instance.PiOG", lambda v: float(v) < -1.0, "the output level pulled down, as the preset holds it"),
+        # Turned up; the render above predicts the level with it.
+        ("group.GOLv", lambda v: float(v) > 0.5, "the room gain turned up"),
     ]
     if session.preset_state:
         _, at_preset, _ = render(options, session.preset_state, work)
@@ -903,6 +947,7 @@ class Standalone:
     groups = [1]
     num_instances = 1
     short_session = False
+    saves_while_open = False  # it saves only when it closes
 
     def __init__(self, options, work):
         self.options = options
@@ -1007,6 +1052,7 @@ class TestHost:
     groups = [1, 3, 5]
     num_instances = 3
     short_session = False
+    saves_while_open = True
 
     def __init__(self, options, work):
         self.options = options
@@ -1048,9 +1094,13 @@ class TestHost:
         return "test host editor %s" % self.last_open
 
     def save(self, session, name):
+        return os.path.join(self.save_folder(session, name), "instance-1.state")
+
+    def save_folder(self, session, name):
+        """Every instance's state, one file each, in a new folder."""
         folder = os.path.join(session.work, name)
         self.command("save " + folder, "saved")
-        return os.path.join(folder, "instance-1.state")
+        return folder
 
     def extra_expectations(self):
         return []
@@ -1108,6 +1158,7 @@ class Jalv:
     groups = [1]
     num_instances = 1
     short_session = True
+    saves_while_open = False
     MENU_FILE = (20, 12)  # "File" on the menu bar, from the window's corner
     MENU_SAVE = (30, 12)  # "Save", the first entry, from the opened menu's corner
 

@@ -477,10 +477,13 @@ juce::var controlsLayout (ZolUserInterface& ui)
     add ("room.next", room.getRoomChooser().getNextArrow());
     add ("seating", room.getSeatingPlanChooser());
     add ("seating.next", room.getSeatingPlanChooser().getNextArrow());
+    add ("room.gain", room.getGainKnob());
+    add ("room.drywet", room.getDryWetKnob());
     add ("stage", ui.getStagePanel());
     auto& microphones = ui.getGroupControls().getMicrophoneSetup();
     add ("technique", microphones.getChooser());
     add ("technique.next", microphones.getChooser().getNextArrow());
+    add ("micsetup.x", microphones.getPositionControls().xSlider);
     auto& mixer = ui.getGroupControls().getMixer();
     for (int strip = 0; strip < mixer.getNumStrips(); ++strip)
         add ("mixer." + juce::String (strip + 1) + ".fader", mixer.getStrip (strip)->getGainFader());
@@ -492,6 +495,7 @@ juce::var controlsLayout (ZolUserInterface& ui)
         add ("header.save", header.getSaveButton());
         add ("output", modules.getOutput());
         add ("output.fader", modules.getOutput().getGainFader());
+        add ("speaker.x", modules.getSoundSourceSetup().getPositionControls().xSlider);
         // Where the browser's columns lie once "..." opens it; listed here over an empty folder.
         const juce::TemporaryFile folder;
         folder.getFile().createDirectory();

@@ -615,6 +615,14 @@ bool arrivalsOfSavedScene (const juce::var& sources, const juce::var& microphone
     return true;
 }
 
+/** The group's room gain in dB as the plug-in reads a saved one: a missing value is 0 dB, a non-finite
+    one the default 0 dB, any other held within -100 to 12 dB (silent at -100). */
+double savedRoomGain (const juce::var& stored)
+{
+    const auto db = (double) stored;
+    return std::isfinite (db) ? juce::jlimit (-100.0, 12.0, db) : 0.0;
+}
+
 /** A parameter's four-character code as text. */
 juce::String codeText (int code)
 {
@@ -695,10 +703,13 @@ int renderSavedState (const Options& options)
                   << std::endl;
     }
 
-    // The mixer and the output level scale what reaches each side; a mixer that sends a microphone to
-    // both sides is past what this check predicts.
+    // The mixer, the group's room gain and the instance's output level scale what reaches each side; a
+    // mixer that sends a microphone to both sides is past what this check predicts.
     const auto outputDb = (double) blockValue (instanceBlock, fourCC ("PiOG"));
-    double scale[2] = {std::pow (10.0, outputDb / 20.0), std::pow (10.0, outputDb / 20.0)};
+    const auto roomGainDb = savedRoomGain (blockValue (groupBlock, fourCC ("GOLv")));
+    std::cout << "saved room gain " << roomGainDb << std::endl;
+    const double gain = roomGainDb > -100.0 ? std::pow (10.0, (outputDb + roomGainDb) / 20.0) : 0.0;
+    double scale[2] = {gain, gain};
     struct Channel
     {
         double gainDb, pan;
@@ -760,9 +771,9 @@ int renderSavedState (const Options& options)
                     + " (geometry: " + juce::String (expected.delay[c]) + ")");
         const double peak = expected.peak[c] * scale[c];
         const double error = decibels (p.value / peak);
-        expect (std::abs (error) <= 0.5, "saved scene: " + side + " level " + juce::String (p.value, 4)
-                                             + " (geometry, mixer and output level: " + juce::String (peak, 4)
-                                             + ")");
+        expect (std::abs (error) <= 0.5,
+                "saved scene: " + side + " level " + juce::String (p.value, 4)
+                    + " (geometry, mixer, room gain and output level: " + juce::String (peak, 4) + ")");
     }
     instance->releaseResources();
     return ok ? 0 : 1;

@@ -99,7 +99,6 @@ void ParameterBinding::post (std::function<void()> edit)
     if (parameters == nullptr || refreshing)
         return;
     postedEdit = std::move (edit);
-    postedFor = parameters;
     triggerAsyncUpdate();
 }
 
@@ -108,10 +107,14 @@ void ParameterBinding::deliverPostedEdit()
     cancelPendingUpdate();
     auto edit = std::move (postedEdit);
     postedEdit = nullptr;
-    const bool stillAimed = postedFor == parameters;
-    postedFor = nullptr;
-    if (edit != nullptr && stillAimed)
+    if (edit != nullptr)
         edit();
+}
+
+void ParameterBinding::dropPostedEdit()
+{
+    cancelPendingUpdate();
+    postedEdit = nullptr;
 }
 
 void ParameterBinding::handleAsyncUpdate()
@@ -169,6 +172,9 @@ void ParameterBinding::moveToCurrentTarget()
     auto* next = currentTargetSet();
     if (next != parameters)
     {
+        // A queued edit reads the controls when it runs, and from now on they show another set: it is
+        // dropped, so that a move away and back never writes what the other set showed.
+        dropPostedEdit();
         if (parameters != nullptr)
         {
             if (onLeavingSet != nullptr)
@@ -193,7 +199,7 @@ void ParameterBinding::refresh()
     if (refreshing)
         return;
     // A queued edit is newer than what the refresh reads: made first, it is shown instead of undone.
-    if (postedEdit != nullptr && postedFor == parameters)
+    if (postedEdit != nullptr)
         deliverPostedEdit();
     const juce::ScopedValueSetter<bool> during (refreshing, true);
     for (auto* attachment : attachments)

@@ -96,8 +96,8 @@ public:
     void storeViewState (const Parameter& descriptor, const juce::var& value);
 
     /** Queues an edit for the message loop (a control that moves many times before the loop runs gives
-        one write). The edit is made only while the binding is still on the set it was queued for: a
-        move to another set drops it. */
+        one write). The edit reads the panel's controls when it runs, so it is made only while they still
+        show the set it was queued for: any move to another set drops it, a move back included. */
     void post (std::function<void()> edit);
 
     /** Makes the queued edit now (the message loop does it otherwise). */
@@ -137,6 +137,7 @@ private:
     PluginParameters* currentTargetSet() const;
     void moveToCurrentTarget();
     void refresh();
+    void dropPostedEdit();
     bool isHostParameter (const Parameter& descriptor) const;
 
     EditorContext& context;
@@ -148,7 +149,6 @@ private:
     juce::Array<const Parameter*> openGestures;
     juce::Array<ParameterAttachment*> attachments;
     std::function<void()> postedEdit;
-    PluginParameters* postedFor = nullptr;
     bool refreshing = false;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterBinding)

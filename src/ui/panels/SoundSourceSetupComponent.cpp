@@ -103,6 +103,9 @@ void SoundSourceSetupComponent::refresh()
 {
     if (!built)
         return;
+    // The group binding refreshes too (the instance changed group, the room changed): a queued move
+    // still reads the bars as the user left them, so it is made before they show the stored place.
+    binding.deliverPostedEdit();
     sourceArray.loadFromVar (binding.getValue<juce::var> (ZOL::SoundSource::Setup));
     applyStage (groupBinding.getValue<int> (ZOL::Room::RoomID));
 

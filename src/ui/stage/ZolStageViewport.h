@@ -10,6 +10,8 @@ public:
     ZolStageViewport() : juce::Viewport ("ZolStageViewport")
     {
         setScrollBarsShown (false, false, false, false);
+        // Its arrow keys would pan the stage: the keys belong to the list.
+        setWantsKeyboardFocus (false);
     }
 
     void visibleAreaChanged (const juce::Rectangle<int>&) override {}

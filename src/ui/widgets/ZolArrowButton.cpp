@@ -1,6 +1,6 @@
 #include "ui/widgets/ZolArrowButton.h"
 
-ZolArrowButton::ZolArrowButton (float rotation) : juce::Button ({})
+ZolArrowButton::ZolArrowButton (float rotation) : ZolButtonBase()
 {
     shape.addTriangle (0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f);
     shape.applyTransform (juce::AffineTransform::rotation (rotation));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/widgets/ZolButtonBase.h"
 
 /** The gallery's step button: a small white triangle on a veil that brightens under the mouse. */
-class ZolArrowButton : public juce::Button
+class ZolArrowButton : public ZolButtonBase
 {
 public:
     /** The triangle points down, turned by the angle (radians). */

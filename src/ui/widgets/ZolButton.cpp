@@ -3,7 +3,7 @@
 #include "ui/theme/ZolColours.h"
 #include "ui/theme/ZolImages.h"
 
-ZolButton::ZolButton() : juce::Button ({})
+ZolButton::ZolButton() : ZolButtonBase()
 {
     setSize (29, 29);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/widgets/ZolButtonBase.h"
 
 /** The editor's square push button: the skin, pressed while held, with a gold text when on. Message thread.
  */
-class ZolButton : public juce::Button
+class ZolButton : public ZolButtonBase
 {
 public:
     ZolButton();

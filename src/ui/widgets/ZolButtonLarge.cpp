@@ -3,7 +3,7 @@
 #include "ui/theme/ZolColours.h"
 #include "ui/theme/ZolImages.h"
 
-ZolButtonLarge::ZolButtonLarge() : juce::Button ({})
+ZolButtonLarge::ZolButtonLarge() : ZolButtonBase()
 {
     setSize (70, 29);
 }

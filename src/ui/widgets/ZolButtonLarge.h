@@ -1,10 +1,10 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/widgets/ZolButtonBase.h"
 
 /** The wide push button of dialogs and the header: one skin, a stronger veil while held, gold when on.
  * Message thread. */
-class ZolButtonLarge : public juce::Button
+class ZolButtonLarge : public ZolButtonBase
 {
 public:
     ZolButtonLarge();

@@ -141,6 +141,8 @@ void ZolGallery::resized()
     else if (listBox == nullptr)
     {
         listBox = std::make_unique<juce::ListBox> (juce::String(), this);
+        // Its arrow keys would choose another element: the keys belong to the instance list.
+        listBox->setWantsKeyboardFocus (false);
         listBox->updateContent();
         listBox->selectRow (currentIndex);
         listBox->setRowHeight (model.galleryShouldDisplayIcons() ? iconRowHeight : textRowHeight);

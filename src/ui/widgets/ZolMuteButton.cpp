@@ -3,7 +3,7 @@
 #include "ui/theme/ZolColours.h"
 #include "ui/theme/ZolImages.h"
 
-ZolMuteButton::ZolMuteButton() : juce::Button ({})
+ZolMuteButton::ZolMuteButton() : ZolButtonBase()
 {
     setSize (29, 29);
 }

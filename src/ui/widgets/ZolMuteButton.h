@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/widgets/ZolButtonBase.h"
 
 /** The mute switch: stays pressed while on, always tinted red, red text when on. Message thread. */
-class ZolMuteButton : public juce::Button
+class ZolMuteButton : public ZolButtonBase
 {
 public:
     ZolMuteButton();

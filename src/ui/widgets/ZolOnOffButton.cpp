@@ -2,7 +2,7 @@
 #include "ui/theme/ZolButtonPainting.h"
 #include "ui/theme/ZolImages.h"
 
-ZolOnOffButton::ZolOnOffButton() : juce::Button ({})
+ZolOnOffButton::ZolOnOffButton() : ZolButtonBase()
 {
     setSize (29, 29);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/widgets/ZolButtonBase.h"
 
 /** A bypass switch: the square skin with a lit or unlit symbol; it never shows its text. Message thread. */
-class ZolOnOffButton : public juce::Button
+class ZolOnOffButton : public ZolButtonBase
 {
 public:
     ZolOnOffButton();

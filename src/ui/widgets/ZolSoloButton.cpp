@@ -3,7 +3,7 @@
 #include "ui/theme/ZolColours.h"
 #include "ui/theme/ZolImages.h"
 
-ZolSoloButton::ZolSoloButton() : juce::Button ({})
+ZolSoloButton::ZolSoloButton() : ZolButtonBase()
 {
     setSize (29, 29);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/widgets/ZolButtonBase.h"
 
 /** The solo switch: stays pressed while on, always tinted amber, gold text when on. Message thread. */
-class ZolSoloButton : public juce::Button
+class ZolSoloButton : public ZolButtonBase
 {
 public:
     ZolSoloButton();

@@ -1,7 +1,7 @@
 #include "ui/widgets/ZolToggleButton.h"
 #include "ui/theme/ZolImages.h"
 
-ZolToggleButton::ZolToggleButton() : juce::Button ({})
+ZolToggleButton::ZolToggleButton() : ZolButtonBase()
 {
     setSize (16, 16);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/widgets/ZolButtonBase.h"
 
 /** A small round switch with a lamp; it never shows its text. Message thread. */
-class ZolToggleButton : public juce::Button
+class ZolToggleButton : public ZolButtonBase
 {
 public:
     ZolToggleButton();

@@ -1,3 +1,4 @@
+#include "HostEar.h"
 #include "ListTestHelpers.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"
 #include "ui/list/ZolListComponent.h"
@@ -117,6 +118,8 @@ TEST_F (InstanceListTest, TheRowsControlsWriteTheirParameters)
     auto& row = *listOf (editor).getRowComponent (1);
     juce::Component::SafePointer<juce::Component> openBox;
     using namespace ZOL::PluginInstance;
+    // A host that asks "save changes?" only for a changed project hears of every edit of a row.
+    HostEar host (*processors[1]);
 
     const WriteCase cases[] = {
         soloOnCase (row, parameters),
@@ -145,9 +148,14 @@ TEST_F (InstanceListTest, TheRowsControlsWriteTheirParameters)
     for (const auto& c : cases)
     {
         log.ids.clear();
+        host.projectChanges = 0;
         c.act();
         EXPECT_EQ (log.ids, c.written) << c.what;
         EXPECT_TRUE (c.holds()) << c.what;
+        if (c.written.isEmpty())
+            EXPECT_EQ (host.projectChanges, 0) << c.what << ": the host was told of no change";
+        else
+            EXPECT_GE (host.projectChanges, 1) << c.what << ": the host was not told";
         AsyncParameterListener::handlePendingChangesNow();
     }
 
@@ -190,8 +198,10 @@ TEST_F (InstanceListTest, DroppedRowsMoveTheirInstances)
     auto* e = &instanceAt (4);
     ASSERT_EQ (indices(), juce::Array<int> ({0, 1, 2, 3, 4}));
 
+    HostEar host (*processors[4]);
     drop (list, list.getRowComponent (4), 0);
     EXPECT_EQ (instancesInOrder(), juce::Array<PluginInstance*> ({e, a, b, c, d}));
+    EXPECT_GE (host.projectChanges, 1) << "the moved instance's host was not told";
     EXPECT_EQ (indices(), juce::Array<int> ({0, 1, 2, 3, 4}));
 
     drop (list, list.getRowComponent (1), 5);

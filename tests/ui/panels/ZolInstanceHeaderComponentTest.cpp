@@ -239,6 +239,37 @@ TEST_F (ZolInstanceHeaderComponentTest, EachControlWritesItsParametersAndTheHost
     EXPECT_TRUE (dispatchMessagesUntil ([&] { return openBox == nullptr; }));
 }
 
+// The instance ahead of the header's moves to the end, which leaves the header's instance its position
+// index: the number stays however often the header refreshes for its instance's other values, as only
+// a change of the instance's own index renumbers it.
+TEST_F (ZolInstanceHeaderComponentTest, TheOwnInstancesOtherChangesKeepTheNumberAfterAnothersMove)
+{
+    auto& first = addProcessor();
+    auto& own = addProcessor();
+    addProcessor();
+    auto& editor = openEditor (own);
+    auto& header = headerOf (editor);
+    auto& parameters = own.getInstanceParameters();
+    const int index = instanceOf (own).getPositionIndex();
+    instanceOf (first).setPositionIndex (PluginInstance::positionLast, juce::sendNotification);
+    ASSERT_EQ (instanceOf (own).getPositionIndex(), index);
+    AsyncParameterListener::handlePendingChangesNow();
+    ASSERT_EQ (header.getInstanceNumber(), 2);
+
+    using namespace ZOL::PluginInstance;
+    const std::pair<const Parameter*, juce::var> changes[] = {
+        {&Name, "Horns"},
+        {&Colour, "ff39b54a"},
+        {&ZOL::PluginInstance::Preset, "/nowhere/Horns.zol2preset"},
+        {&Solo, true}};
+    for (const auto& [descriptor, value] : changes)
+    {
+        parameters.setValue (*descriptor, value, juce::sendNotification);
+        AsyncParameterListener::handlePendingChangesNow();
+        EXPECT_EQ (header.getInstanceNumber(), 2) << descriptor->name;
+    }
+}
+
 TEST_F (ZolInstanceHeaderComponentTest, ValuesWrittenElsewhereAreShownAndNeverWrittenBack)
 {
     auto& processor = addProcessor();
