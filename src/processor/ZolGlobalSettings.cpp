@@ -39,7 +39,7 @@ juce::File ZolGlobalSettings::getSharedDataDirectory()
 }
 
 ZolGlobalSettings::ZolGlobalSettings()
-    : file (std::make_unique<juce::PropertiesFile> (getSettingsFile(), getOptions()))
+    : file (std::make_unique<SettingsFile> (getSettingsFile(), saveDelayMs))
 {
     // A first run (no file, or one set up by another version) starts with morphing on. Nothing is
     // written until a setting really changes, so merely loading the plug-in leaves no files behind.

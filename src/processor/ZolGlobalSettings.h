@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/SettingsFile.h"
 #include "scene/MorphingSetting.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -28,16 +29,18 @@ public:
     void setERMorphing (bool shouldMorph);
 
     /** The settings file as loaded; it saves itself after a change. Message thread. */
-    juce::PropertiesFile& getPropertiesFile() noexcept { return *file; }
+    SettingsFile& getPropertiesFile() noexcept { return *file; }
 
     /** The folder presets live in; not created here. */
     juce::File getPresetDirectory() const;
 
+    /** JUCE's options for a file of this name and form (the file is read and written by SettingsFile,
+        which bounds what a damaged one can cost). */
     static juce::PropertiesFile::Options getOptions();
     static juce::File getSettingsFile();
     static juce::File getSharedDataDirectory();
 
 private:
-    std::unique_ptr<juce::PropertiesFile> file;
+    std::unique_ptr<SettingsFile> file;
     std::atomic<bool> erMorphing{true};
 };

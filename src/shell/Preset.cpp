@@ -1,10 +1,7 @@
 #include "shell/Preset.h"
+#include "framework/BoundedInput.h"
+#include "framework/LinearXmlReader.h"
 #include "framework/ParameterBlockReader.h"
-
-#include <cctype>
-#include <cstring>
-#include <filesystem>
-#include <string_view>
 
 namespace
 {
@@ -22,117 +19,14 @@ constexpr int fileBufferSize = 16384;
 constexpr int defaultCompression = -1;
 constexpr int defaultWindowBits = 0; // zlib's own default: a 32 KB window
 
-/** Inflates at most maxBytes + 1 bytes, so that a longer text shows as too long without being held. */
-bool inflateBounded (const void* bytes, size_t numBytes, juce::MemoryBlock& text)
+/** The one element of a preset, or nothing when the text is not one well-formed element. */
+std::vector<LinearXmlReader::Element> presetElement (const juce::MemoryBlock& text)
 {
-    juce::MemoryInputStream compressed (bytes, numBytes, false);
-    juce::GZIPDecompressorInputStream inflater (compressed);
-    juce::MemoryOutputStream out (text, false);
-    char chunk[8192];
-
-    for (;;)
-    {
-        const int got = inflater.read (chunk, (int) sizeof (chunk));
-        if (got <= 0)
-            break;
-        if (out.getDataSize() + (size_t) got > Preset::maxTextBytes)
-            return false;
-        out.write (chunk, (size_t) got);
-    }
-    out.flush();
-    return true;
-}
-
-/** True when the '&' at `c` opens a reference as the XML writer produces them: one of the five named
-    entities or a decimal or hexadecimal character number ended by ';'. JUCE's reader runs past the end
-    of the text on a malformed one. */
-bool isWellFormedReference (const char* c, const char* end)
-{
-    const std::string_view rest (c, (size_t) (end - c));
-    for (const char* named : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
-        if (rest.substr (0, std::strlen (named)) == named)
-            return true;
-
-    if (rest.size() < 4 || rest[1] != '#')
-        return false;
-    const bool hex = rest[2] == 'x' || rest[2] == 'X';
-    size_t i = hex ? 3 : 2;
-    const size_t firstDigit = i;
-    while (
-        i < rest.size() && i - firstDigit < 8
-        && (hex ? std::isxdigit ((unsigned char) rest[i]) != 0 : std::isdigit ((unsigned char) rest[i]) != 0))
-        ++i;
-    return i > firstDigit && i < rest.size() && rest[i] == ';';
-}
-
-/** The element's text up to its first zero byte, or nothing when it cannot be a preset element:
-    broken UTF-8 lets the XML parser read past the end of the text, document types and comments are
-    never written and their entity expansion is unbounded, and nested or unclosed tags can keep the
-    parser busy for minutes on a few hundred bytes. The checks take one pass, so that refusing costs
-    no more than reading: JUCE's reader is then linear in what it is given. */
-juce::String presetText (const juce::MemoryBlock& inflated)
-{
-    const auto* start = static_cast<const char*> (inflated.getData());
-    const auto* end = start + inflated.getSize();
-    const auto* zero = std::find (start, end, '\0');
-
-    // JUCE's reader appends each reference's character to the value read so far, copying it: a value's
-    // cost grows with its references times its length. References belong in the short free texts,
-    // attributes to the one element (a new attribute name also enters a process-wide string pool).
-    int tags = 0, references = 0, attributes = 0;
-    char quote = 0;
-    const char* valueStart = nullptr;
-    bool valueHasReference = false;
-    const auto valueTooCostly = [&] (const char* valueEnd)
-    { return valueHasReference && valueEnd - valueStart > Preset::maxReferencedValueBytes; };
-
-    for (auto* c = start; c != zero; ++c)
-    {
-        if (*c == '&')
-        {
-            if (quote == 0 || !isWellFormedReference (c, zero) || ++references > Preset::maxReferences)
-                return {};
-            valueHasReference = true;
-            continue;
-        }
-        if (quote != 0)
-        {
-            if (*c == quote)
-            {
-                if (valueTooCostly (c))
-                    return {};
-                quote = 0;
-            }
-            else if (*c == '<')
-            {
-                return {};
-            }
-            continue;
-        }
-        if (*c == '"' || *c == '\'')
-        {
-            quote = *c;
-            valueStart = c;
-            valueHasReference = false;
-            continue;
-        }
-        if (*c == '=' && ++attributes > Preset::maxAttributes)
-            return {};
-        if (*c != '<')
-            continue;
-        // Comments, sections and declarations are never written; a processing instruction only
-        // opens the file. JUCE's XML reader can loop forever on either inside an element.
-        ++tags;
-        if (tags > Preset::maxTags || (c + 1 != zero && (c[1] == '!' || (c[1] == '?' && tags > 1))))
-            return {};
-    }
-    if (quote != 0 && valueTooCostly (zero))
-        return {};
-
-    const auto length = (int) (zero - start);
-    if (!juce::CharPointer_UTF8::isValidString (start, length))
-        return {};
-    return juce::String::fromUTF8 (start, length);
+    LinearXmlReader::Limits limits;
+    limits.maxDepth = 1;
+    limits.maxElements = 1;
+    limits.maxAttributesPerElement = Preset::maxAttributes;
+    return LinearXmlReader::read (static_cast<const char*> (text.getData()), text.getSize(), limits);
 }
 
 /** Decodes the block's text form, refusing a size its characters could not have encoded (a size taken
@@ -166,12 +60,6 @@ bool isWholeBlock (const juce::MemoryBlock& block)
     return ParameterBlockReader::readBlock (in, entries);
 }
 
-bool isRegularFile (const juce::File& f)
-{
-    std::error_code error;
-    // FIFOs and devices would block or never end; only plain files (or links to them) are read.
-    return std::filesystem::is_regular_file (f.getFullPathName().toStdString(), error);
-}
 } // namespace
 
 void Preset::setFileExtension (const juce::String& newExtension)
@@ -192,16 +80,18 @@ juce::Result Preset::loadFromFile (const juce::File& fileToLoad)
     if (!hasExtension (fileToLoad))
         return juce::Result::fail (notAPresetFile);
 
-    if (!isRegularFile (fileToLoad))
-        return juce::Result::fail (couldNotOpen);
-
-    juce::FileInputStream in (fileToLoad);
-    if (in.failedToOpen())
-        return juce::Result::fail (couldNotOpen);
-
     juce::MemoryBlock bytes;
-    if (in.readIntoMemoryBlock (bytes, maxFileBytes + 1) > (size_t) maxFileBytes)
+    switch (BoundedInput::readRegularFile (fileToLoad, (size_t) maxFileBytes, bytes))
+    {
+    case BoundedInput::FileRead::ok:
+        break;
+    case BoundedInput::FileRead::tooLarge:
         return juce::Result::fail (notAPresetFile);
+    case BoundedInput::FileRead::missing:
+    case BoundedInput::FileRead::notRegular:
+    case BoundedInput::FileRead::unreadable:
+        return juce::Result::fail (couldNotOpen);
+    }
 
     const auto result = loadFromBytes (bytes.getData(), bytes.getSize());
     if (result.wasOk())
@@ -212,22 +102,25 @@ juce::Result Preset::loadFromFile (const juce::File& fileToLoad)
 juce::Result Preset::loadFromBytes (const void* bytes, size_t numBytes)
 {
     juce::MemoryBlock inflated;
-    if (!inflateBounded (bytes, numBytes, inflated))
+    if (!BoundedInput::inflate (bytes, numBytes, maxTextBytes, inflated))
         return juce::Result::fail (notAPresetFile);
 
-    const auto text = presetText (inflated);
-    const auto element = text.isEmpty() ? nullptr : juce::XmlDocument::parse (text);
-    if (element == nullptr || !element->hasAttribute (dataAttribute))
-        return juce::Result::fail (notAPresetFile);
-
+    const auto elements = presetElement (inflated);
+    const auto* encoded = elements.empty() ? nullptr : elements.front().findAttribute (dataAttribute);
     juce::MemoryBlock block;
-    if (!decodeBlock (element->getStringAttribute (dataAttribute), block) || !isWholeBlock (block))
+    if (encoded == nullptr || !decodeBlock (*encoded, block) || !isWholeBlock (block))
         return juce::Result::fail (notAPresetFile);
 
+    const auto& element = elements.front();
+    const auto text = [&element] (const char* name)
+    {
+        const auto* value = element.findAttribute (name);
+        return value != nullptr ? *value : juce::String();
+    };
     data = std::move (block);
-    instrument = element->getStringAttribute (instrumentAttribute);
-    library = element->getStringAttribute (libraryAttribute);
-    microphonePosition = element->getStringAttribute (microphoneAttribute);
+    instrument = text (instrumentAttribute);
+    library = text (libraryAttribute);
+    microphonePosition = text (microphoneAttribute);
     return juce::Result::ok();
 }
 

@@ -14,16 +14,11 @@ public:
     static constexpr size_t maxTextBytes = 4 * 1024 * 1024;
     /** The compressed file cannot legitimately be larger than the text it inflates to. */
     static constexpr juce::int64 maxFileBytes = (juce::int64) maxTextBytes;
-    /** The element is written alone and with no children; an XML declaration before it is the only
-        other tag allowed. More tags would only feed the parser's slow paths. */
-    static constexpr int maxTags = 2;
-    /** The writer's character references ("&amp;", "&#10;", ...) come from the three free texts, which
-        a user types: a few dozen at most. Only quoted values may hold them. */
-    static constexpr int maxReferences = 4096;
-    /** A quoted value holding a reference is a free text, a line or two. */
-    static constexpr int maxReferencedValueBytes = 4096;
-    /** The element has four attributes and the declaration two or three. */
+    /** The element has four attributes. */
     static constexpr int maxAttributes = 32;
+    /** The longest text the editor's fields take (characters): even of the characters written longest
+        ("&#1114111;"), three such texts stay far within maxTextBytes. */
+    static constexpr int maxFieldCharacters = 16384;
 
     Preset() = default;
 

@@ -74,6 +74,13 @@ if [ "$WITH_PLUGIN" = 1 ]; then
     # The Lua interpreter only reads Ardour's plug-in cache; the scanner fills it. The cache is keyed by
     # the module's path as found through VST3_PATH.
     export VST3_PATH="$(dirname "$BUNDLE")"
+    # Ardour takes a cache file no newer than the module, to the second, for stale: a scan in the
+    # second the module was linked is never listed. Wait for the clock to pass that second.
+    MODULE="$(find "$BUNDLE/Contents" -name '*.so' | head -n 1)"
+    for _ in $(seq 50); do
+        [ "$(date +%s)" -gt "$(stat -c %Y "$MODULE")" ] && break
+        sleep 0.1
+    done
     run scan env LD_LIBRARY_PATH=/usr/lib/ardour7 "$SCANNER" -f "$BUNDLE"
     PLUGIN_ARG="$BUNDLE"
 fi

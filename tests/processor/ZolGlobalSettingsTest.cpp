@@ -1,8 +1,12 @@
+#include "DamagedSettingsRecipes.h"
 #include "DispatchMessages.h"
 #include "processor/ZolGlobalSettings.h"
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <future>
 
 namespace
 {
@@ -93,6 +97,76 @@ TEST (ZolGlobalSettings, ChangingTheSwitchNotifiesAndSavesAfterTheDelay)
 TEST (ZolGlobalSettings, UnsavedChangeIsWrittenWhenTheSettingsGo)
 {
     TemporaryHome home;
+    {
+        ZolGlobalSettings settings;
+        settings.setERMorphing (false);
+    }
+    EXPECT_FALSE (ZolGlobalSettings().getERMorphing());
+}
+
+namespace
+{
+/** What is at a path, without following a link or opening it: its type and size, or -1 when nothing. */
+std::pair<int, juce::int64> entryAt (const juce::File& f)
+{
+    struct stat status = {};
+    if (::lstat (f.getFullPathName().toRawUTF8(), &status) != 0)
+        return {-1, -1};
+    return {(int) (status.st_mode & S_IFMT), (juce::int64) status.st_size};
+}
+} // namespace
+
+// Each recipe once blocked the host in open (a pipe), overflowed its stack (deep XML), kept it for a
+// minute or more (references, keys, an inflate bomb, a huge sparse file) or aborted it (a document type
+// naming /dev/zero). The settings are built on a thread of their own, so that a reader blocked in open
+// fails the test instead of hanging it; the limit is one only such a reader reaches.
+TEST (ZolGlobalSettings, ADamagedFileIsMovedAsideWholeAndTheDefaultsStart)
+{
+    constexpr auto limit = std::chrono::seconds (60);
+    for (const auto& recipe : DamagedSettingsRecipes::recipes ((juce::int64) 64 << 20))
+    {
+        SCOPED_TRACE (recipe.name);
+        TemporaryHome home;
+        const auto path = home.settingsFile();
+        ASSERT_TRUE (path.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (recipe.make (path));
+        const auto damaged = entryAt (path);
+
+        auto built = std::async (std::launch::async, [] { return ZolGlobalSettings().getERMorphing(); });
+        if (built.wait_for (limit) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "still reading after " << limit.count() << " s";
+            // A reader waiting in a pipe's open is let go by a writer that comes and goes, as often as
+            // it opens the pipe.
+            do
+            {
+                const int writer = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close (writer);
+            } while (built.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready);
+        }
+        EXPECT_TRUE (built.get()) << "first run: morphing on";
+
+        const auto aside = path.getSiblingFile (path.getFileName() + ".damaged");
+        EXPECT_EQ (entryAt (aside), damaged) << "moved aside as it was";
+        EXPECT_EQ (entryAt (path).first, -1) << "nothing written in its place";
+    }
+}
+
+TEST (ZolGlobalSettings, AFileMovedAsideBeforeKeepsItsNameAndTheNextGetsAnother)
+{
+    TemporaryHome home;
+    const auto path = home.settingsFile();
+    path.getParentDirectory().createDirectory();
+    for (const char* expected : {".damaged", ".damaged-2", ".damaged-3"})
+    {
+        ASSERT_TRUE (path.replaceWithText (juce::String ("no XML, moved to ") + expected));
+        ZolGlobalSettings settings;
+        EXPECT_EQ (path.getSiblingFile (path.getFileName() + expected).loadFileAsString(),
+                   juce::String ("no XML, moved to ") + expected);
+    }
+
+    // After a damaged file the settings save as usual, into a new file.
     {
         ZolGlobalSettings settings;
         settings.setERMorphing (false);

@@ -284,11 +284,12 @@ TEST (Preset, ContentThatIsNoPresetIsRefusedWholesale)
     EXPECT_TRUE (p.data == block ({{fourCC ("PiNa"), "Kept"}}));
 }
 
-// JUCE's XML reader copies an attribute's text so far for each character reference in it: 838,800 x "a&lt;"
-// in one attribute (6 KB compressed) kept the message thread for 90 to 170 s, a million "&#9;" for 15 to
-// 38 s, and every new attribute name enters a process-wide string pool kept sorted. Such presets are
-// refused in one pass over their text. The time limit is one only a parse of them reaches.
-TEST (Preset, HostilePresetsAreRefusedInOnePassOverTheirText)
+// JUCE's XML reader copied an attribute's text so far for each character reference in it: 838,800 x
+// "a&lt;" in one attribute (6 KB compressed) kept the message thread for 90 to 170 s, a million "&#9;"
+// for 15 to 38 s, and every new attribute name entered a process-wide string pool kept sorted. The
+// preset's reader takes each in one pass: what is well formed loads, the rest is refused. The time limit
+// is one only a parse that is not linear reaches.
+TEST (Preset, CostlyAndHostilePresetsAreReadInOnePassOverTheirText)
 {
     const auto quoted = [] (const juce::String& instrument)
     { return "<Preset PresetData=\"0.\" Instrument=\"" + instrument + "\" Library=\"\"/>"; };
@@ -298,34 +299,121 @@ TEST (Preset, HostilePresetsAreRefusedInOnePassOverTheirText)
         manyAttributes << " a" << i << "=\"\"";
     manyAttributes << "/>";
 
-    const std::pair<const char*, juce::String> cases[] = {
-        {"838,800 x a&lt; in one attribute", quoted (juce::String::repeatedString ("a&lt;", 838800))},
-        {"a million &#9; in one attribute", quoted (juce::String::repeatedString ("&#9;", 1000000))},
-        {"references beyond the count, each in a short value",
-         "<Preset PresetData=\"0.\"" + juce::String::repeatedString (" Instrument=\"&amp;\"", 5000) + "/>"},
-        {"a long value with one reference", quoted ("&amp;" + juce::String::repeatedString ("a", 5000))},
-        {"100,000 attribute names", manyAttributes.toString()},
-        {"a reference outside any value", "<Preset PresetData=\"0.\" &amp;/>"},
-        {"a tag inside a value", quoted ("<Preset")},
-    };
-    for (const auto& [what, text] : cases)
+    struct Case
     {
-        SCOPED_TRACE (what);
-        const auto file = zlib (text);
+        const char* what;
+        juce::String text;
+        const char* instrument; // null: refused
+        juce::String expectedInstrument;
+    };
+    const Case cases[] = {
+        {"838,800 x a&lt; in one attribute", quoted (juce::String::repeatedString ("a&lt;", 838800)), "",
+         juce::String::repeatedString ("a<", 838800)},
+        {"a million &#9; in one attribute", quoted (juce::String::repeatedString ("&#9;", 1000000)), "",
+         juce::String::repeatedString ("\t", 1000000)},
+        {"a long value with one reference", quoted ("&amp;" + juce::String::repeatedString ("a", 5000)), "",
+         "&" + juce::String::repeatedString ("a", 5000)},
+        {"the same attribute 5000 times",
+         "<Preset PresetData=\"0.\"" + juce::String::repeatedString (" Instrument=\"&amp;\"", 5000) + "/>",
+         nullptr,
+         {}},
+        {"100,000 attribute names", manyAttributes.toString(), nullptr, {}},
+        {"a reference outside any value", "<Preset PresetData=\"0.\" &amp;/>", nullptr, {}},
+        {"a tag inside a value", quoted ("<Preset"), nullptr, {}},
+        {"a child element", "<Preset PresetData=\"0.\"><Preset PresetData=\"0.\"/></Preset>", nullptr, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = zlib (c.text);
         Preset p = makePreset();
         const Snapshot before (p);
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        EXPECT_EQ (p.loadFromBytes (file.getData(), file.getSize()).getErrorMessage(), notAPresetFile);
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0) << "never parsed";
-        EXPECT_TRUE (Snapshot (p) == before);
+        const auto result = p.loadFromBytes (file.getData(), file.getSize());
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0) << "one pass";
+        if (c.instrument == nullptr)
+        {
+            EXPECT_EQ (result.getErrorMessage(), notAPresetFile);
+            EXPECT_TRUE (Snapshot (p) == before);
+        }
+        else
+        {
+            EXPECT_TRUE (result.wasOk());
+            EXPECT_EQ (p.instrument, c.expectedInstrument);
+        }
     }
+    // The 6 KB file of the report.
+    EXPECT_LT (zlib (cases[0].text).getSize(), 8000u);
+}
 
-    // The 6 KB file of the report, and texts with references within the bounds, which load.
-    EXPECT_LT (zlib (cases[0].second).getSize(), 8000u);
-    const auto fair = zlib (quoted (juce::String::repeatedString ("&amp;", 800)));
-    Preset p = makePreset();
-    ASSERT_TRUE (p.loadFromBytes (fair.getData(), fair.getSize()).wasOk());
-    EXPECT_EQ (p.instrument, juce::String::repeatedString ("&", 800));
+namespace
+{
+juce::String repeated (juce::juce_wchar c, int count)
+{
+    return juce::String::repeatedString (juce::String::charToString (c), count);
+}
+
+/** Every character a field takes that the writer escapes or writes as a reference: the markup
+    characters and the control characters (pasted text keeps tabs and the like; a file may hold line
+    breaks). */
+juce::String everyEscapedCharacter()
+{
+    juce::String s ("& < > \" ' &amp; &#38; ]]> <!-- -->");
+    for (juce::juce_wchar c = 1; c < 32; ++c)
+        s += juce::String::charToString (c);
+    return s + juce::String::charToString (0x7f);
+}
+} // namespace
+
+// The writer turns every non-ASCII character into a reference and the markup characters into entities,
+// so a text of a few thousand characters holds thousands of references: 520 Japanese characters in the
+// instrument, 4101 Cyrillic ones, or 4096 letters and one "&" were saved and then refused. Each text
+// the editor's fields take, at any length they take, must read back equal.
+TEST (Preset, EveryTextTheEditorsFieldsTakeReadsBackEqual)
+{
+    const auto longest = Preset::maxFieldCharacters;
+    const auto japanese = juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");
+    const auto cyrillic = juce::String::fromUTF8 ("\xd0\x96");
+    struct Case
+    {
+        const char* what;
+        juce::String instrument, library, microphonePosition;
+    };
+    const Case cases[] = {
+        {"520 Japanese characters", juce::String::repeatedString (japanese, 174).substring (0, 520), "", ""},
+        {"4101 Cyrillic characters", repeated (0x416, 4101), "", ""},
+        {"4096 letters and one &", juce::String::repeatedString ("a", 4096) + "&", "", ""},
+        {"10,000 non-ASCII characters", juce::String::repeatedString (japanese + cyrillic, 2500), "", ""},
+        {"each field at its longest, of the character written longest (&#1114111;)",
+         repeated (0x10ffff, longest), repeated (0x10ffff, longest), repeated (0x10ffff, longest)},
+        {"each field at its longest, of markup characters", repeated ('&', longest), repeated ('<', longest),
+         repeated ('"', longest)},
+        {"each field at its longest, of a four-byte character", repeated (0x1f3bb, longest),
+         repeated (0x1f3bb, longest), repeated (0x1f3bb, longest)},
+        {"every escaped character", everyEscapedCharacter(), everyEscapedCharacter(),
+         everyEscapedCharacter()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestFolder folder;
+        auto written = makePreset();
+        written.data = block ({{fourCC ("PiNa"), c.instrument}});
+        written.instrument = c.instrument;
+        written.library = c.library;
+        written.microphonePosition = c.microphonePosition;
+        auto f = folder / "p.zol2preset";
+        ASSERT_TRUE (written.saveToFile (f).wasOk());
+
+        auto read = makePreset();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (read.loadFromFile (f).wasOk());
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0) << "one pass";
+        EXPECT_TRUE (read.data == written.data);
+        EXPECT_TRUE (read.instrument == c.instrument);
+        EXPECT_TRUE (read.library == c.library);
+        EXPECT_TRUE (read.microphonePosition == c.microphonePosition);
+    }
 }
 
 TEST (Preset, SavingOverAnOldFileReplacesItWhole)

@@ -112,6 +112,11 @@ void ZolPresetComponent::labelTextChanged (juce::Label*)
         onTextsSaved (preset);
 }
 
+void ZolPresetComponent::editorShown (juce::Label*, juce::TextEditor& editor)
+{
+    editor.setInputRestrictions (Preset::maxFieldCharacters);
+}
+
 void ZolPresetComponent::resized()
 {
     const int w = getWidth();

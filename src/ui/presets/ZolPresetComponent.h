@@ -29,6 +29,9 @@ public:
     void resized() override;
     /** A committed edit of one of the three texts: all three are written into the shown preset file. */
     void labelTextChanged (juce::Label* label) override;
+    /** A field takes at most Preset::maxFieldCharacters, so that whatever is typed or pasted is saved
+        into a file that reads back. */
+    void editorShown (juce::Label* label, juce::TextEditor& editor) override;
 
     /** Shows a file; the same file again (compared ignoring case) changes nothing. */
     void setFile (const juce::File& file);

@@ -155,8 +155,8 @@ protected:
         return m.getColumn (column).getSelectedFile().getFileName();
     }
 
-    /** Types into a field as a user does: the editor opens, takes the text, Return commits it. */
-    static void type (juce::Label& label, const juce::String& text)
+    /** Opens a field's editor as a double-click does; null when none opened. */
+    static juce::TextEditor* openField (juce::Label& label)
     {
         // A text editor takes the keyboard focus, which only a component on the screen can have.
         if (auto* window = label.getTopLevelComponent(); !window->isOnDesktop())
@@ -165,7 +165,13 @@ protected:
             window->setVisible (true);
         }
         label.showEditor();
-        auto* field = label.getCurrentTextEditor();
+        return label.getCurrentTextEditor();
+    }
+
+    /** Types into a field as a user does: the editor opens, takes the text, Return commits it. */
+    static void type (juce::Label& label, const juce::String& text)
+    {
+        auto* field = openField (label);
         ASSERT_NE (field, nullptr);
         field->setText (text, false);
         label.hideEditor (false);
@@ -411,6 +417,33 @@ TEST_F (ZolPresetMenuTest, AnEditedTextIsWrittenIntoThePresetFileWithEverythingE
     EXPECT_EQ (readContents (file), expected);
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
         << "no temporary file left behind";
+}
+
+// A field takes at most Preset::maxFieldCharacters, pasted or typed, and the file its text is saved into
+// reads back with the text the field shows: here of the character written longest ("&#1114111;").
+TEST_F (ZolPresetMenuTest, APastedTextIsCutToTheFieldsLongestAndItsFileReadsBackEqual)
+{
+    const auto file = writePreset ("Strings/Violins/Long.zol2preset", "Violins", "Sketches", "Tree",
+                                   PresetFileHelpers::block ({}));
+    auto& processor = addProcessor();
+    auto& editor = openEditor (processor);
+    ASSERT_TRUE (instanceOf (processor).getPresetManager().loadPreset (file).wasOk());
+    menu.reset();
+    auto& m = open (processor, editor);
+    auto& label = m.getDetails().getInstrumentLabel();
+    const auto longestChar = juce::String::charToString (0x10ffff);
+
+    auto* field = openField (label);
+    ASSERT_NE (field, nullptr);
+    field->insertTextAtCaret (juce::String::repeatedString (longestChar, Preset::maxFieldCharacters + 100));
+    label.hideEditor (false);
+
+    const auto expected = juce::String::repeatedString (longestChar, Preset::maxFieldCharacters);
+    EXPECT_TRUE (label.getText() == expected) << label.getText().length() << " characters";
+    Preset read;
+    read.setFileExtension (PresetManager::fileExtension);
+    ASSERT_TRUE (read.loadFromFile (file).wasOk());
+    EXPECT_TRUE (read.instrument == expected) << read.instrument.length() << " characters";
 }
 
 TEST_F (ZolPresetMenuTest, WithNoPresetShownAnEditWritesNothing)

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+/** A per-user settings file in JUCE's properties forms: XML (PROPERTIES holding VALUE elements, the
+    form written) and the binary and compressed binary forms, which are only read.
+
+    The file comes from disk, where a crash, a hand edit or a damaged disk can leave anything, so it is
+    read only when it is a regular file within maxFileBytes, with the linear XML reader (no document
+    type, a depth bound), an inflate bound and a bound on its keys. Anything else is damaged: it is moved
+    aside next to itself (".damaged", or ".damaged-N" when that name is taken) and the settings start
+    empty; when it cannot be moved it is left alone and never written over.
+
+    Changes are saved after a delay, at once when asked, and when the object goes. */
+class SettingsFile : public juce::PropertySet, private juce::Timer
+{
+public:
+    /** The real file holds two short values; room for hand-added ones, nothing that takes time. */
+    static constexpr size_t maxFileBytes = 1024 * 1024;
+    static constexpr int maxKeys = 256;
+    /** PROPERTIES, VALUE and a value stored as an element of its own. */
+    static constexpr int maxDepth = 8;
+    static constexpr int maxElements = 1024;
+
+    enum class Loaded
+    {
+        noFile,
+        read,
+        /** Damaged or unreadable, and moved aside. */
+        movedAside,
+        /** Damaged or unreadable, and it could not be moved: it is kept and never saved over. */
+        keptDamaged
+    };
+
+    /** Reads the file. Any thread (a host thread while the plug-in's first instance is built). */
+    SettingsFile (const juce::File& file, int millisecondsBeforeSaving);
+    ~SettingsFile() override;
+
+    /** Writes the file now when a value changed since it was read or last saved. */
+    bool saveIfNeeded();
+    /** Writes the file now (through a temporary file, so a failed write leaves the old one whole). */
+    bool save();
+    bool needsToBeSaved() const;
+    void setNeedsToBeSaved (bool shouldBeSaved);
+
+    const juce::File& getFile() const noexcept { return file; }
+    Loaded getLoaded() const noexcept { return loaded; }
+    /** Where a damaged file went, when it was moved aside. */
+    const juce::File& getMovedAsideTo() const noexcept { return movedAsideTo; }
+
+    /** The name a damaged file is moved to: the first free one of ".damaged", ".damaged-2", ... */
+    static juce::File findNameForDamaged (const juce::File& file);
+
+    /** The values of a settings file's bytes in any of its forms; false, leaving `values` alone, when
+        they are damaged. */
+    static bool parse (const juce::MemoryBlock& bytes, juce::StringPairArray& values);
+
+protected:
+    void propertyChanged() override;
+
+private:
+    void timerCallback() override;
+
+    const juce::File file;
+    const int saveDelayMs;
+    Loaded loaded = Loaded::noFile;
+    juce::File movedAsideTo;
+    bool needsWriting = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsFile)
+};

@@ -1,0 +1,146 @@
+#include "framework/LinearXmlReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+LinearXmlReader::Limits limits (int depth, int elements, int attributes)
+{
+    LinearXmlReader::Limits l;
+    l.maxDepth = depth;
+    l.maxElements = elements;
+    l.maxAttributesPerElement = attributes;
+    return l;
+}
+
+std::vector<LinearXmlReader::Element> read (const juce::String& text, const LinearXmlReader::Limits& l)
+{
+    return LinearXmlReader::read (text.toRawUTF8(), text.getNumBytesAsUTF8(), l);
+}
+
+/** The document as one line: each element's name and attributes, and its parent's index. */
+juce::String describe (const std::vector<LinearXmlReader::Element>& elements)
+{
+    juce::String s;
+    for (const auto& e : elements)
+    {
+        s << e.name << "(" << e.parent << ")";
+        for (const auto& a : e.attributes)
+            s << " " << a.name << "=[" << a.value << "]";
+        s << ";";
+    }
+    return s;
+}
+} // namespace
+
+TEST (LinearXmlReader, ReadsWellFormedDocumentsWithinTheLimits)
+{
+    const auto wide = limits (4, 8, 4);
+    const std::tuple<const char*, juce::String, juce::String> cases[] = {
+        {"empty element", "<P/>", "P(-1);"},
+        {"attributes in both quotes, spaces around =", "<P a=\"1\"\tb = '2'\n/>", "P(-1) a=[1] b=[2];"},
+        {"named entities and numeric references",
+         "<P a=\"&amp;&lt;&gt;&quot;&apos;&#9;&#x41;&#x4a;&#1114111;&#0065;\"/>",
+         juce::String::fromUTF8 ("P(-1) a=[&<>\"'\tAJ\xf4\x8f\xbf\xbf"
+                                 "A];")},
+        {"raw characters a writer leaves alone", juce::String::fromUTF8 ("<P a=\"> ' \x01 \xc3\xa4\"/>"),
+         juce::String::fromUTF8 ("P(-1) a=[> ' \x01 \xc3\xa4];")},
+        {"declaration, comments and space around",
+         juce::String::fromUTF8 ("\xef\xbb\xbf") + "<?xml version=\"1.0\"?>\n<!-- c --><P/>\n<!-- d -->\n",
+         "P(-1);"},
+        {"children, text, CDATA, comments and instructions inside",
+         "<R x=\"1\">text &amp; more<V n=\"a\"/><!-- <V/> --><![CDATA[<V/>]]><?pi <V/>?><V "
+         "n=\"b\"><C/></V></R >",
+         "R(-1) x=[1];V(0) n=[a];V(0) n=[b];C(2);"},
+        {"closing tag instead of an empty element", "<P a=\"1\"></P>", "P(-1) a=[1];"},
+    };
+    for (const auto& [what, text, expected] : cases)
+    {
+        SCOPED_TRACE (what);
+        EXPECT_EQ (describe (read (text, wide)), expected);
+    }
+}
+
+TEST (LinearXmlReader, RefusesWhatIsNotOneWellFormedElementWithinTheLimits)
+{
+    const auto wide = limits (3, 4, 2);
+    const std::pair<const char*, juce::String> cases[] = {
+        {"empty", ""},
+        {"only a declaration", "<?xml version=\"1.0\"?>"},
+        {"text", "words"},
+        {"document type", "<!DOCTYPE P><P/>"},
+        {"document type with an outside entity",
+         "<!DOCTYPE P [<!ENTITY z SYSTEM \"/dev/zero\">]><P a=\"&z;\"/>"},
+        {"unknown entity", "<P a=\"&z;\"/>"},
+        {"reference without its semicolon", "<P a=\"&amp\"/>"},
+        {"reference to nothing", "<P a=\"&#0;\"/>"},
+        {"reference past Unicode", "<P a=\"&#x110000;\"/>"},
+        {"hexadecimal reference with a capital X", "<P a=\"&#X41;\"/>"},
+        {"reference with too many digits", "<P a=\"&#00000000065;\"/>"},
+        {"bad entity in text", "<P>&z;</P>"},
+        {"a tag inside a value", "<P a=\"<P\"/>"},
+        {"value not quoted", "<P a=1/>"},
+        {"value not ended", "<P a=\"1/>"},
+        {"no space between attributes", "<P a=\"1\"b=\"2\"/>"},
+        {"duplicate attribute", "<P a=\"1\" a=\"2\"/>"},
+        {"attributes past the limit", "<P a=\"1\" b=\"2\" c=\"3\"/>"},
+        {"elements past the limit", "<R><a/><a/><a/><a/></R>"},
+        {"depth past the limit", "<R><a><b><c/></b></a></R>"},
+        {"unclosed", "<R><a/>"},
+        {"wrong closing tag", "<R></S>"},
+        {"a second element", "<P/><P/>"},
+        {"text after the element", "<P/>x"},
+        {"unended comment", "<P/><!-- "},
+        {"broken UTF-8", juce::String::fromUTF8 ("<P a=\"") + juce::String::charToString (0xff) + "\"/>"},
+    };
+    for (const auto& [what, text] : cases)
+    {
+        SCOPED_TRACE (what);
+        auto bytes = text.toStdString();
+        if (juce::String (what) == "broken UTF-8")
+            bytes = "<P a=\"\xff\"/>";
+        EXPECT_TRUE (LinearXmlReader::read (bytes.data(), bytes.size(), wide).empty())
+            << describe (LinearXmlReader::read (bytes.data(), bytes.size(), wide));
+    }
+
+    // The text ends at its first zero byte.
+    const char zeroEnded[] = "<P a=\"1\"/>\0<junk";
+    EXPECT_EQ (describe (LinearXmlReader::read (zeroEnded, sizeof (zeroEnded) - 1, wide)), "P(-1) a=[1];");
+}
+
+// Inputs that kept JUCE's XML reader for minutes or overflowed its stack. The reader takes them in one
+// pass; the time limit is one only a parse that is not linear (or not bounded in depth) reaches.
+TEST (LinearXmlReader, TimeGrowsLinearlyWithTheTextAndDepthCostsNoStack)
+{
+    juce::MemoryOutputStream manyElements, deep;
+    manyElements << "<R>";
+    for (int i = 0; i < 100000; ++i)
+        manyElements << "<V n=\"key" << i << "\" v=\"1\"/>";
+    manyElements << "</R>";
+    for (int i = 0; i < 200000; ++i)
+        deep << "<a>";
+    for (int i = 0; i < 200000; ++i)
+        deep << "</a>";
+
+    const auto quoted = [] (const juce::String& piece, int count)
+    { return "<P a=\"" + juce::String::repeatedString (piece, count) + "\"/>"; };
+    const std::tuple<const char*, juce::String, LinearXmlReader::Limits, size_t> cases[] = {
+        {"400,000 &lt; in one value", quoted ("&lt;", 400000), limits (1, 1, 4), 1},
+        {"838,800 a&lt; in one value", quoted ("a&lt;", 838800), limits (1, 1, 4), 1},
+        {"a million &#9; in one value", quoted ("&#9;", 1000000), limits (1, 1, 4), 1},
+        {"100,000 elements", manyElements.toString(), limits (2, 200000, 4), 100001},
+        {"100,000 elements past a limit of 256", manyElements.toString(), limits (2, 256, 4), 0},
+        {"200,000 deep", deep.toString(), limits (300000, 300000, 4), 200000},
+        {"200,000 deep past a limit of 8", deep.toString(), limits (8, 300000, 4), 0},
+    };
+    for (const auto& [what, text, l, expectedElements] : cases)
+    {
+        SCOPED_TRACE (what);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto elements = read (text, l);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0);
+        EXPECT_EQ (elements.size(), expectedElements);
+    }
+    EXPECT_EQ (read (quoted ("&#9;", 1000000), limits (1, 1, 4)).front().attributes.front().value,
+               juce::String::repeatedString ("\t", 1000000));
+}
