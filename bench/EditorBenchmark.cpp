@@ -698,7 +698,7 @@ int run (const Arguments& a)
     const int columns = 4;
     for (int i = 0; i < a.numInstances; ++i)
     {
-        processors.emplace_back (ZolAudioProcessor::createInstance());
+        processors.emplace_back (ZolAudioProcessor::createInstance (&ZolUserInterface::create));
         // The shown group's instances stand in rows across the stage; the others fill groups 2 to 8.
         const bool shown = i < a.numShown;
         const int group = shown ? 1 : 2 + (i - a.numShown) % (ZOL::PluginInstance::numGroups - 1);

@@ -22,7 +22,7 @@ InputOffset::InputOffset (PluginParameters& instanceParameters)
     components.add (&delayLines);
     components.add (&bypasser);
 
-    parameterIds.add (ZOL::InputOffset::Bypass.id);
+    watch (ZOL::InputOffset::Bypass.id);
     parameters.addListener (this);
 }
 

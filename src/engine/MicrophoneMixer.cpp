@@ -29,7 +29,7 @@ void addRamped (float* dest, const float* src, SmoothValue& ramp, int numSamples
 MicrophoneMixer::MicrophoneMixer (juce::CriticalSection& lock, GroupEnvironment* groups)
     : setupLock (lock), environment (groups)
 {
-    parameterIds.add (ZOL::MicrophoneMixer::Parameters.id);
+    watch (ZOL::MicrophoneMixer::Parameters.id);
     setGroup (1);
 }
 

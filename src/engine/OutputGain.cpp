@@ -23,8 +23,9 @@ OutputGain::OutputGain (PluginParameters& instanceParameters, GroupEnvironment* 
 {
     groupSet = environment != nullptr ? environment->getGroupParameters (1) : nullptr;
 
-    parameterIds.addArray ({ZOL::PluginInstance::Mute.id, ZOL::PluginInstance::Solo.id,
-                            ZOL::PluginInstance::Group.id, ZOL::Global::OutputGain.id});
+    for (int id : {ZOL::PluginInstance::Mute.id, ZOL::PluginInstance::Solo.id, ZOL::PluginInstance::Group.id,
+                   ZOL::Global::OutputGain.id})
+        watch (id);
 
     if (environment != nullptr)
         environment->getSoloBroadcaster().addChangeListener (this);

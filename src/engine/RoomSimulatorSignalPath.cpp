@@ -19,7 +19,7 @@ RoomSimulatorSignalPath::RoomSimulatorSignalPath (PluginParameters& instance, ju
         processingComponents.add (c);
 
     for (auto* p : {&ZOL::Global::DryWet, &ZOL::PluginInstance::Group})
-        parameterIds.add (p->id);
+        watch (p->id);
 
     instanceParameters.addListener (this);
     handleParameterChange();

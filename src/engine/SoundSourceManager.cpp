@@ -30,7 +30,7 @@ SoundSourceManager::SoundSourceManager (PluginParameters& instanceParameters, Gr
     for (auto* p :
          {&ZOL::RoomSimulator::Routing, &ZOL::SoundSource::Setup, &ZOL::RoomSimulator::AirAbsorption,
           &ZOL::RoomSimulator::Setup, &ZOL::RoomSimulator::RemoveTransients, &ZOL::PluginInstance::Group})
-        parameterIds.add (p->id);
+        watch (p->id);
     parameters.addListener (this);
 
     attachToGroup (1);

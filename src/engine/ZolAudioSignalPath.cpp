@@ -12,7 +12,8 @@ ZolAudioSignalPath::ZolAudioSignalPath (PluginParameters& parameters, GroupEnvir
                                                           &prelistenBypasser, &roomSimulator, &outputGain})
         stages.add (stage);
 
-    parameterIds.addArray ({ZOL::PluginInstance::Bypass.id, ZOL::InputOffset::Prelisten.id});
+    for (int id : {ZOL::PluginInstance::Bypass.id, ZOL::InputOffset::Prelisten.id})
+        watch (id);
     handleParameterChange();
     instanceSet.addListener (this);
     instanceSet.getMeteringManager().addBroadcaster (&outputLevel);

@@ -4,7 +4,7 @@ void ParameterChangeBroadcaster::addListener (ParameterListener* listener)
 {
     const juce::ScopedLock sl (lock);
     listeners.add (listener);
-    listener->broadcasters.add (this);
+    listener->attachBroadcaster (this);
 }
 
 void ParameterChangeBroadcaster::removeListener (ParameterListener* listener)

@@ -15,6 +15,8 @@ public:
     ParameterChangeBroadcaster() = default;
 
     void addListener (ParameterListener* listener);
+    /** Takes the listener off the list (a placeholder stands in for it until the walk ends) and off
+        the listener's own record of the broadcasters it is attached to. */
     void removeListener (ParameterListener* listener);
     void cleanUpListenerList();
 

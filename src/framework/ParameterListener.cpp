@@ -3,14 +3,12 @@
 
 ParameterListener::~ParameterListener()
 {
-    for (int i = 0; i < broadcasters.size(); ++i)
-        if (auto* b = broadcasters[i])
-            b->removeListener (this);
+    // Each removal takes its broadcaster off the list.
+    while (!broadcasters.isEmpty())
+        broadcasters.getLast()->removeListener (this);
 }
 
 void ParameterListener::detachBroadcaster (ParameterChangeBroadcaster* broadcaster)
 {
-    const int index = broadcasters.indexOf (broadcaster);
-    if (index >= 0)
-        broadcasters.set (index, nullptr);
+    broadcasters.removeFirstMatchingValue (broadcaster);
 }

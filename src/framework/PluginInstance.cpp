@@ -7,7 +7,7 @@ PluginInstance::PluginInstance (PluginParameters& p, HostController& h, Playback
     : parameters (p), hostController (h), playbackConfiguration (c), presetManager (m)
 {
     parameters.registerParameter (ZOL::PluginInstance::PositionIndex);
-    parameterIds.add (ZOL::PluginInstance::PositionIndex.id);
+    watch (ZOL::PluginInstance::PositionIndex.id);
     updatePositionIndex();
     parameters.addListener (this);
 }

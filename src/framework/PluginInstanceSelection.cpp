@@ -1,27 +1,19 @@
 #include "framework/PluginInstanceSelection.h"
-#include "framework/AudioPluginServer.h"
 
-PluginInstanceSelection::PluginInstanceSelection (PluginInstance& own)
-    : ownInstance (own), selectedInstance (&own)
+PluginInstanceSelection::PluginInstanceSelection (PluginInstanceDatabase& d, PluginInstance& own)
+    : database (d), ownInstance (own), selectedInstance (&own)
 {
-    AudioPluginServer::createServerInstanceIfNeeded();
-    if (auto* server = AudioPluginServer::getInstance())
-        database = &server->getDatabase();
-
-    if (database != nullptr)
-        database->addListener (this);
+    database.addListener (this);
 }
 
 PluginInstanceSelection::~PluginInstanceSelection()
 {
-    if (database != nullptr)
-        database->removeListener (this);
+    database.removeListener (this);
 }
 
 void PluginInstanceSelection::setSelectedInstance (PluginInstance* instance)
 {
-    const bool connected =
-        instance != nullptr && database != nullptr && database->getSortedList().contains (instance);
+    const bool connected = instance != nullptr && database.getSortedList().contains (instance);
     if (connected)
     {
         if (instance == selectedInstance)

@@ -16,8 +16,8 @@ public:
         virtual void selectionChanged() = 0;
     };
 
-    /** Creates the server when needed and registers with its database. */
-    explicit PluginInstanceSelection (PluginInstance& ownInstance);
+    /** Registers with the database of the connected instances (the server's). */
+    PluginInstanceSelection (PluginInstanceDatabase& database, PluginInstance& ownInstance);
     ~PluginInstanceSelection() override;
 
     PluginInstance& getOwnInstance() const noexcept { return ownInstance; }
@@ -37,7 +37,7 @@ public:
 private:
     void notifyListeners();
 
-    PluginInstanceDatabase* database = nullptr;
+    PluginInstanceDatabase& database;
     PluginInstance& ownInstance;
     PluginInstance* selectedInstance;
     OrderedListenerList<Listener> listeners;

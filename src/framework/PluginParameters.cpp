@@ -133,6 +133,11 @@ void PluginParameters::addListener (ParameterListener* listener)
     changeBroadcaster.addListener (listener);
 }
 
+void PluginParameters::removeListener (ParameterListener* listener)
+{
+    changeBroadcaster.removeListener (listener);
+}
+
 AutomatableParameter* PluginParameters::getAutomatableParameter (const Parameter& descriptor) const
 {
     return automatableParameters[descriptor.id];

@@ -57,7 +57,10 @@ public:
         return convert<T> (getVar (descriptor.id));
     }
 
+    /** A listener watches this set, or stops watching it (an editor panel that moves from set to set;
+        the listener keeps no record of this set afterwards). */
     void addListener (ParameterListener* listener);
+    void removeListener (ParameterListener* listener);
     ParameterChangeBroadcaster& getChangeBroadcaster() noexcept { return changeBroadcaster; }
     ParameterSaver& getSaver() noexcept { return saver; }
 

@@ -42,3 +42,7 @@ private:
         return v < hi ? v : hi;
     }
 };
+
+/** What the editor's stage and panels assume until they have read their group's room: larger than the
+    stage of any room. */
+inline constexpr StageDimensions placeholderStage{50.0, 50.0, 20.0, 25.0};

@@ -2,8 +2,6 @@
 
 #include "parameters/FourCC.h"
 
-#include <juce_graphics/juce_graphics.h>
-
 namespace ZOL
 {
 namespace PluginInstance
@@ -78,8 +76,8 @@ void setupDefaultParameters()
     // Name goes first: once it is assigned, the guard above holds.
     PluginInstance::Name = plain (fourCC ("PiNa"), "Unnamed", "PluginInstanceName");
     PluginInstance::Renamed = plain (fourCC ("PiRe"), false, "Renamed");
-    PluginInstance::Colour =
-        plain (fourCC ("PiCo"), juce::Colour (0xffffffff).toString(), "PluginInstanceColor");
+    // White, as juce::Colour writes it.
+    PluginInstance::Colour = plain (fourCC ("PiCo"), juce::String ("ffffffff"), "PluginInstanceColor");
     PluginInstance::ChangedColour = plain (fourCC ("PCCo"), false, "ChangedColour");
     PluginInstance::Bypass = plain (fourCC ("PiBy"), false, "Bypass");
     PluginInstance::Solo = plain (fourCC ("PiSo"), false, "Solo");
@@ -108,8 +106,8 @@ void setupDefaultParameters()
     // the levels near unity; dry/wet is in percent.
     Global::OutputGain = ranged (fourCC ("GOLv"), 0.0, -100.0, 12.0, "Global Output Gain", 3.5f);
     Global::DryWet = ranged (fourCC ("DrWe"), 0.0, -100.0, 100.0, "Global Dry Wet");
-    UserInterface::Size =
-        plain (fourCC ("UiSz"), juce::Rectangle<int> (-1, -1, 1350, 800).toString(), "UI Size");
+    // "x y width height", as juce::Rectangle writes it: no place yet, the editor's default size.
+    UserInterface::Size = plain (fourCC ("UiSz"), juce::String ("-1 -1 1350 800"), "UI Size");
     UserInterface::Zoom = plain (fourCC ("UiZo"), 20, "UI Zoom Pixel Per M");
     UserInterface::ViewPosition = plain (fourCC ("UiVP"), voidValue, "UI View Position");
 }

@@ -4,7 +4,7 @@
 
 SoloManager::SoloManager (PluginInstanceDatabase& instanceDatabase) : database (instanceDatabase)
 {
-    parameterIds.add (ZOL::PluginInstance::Solo.id);
+    watch (ZOL::PluginInstance::Solo.id);
     database.addListener (this);
 }
 

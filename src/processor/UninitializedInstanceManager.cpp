@@ -9,7 +9,7 @@ UninitializedInstanceManager::UninitializedInstanceManager (PluginInstanceDataba
     : database (instanceDatabase), groupParameters (groupOneParameters)
 {
     database.addListener (this);
-    parameterIds.add (ZOL::Room::RoomID.id);
+    watch (ZOL::Room::RoomID.id);
     groupParameters.addListener (this);
     handleParameterChange();
 }

@@ -9,7 +9,8 @@ static_assert (ZolAudioSignalPath::latency == 192, "the reported latency changed
 
 juce::CriticalSection ZolAudioProcessor::initializationLock;
 
-ZolAudioProcessor::ZolAudioProcessor()
+ZolAudioProcessor::ZolAudioProcessor (EditorFactory makeEditor)
+    : ServerBasedAudioProcessor (std::move (makeEditor), &ZolGlobalProcessor::create)
 {
     auto& p = getInstanceParameters();
     for (auto* descriptor : {&ZOL::PluginInstance::Name,
@@ -43,11 +44,11 @@ ZolAudioProcessor::ZolAudioProcessor()
 
 ZolAudioProcessor::~ZolAudioProcessor() = default;
 
-ZolAudioProcessor* ZolAudioProcessor::createInstance()
+ZolAudioProcessor* ZolAudioProcessor::createInstance (EditorFactory makeEditor)
 {
     // The message thread first: the server's listeners and the timers started here run on it.
     const ScopedMessageThreadLock messageThreadLock;
     const juce::ScopedLock sl (initializationLock);
     ZOL::setupDefaultParameters();
-    return new ZolAudioProcessor();
+    return new ZolAudioProcessor (std::move (makeEditor));
 }

@@ -1,19 +1,19 @@
 #include "processor/ZolGlobalProcessor.h"
-#include "framework/AudioPluginServer.h"
+#include "shell/AudioPluginServer.h"
 #include "parameters/ZolPluginParameters.h"
 
-std::unique_ptr<GlobalPluginProcessor> createGlobalPluginProcessor (PluginInstanceDatabase& database)
-{
-    return std::make_unique<ZolGlobalProcessor> (database);
-}
-
-ZolGlobalProcessor::ZolGlobalProcessor (PluginInstanceDatabase& database) : soloManager (database)
+ZolGlobalProcessor::ZolGlobalProcessor (PluginInstanceDatabase& d) : database (d), soloManager (d)
 {
     for (int g = 1; g <= ZOL::PluginInstance::numGroups; ++g)
         groups.add (new InstanceGroup (settings));
 
     uninitializedInstanceManager =
         std::make_unique<UninitializedInstanceManager> (database, groups.getFirst()->getParameters());
+}
+
+std::unique_ptr<GlobalPluginProcessor> ZolGlobalProcessor::create (PluginInstanceDatabase& database)
+{
+    return std::make_unique<ZolGlobalProcessor> (database);
 }
 
 ZolGlobalProcessor::~ZolGlobalProcessor()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/GroupEnvironment.h"
-#include "framework/GlobalPluginProcessor.h"
+#include "shell/GlobalPluginProcessor.h"
 #include "framework/PluginInstanceDatabase.h"
 #include "processor/InstanceGroup.h"
 #include "processor/SoloManager.h"
@@ -16,6 +16,9 @@ public:
     /** Host thread, server lock held. */
     explicit ZolGlobalProcessor (PluginInstanceDatabase& database);
     ~ZolGlobalProcessor() override;
+
+    /** The server's factory of it (GlobalPluginProcessor::Factory). */
+    static std::unique_ptr<GlobalPluginProcessor> create (PluginInstanceDatabase& database);
 
     /** Host threads saving or restoring an instance; a group number outside 1 to 8 means group 1. */
     void saveGlobalState (juce::OutputStream& stream, int group) override;
@@ -33,12 +36,15 @@ public:
     RoomRenderPipeline* getRenderPipeline (int group) override;
 
     ZolGlobalSettings& getSettings() noexcept { return settings; }
+    /** Every connected instance of the process: the server's database it was built on. */
+    PluginInstanceDatabase& getDatabase() const noexcept { return database; }
     SoloManager& getSoloManager() noexcept { return soloManager; }
 
     /** The running global processor, or null when there is no server. */
     static ZolGlobalProcessor* getInstance();
 
 private:
+    PluginInstanceDatabase& database;
     ZolGlobalSettings settings;
     SoloManager soloManager;
     juce::OwnedArray<InstanceGroup> groups;

@@ -1,15 +1,15 @@
 #include "rooms/ZolRooms.h"
 
-#include "rooms/Cathedral.h"
-#include "rooms/Chamber.h"
-#include "rooms/Church.h"
-#include "rooms/ConcertHallA.h"
-#include "rooms/ConcertHallB.h"
-#include "rooms/FreeField.h"
-#include "rooms/Opera.h"
-#include "rooms/ScoringStageA.h"
-#include "rooms/ScoringStageB.h"
-#include "rooms/Studio.h"
+#include "rooms/ZolCathedral.h"
+#include "rooms/ZolChamber.h"
+#include "rooms/ZolChurch.h"
+#include "rooms/ZolConcertHallA.h"
+#include "rooms/ZolConcertHallB.h"
+#include "rooms/ZolFreeField.h"
+#include "rooms/ZolOpera.h"
+#include "rooms/ZolScoringStageA.h"
+#include "rooms/ZolScoringStageB.h"
+#include "rooms/ZolStudio.h"
 
 namespace
 {

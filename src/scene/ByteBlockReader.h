@@ -38,7 +38,6 @@ public:
     juce::uint8 readByte() noexcept { return position < size ? data[position++] : 0; }
 
     juce::int32 readInt32() noexcept { return (juce::int32) (juce::uint32) readUnsigned (4); }
-    juce::int64 readInt64() noexcept { return (juce::int64) readUnsigned (8); }
 
     /** A float stored as its 32-bit pattern; a short field reads as 0. */
     float readRawFloat() noexcept

@@ -13,8 +13,8 @@ MicrophoneManager::MicrophoneManager (PluginParameters& groupParameters, Morphin
     : parameters (groupParameters), settings (globalSettings)
 {
     settings.addChangeListener (this);
-    parameterIds.add (ZOL::Microphone::Setup.id);
-    parameterIds.add (ZOL::MicrophoneMixer::Parameters.id);
+    watch (ZOL::Microphone::Setup.id);
+    watch (ZOL::MicrophoneMixer::Parameters.id);
     parameters.addListener (this);
 }
 

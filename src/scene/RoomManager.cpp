@@ -2,14 +2,14 @@
 
 #include "framework/PluginParameters.h"
 #include "parameters/ZolPluginParameters.h"
-#include "rooms/ConcertHallA.h"
+#include "rooms/ZolConcertHallA.h"
 #include "rooms/ZolRooms.h"
 #include "scene/RoomSetupRenderBuffer.h"
 
 RoomManager::RoomManager (PluginParameters& groupParameters)
     : parameters (groupParameters), room (&ZolConcertHallA::instance)
 {
-    parameterIds.add (ZOL::Room::RoomID.id);
+    watch (ZOL::Room::RoomID.id);
     parameters.addListener (this);
 }
 

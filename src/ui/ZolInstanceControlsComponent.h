@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/PluginInstanceComponent.h"
-#include "framework/SelectionBasedPluginInstanceComponent.h"
+#include "ui/binding/PluginInstanceComponent.h"
+#include "ui/binding/SelectionBasedPluginInstanceComponent.h"
 #include "ui/panels/ZolModulesComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

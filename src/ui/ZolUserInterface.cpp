@@ -1,5 +1,5 @@
 #include "ui/ZolUserInterface.h"
-#include "framework/AudioProcessorAdapter.h"
+#include "shell/AudioProcessorAdapter.h"
 #include "framework/StoredNumber.h"
 #include "parameters/ZolPluginParameters.h"
 #include "ui/ZolKeyboardFocusTraverser.h"
@@ -22,7 +22,7 @@ PluginInstance& ownInstanceOf (juce::AudioProcessor* processor)
 
 } // namespace
 
-juce::AudioProcessorEditor* createPluginEditor (AudioProcessorAdapter& processor)
+juce::AudioProcessorEditor* ZolUserInterface::create (AudioProcessorAdapter& processor)
 {
     return new ZolUserInterface (&processor);
 }

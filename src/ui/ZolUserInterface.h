@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/AudioProcessorAdapter.h"
 #include "ui/ZolInstanceControlsComponent.h"
 #include "ui/ZolPreferences.h"
 #include "ui/ZolToolbar.h"
@@ -46,6 +47,10 @@ public:
 
     /** The processor is always the instance's AudioProcessorAdapter. */
     explicit ZolUserInterface (juce::AudioProcessor* processor);
+
+    /** The editor's factory (AudioProcessorAdapter::EditorFactory), which the plug-in layer hands to
+        every processor it builds. */
+    static juce::AudioProcessorEditor* create (AudioProcessorAdapter& processor);
     ~ZolUserInterface() override;
 
     void paint (juce::Graphics& g) override;

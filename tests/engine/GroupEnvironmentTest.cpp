@@ -1,7 +1,7 @@
 #include "FakeGroupEnvironment.h"
 #include "engine/MicrophoneMixer.h"
 #include "engine/SoundSourceRenderBuffer.h"
-#include "framework/AudioPluginServer.h"
+#include "shell/AudioPluginServer.h"
 #include "scene/MicrophoneMixerParameters.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "engine/OutputGain.h"
 #include "engine/RoomSimulatorSignalPath.h"
 #include "framework/AutomatableParameter.h"
-#include "framework/StateHandler.h"
+#include "shell/StateHandler.h"
 #include "parameters/ZolPluginParameters.h"
 
 #include <gtest/gtest.h>

@@ -42,7 +42,7 @@ std::atomic<int> writeSequence{0};
 
 struct WriteLog : ParameterListener
 {
-    explicit WriteLog (int id) { parameterIds.add (id); }
+    explicit WriteLog (int id) { watch (id); }
     void parameterChanged() override
     {
         const juce::ScopedLock sl (lock);

@@ -1,7 +1,7 @@
 #include "engine/ReverbProcessor.h"
 #include "engine/SoundSourceRenderBuffer.h"
-#include "rooms/ConcertHallA.h"
-#include "rooms/FreeField.h"
+#include "rooms/ZolConcertHallA.h"
+#include "rooms/ZolFreeField.h"
 
 #include <gtest/gtest.h>
 

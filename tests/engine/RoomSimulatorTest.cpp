@@ -1,8 +1,8 @@
 #include "RoomSimulatorFixture.h"
 
 #include "engine/AirAbsorptionParameters.h"
-#include "rooms/ConcertHallA.h"
-#include "rooms/Studio.h"
+#include "rooms/ZolConcertHallA.h"
+#include "rooms/ZolStudio.h"
 #include "rooms/ZolRooms.h"
 #include "scene/RoomSimulatorSetup.h"
 

@@ -12,8 +12,12 @@ struct CallbackListener : ParameterListener
     explicit CallbackListener (std::initializer_list<int> ids = {}, std::function<void()> onChange = {})
         : callback (std::move (onChange))
     {
-        parameterIds.addArray (ids);
+        for (int id : ids)
+            watch (id);
     }
+
+    // Tests that build the listener before they know its identifiers name them later.
+    using ParameterListener::watch;
 
     void parameterChanged() override
     {

@@ -4,7 +4,7 @@
 #include "framework/PlaybackConfiguration.h"
 #include "framework/PluginInstance.h"
 #include "framework/PluginParameters.h"
-#include "framework/PresetManager.h"
+#include "shell/PresetManager.h"
 #include "parameters/ZolPluginParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

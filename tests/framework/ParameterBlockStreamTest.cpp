@@ -272,9 +272,9 @@ TEST_F (StreamTest, NotificationModes)
         CallbackListener la ({}, [&] { seenByA.push_back ({set.getValue<int> (a), in.getPosition()}); });
         CallbackListener lb ({}, [&] { seenByB.push_back (set.getValue<int> (b)); });
         CallbackListener lc;
-        la.parameterIds.add (a.id);
-        lb.parameterIds.add (b.id);
-        lc.parameterIds.add (c.id);
+        la.watch (a.id);
+        lb.watch (b.id);
+        lc.watch (c.id);
         for (auto* l : {&la, &lb, &lc})
             set.addListener (l);
 

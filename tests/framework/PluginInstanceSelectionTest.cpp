@@ -1,7 +1,8 @@
-#include "framework/AudioPluginServer.h"
+#include "shell/AudioPluginServer.h"
+#include "processor/ZolGlobalProcessor.h"
 #include "framework/InstanceRecordFixture.h"
 #include "framework/PluginInstanceSelection.h"
-#include "framework/SelectionBasedPluginInstanceComponent.h"
+#include "ui/binding/SelectionBasedPluginInstanceComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ struct ConnectedRecords
     ConnectedRecords()
     {
         for (auto* r : {&a, &b, &c})
-            AudioPluginServer::connectPluginInstance (r->instance);
+            AudioPluginServer::connectPluginInstance (r->instance, &ZolGlobalProcessor::create);
     }
     ~ConnectedRecords()
     {
@@ -47,7 +48,8 @@ TEST (PluginInstanceSelection, FallsBackToTheOwnInstanceAndNotifiesAsItShould)
     const int ownListeners =
         AudioPluginServer::getInstance()->getDatabase().getNumListeners(); // the global processor's
     {
-        PluginInstanceSelection selection (records.a.instance);
+        PluginInstanceSelection selection (AudioPluginServer::getInstance()->getDatabase(),
+                                           records.a.instance);
         EXPECT_EQ (AudioPluginServer::getInstance()->getDatabase().getNumListeners(), ownListeners + 1);
         EXPECT_EQ (selection.getSelectedInstance(), &records.a.instance);
 
@@ -93,8 +95,8 @@ TEST (PluginInstanceSelection, FallsBackToTheOwnInstanceAndNotifiesAsItShould)
         EXPECT_EQ (listener.calls, 1);
 
         // B and C have left; joining them again keeps the fixture's own clean-up simple.
-        AudioPluginServer::connectPluginInstance (records.b.instance);
-        AudioPluginServer::connectPluginInstance (records.c.instance);
+        AudioPluginServer::connectPluginInstance (records.b.instance, &ZolGlobalProcessor::create);
+        AudioPluginServer::connectPluginInstance (records.c.instance, &ZolGlobalProcessor::create);
     }
     EXPECT_EQ (AudioPluginServer::getInstance()->getDatabase().getNumListeners(), ownListeners);
 }
@@ -137,7 +139,7 @@ struct FollowingComponent : SelectionBasedPluginInstanceComponent
 TEST (SelectionBasedPluginInstanceComponent, RebuildsItsContentForEverySelection)
 {
     ConnectedRecords records;
-    PluginInstanceSelection selection (records.a.instance);
+    PluginInstanceSelection selection (AudioPluginServer::getInstance()->getDatabase(), records.a.instance);
     juce::StringArray log;
     FollowingComponent component (selection, records, &records.c.instance, log);
 
@@ -181,5 +183,5 @@ TEST (SelectionBasedPluginInstanceComponent, RebuildsItsContentForEverySelection
         }
     }
 
-    AudioPluginServer::connectPluginInstance (records.b.instance);
+    AudioPluginServer::connectPluginInstance (records.b.instance, &ZolGlobalProcessor::create);
 }

@@ -12,7 +12,7 @@ namespace
 {
 struct CountingAsyncListener : AsyncParameterListener
 {
-    explicit CountingAsyncListener (int id) { parameterIds.add (id); }
+    explicit CountingAsyncListener (int id) { watch (id); }
     void handleParameterChange() override { ++handled; }
     void timerCallback() override
     {
@@ -136,7 +136,7 @@ TEST_F (ParameterSetTest, ListenersOutlivingTheSetAndSetsOutlivingListeners)
     CallbackListener survivor ({name.id});
     temporary->addListener (&survivor);
     temporary.reset(); // the survivor must not reach the destroyed set from its destructor
-    EXPECT_EQ (survivor.broadcasters.getFirst(), nullptr);
+    EXPECT_EQ (survivor.getNumAttachments(), 0);
 
     {
         CallbackListener shortLived ({name.id});
@@ -144,6 +144,43 @@ TEST_F (ParameterSetTest, ListenersOutlivingTheSetAndSetsOutlivingListeners)
     }
     set.setValue (name, "still fine", juce::sendNotification);
     EXPECT_EQ (set.getChangeBroadcaster().getNumListeners(), 0);
+}
+
+TEST_F (ParameterSetTest, AListenerMovingFromSetToSetKeepsNoRecordOfTheSetsItLeft)
+{
+    // Editor panels follow the selection from set to set, the output stage its group's set: each way
+    // of leaving a set must drop it from the listener's record, or the record grows with every move.
+    PluginParameters other (nullptr, PluginParameters::defaultSlots);
+    const struct
+    {
+        const char* how;
+        std::function<void (PluginParameters&, ParameterListener&)> leave;
+    } ways[] = {
+        {"the set's removeListener",
+         [] (PluginParameters& s, ParameterListener& l) { s.removeListener (&l); }},
+        {"its broadcaster's removeListener",
+         [] (PluginParameters& s, ParameterListener& l) { s.getChangeBroadcaster().removeListener (&l); }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.how);
+        CallbackListener listener ({name.id});
+        for (int move = 0; move < 10; ++move)
+        {
+            auto& next = move % 2 == 0 ? set : other;
+            next.addListener (&listener);
+            way.leave (next, listener);
+        }
+        EXPECT_EQ (listener.getNumAttachments(), 0);
+
+        set.addListener (&listener);
+        EXPECT_EQ (listener.getNumAttachments(), 1);
+        set.setValue (name, "heard", juce::sendNotification);
+        EXPECT_EQ (listener.calls, 1);
+        way.leave (set, listener);
+        set.setValue (name, "not heard", juce::sendNotification);
+        EXPECT_EQ (listener.calls, 1);
+    }
 }
 
 TEST_F (ParameterSetTest, AsyncListenerCoalescesWritesWithinOnePeriod)

@@ -1,6 +1,6 @@
 // libFuzzer target: parameter blocks, and the preset files that carry them, from arbitrary bytes.
 #include "framework/ParameterBlockReader.h"
-#include "framework/Preset.h"
+#include "shell/Preset.h"
 
 #include <cstdlib>
 

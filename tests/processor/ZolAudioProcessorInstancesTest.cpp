@@ -1,5 +1,5 @@
 #include "DispatchMessages.h"
-#include "framework/AudioPluginServer.h"
+#include "shell/AudioPluginServer.h"
 #include "processor/ZolAudioProcessor.h"
 #include "ui/ZolUserInterface.h"
 
@@ -40,7 +40,7 @@ TEST (ZolAudioProcessorInstances, CreatedAndDestroyedFromSeveralThreadsShareOneS
         return [&into]
         {
             for (int i = 0; i < perThread; ++i)
-                into.emplace_back (ZolAudioProcessor::createInstance());
+                into.emplace_back (ZolAudioProcessor::createInstance (&ZolUserInterface::create));
         };
     };
     ASSERT_TRUE (runOnThreadsWhileDispatching ({creator (first), creator (second)}));

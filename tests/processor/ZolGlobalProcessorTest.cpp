@@ -1,5 +1,5 @@
 #include "DispatchMessages.h"
-#include "framework/AudioPluginServer.h"
+#include "shell/AudioPluginServer.h"
 #include "engine/OutputGain.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
@@ -40,7 +40,7 @@ int readInt (const juce::MemoryBlock& block, size_t offset)
 
 struct CountingListener : ParameterListener
 {
-    explicit CountingListener (int id) { parameterIds.add (id); }
+    explicit CountingListener (int id) { watch (id); }
     void parameterChanged() override { ++calls; }
     int calls = 0;
 };

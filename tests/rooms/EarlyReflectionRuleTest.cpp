@@ -1,7 +1,7 @@
 #include "geometry/ReflectionRenderSet.h"
 #include "engine/ReverbProcessorChannel.h"
 #include "rooms/EarlyReflectionRule.h"
-#include "rooms/FreeField.h"
+#include "rooms/ZolFreeField.h"
 #include "rooms/ZolRooms.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "rooms/ConcertHallA.h"
-#include "rooms/FreeField.h"
+#include "rooms/ZolConcertHallA.h"
+#include "rooms/ZolFreeField.h"
 #include "rooms/ZolRenderedRoomImage.h"
 
 #include <gtest/gtest.h>

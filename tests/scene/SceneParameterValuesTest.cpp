@@ -113,6 +113,7 @@ TEST (MicrophoneMixerParameters, ChannelBlockLayoutAndWriteAlwaysNotifies)
 
     struct CountingListener : ParameterListener
     {
+        using ParameterListener::watch;
         int calls = 0;
         void parameterChanged() override { ++calls; }
     };
@@ -120,7 +121,7 @@ TEST (MicrophoneMixerParameters, ChannelBlockLayoutAndWriteAlwaysNotifies)
     PluginParameters set (nullptr, PluginParameters::defaultSlots);
     set.registerParameter (ZOL::MicrophoneMixer::Parameters);
     CountingListener listener;
-    listener.parameterIds.add (ZOL::MicrophoneMixer::Parameters.id);
+    listener.watch (ZOL::MicrophoneMixer::Parameters.id);
     set.addListener (&listener);
 
     MicrophoneMixerParameters m;

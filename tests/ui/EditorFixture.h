@@ -2,7 +2,7 @@
 
 #include "DispatchMessages.h"
 #include "framework/AsyncParameterListener.h"
-#include "framework/AudioPluginServer.h"
+#include "shell/AudioPluginServer.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "parameters/ZolPluginParameters.h"
@@ -31,7 +31,7 @@ protected:
     /** A new instance that has joined the server, then moved to the group (1 to 8). */
     ZolAudioProcessor& addProcessor (int group = 1)
     {
-        processors.emplace_back (ZolAudioProcessor::createInstance());
+        processors.emplace_back (ZolAudioProcessor::createInstance (&ZolUserInterface::create));
         auto& processor = *processors.back();
         if (group != 1)
             setGroup (processor, group);

@@ -25,7 +25,7 @@ TEST_F (EditorThreads, EditorsFollowInstancesCreatedAndDeletedOnHostThreads)
     {
         std::vector<std::unique_ptr<ZolAudioProcessor>> made;
         for (int i = 0; i < perThread; ++i)
-            made.emplace_back (ZolAudioProcessor::createInstance());
+            made.emplace_back (ZolAudioProcessor::createInstance (&ZolUserInterface::create));
         // Delete from the middle and the ends, so that the editors lose instances they show in any place.
         for (int i : {0, 3, 5, 2})
             made[(size_t) i].reset();

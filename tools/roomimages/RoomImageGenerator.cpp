@@ -2,7 +2,7 @@
 // as an architectural floor plan seen from above: back of the stage at the top, audience at the bottom.
 // Deterministic: no text, no fonts, no randomness, so the same sources give the same PNG bytes.
 
-#include "rooms/FreeField.h"
+#include "rooms/ZolFreeField.h"
 #include "rooms/ZolRooms.h"
 
 #include <juce_graphics/juce_graphics.h>

@@ -4,27 +4,44 @@
 A file may include from its own layer or from a lower one. Generated headers (BinaryData.h) sit below
 everything. An upward edge the design cannot avoid would be listed in EXCEPTIONS by file and header, with
 its reason; an exception that no longer occurs fails too, so that the list stays the truth.
+JUCE's modules are checked per layer too: its GUI modules only from the editor up, juce_graphics only
+where a layer draws or stores shapes. Every source lies in a layer.
+
+The build links each layer with only those below it (CMakeLists.txt), which catches the calls that no
+include shows; it takes the order from here:
 
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tools/)
+       check_layers.py --order     (the layers from the bottom, one a line)
 """
 
 import os
 import re
 import sys
 
-# From the top; folders on one line share a layer.
+# From the top: a folder of src/ is a layer.
 LAYERS = [
-    ["plugin"],
-    ["ui"],
-    ["processor"],
-    ["engine"],
-    ["scene"],
-    ["rooms"],
-    ["geometry"],
-    ["dsp"],
-    ["framework"],
-    ["parameters"],
+    "plugin",
+    "ui",
+    "processor",
+    "shell",
+    "engine",
+    "scene",
+    "rooms",
+    "geometry",
+    "dsp",
+    "framework",
+    "parameters",
 ]
+
+# Folders of src/ that hold no code of a layer.
+NOT_LAYERS = {"resources"}
+
+# JUCE's modules that build windows and widgets: from the editor up only.
+GUI_MODULES = {"juce_gui_basics", "juce_gui_extra", "juce_audio_utils", "juce_opengl"}
+LOWEST_GUI_LAYER = "ui"
+
+# The layers below the editor that draw or store shapes (room pictures, seating plans) may use juce_graphics.
+DRAWING_LAYERS = {"rooms"}
 
 GENERATED = {"BinaryData.h"}
 
@@ -38,9 +55,15 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 def layer_of(path):
     top = path.split("/")[0]
-    for index, folders in enumerate(LAYERS):
-        if top in folders:
-            return index
+    return LAYERS.index(top) if top in LAYERS else None
+
+
+def module_problem(layer, module):
+    """Why a layer may not include a JUCE module, or None."""
+    if module in GUI_MODULES and layer > LAYERS.index(LOWEST_GUI_LAYER):
+        return "a GUI module below %s" % LOWEST_GUI_LAYER
+    if module == "juce_graphics" and layer > LAYERS.index(LOWEST_GUI_LAYER) and LAYERS[layer] not in DRAWING_LAYERS:
+        return "a layer below %s that draws nothing (DRAWING_LAYERS)" % LOWEST_GUI_LAYER
     return None
 
 
@@ -68,6 +91,8 @@ def check(src, exceptions=EXCEPTIONS):
     for rel, full in sources(src):
         own = layer_of(rel)
         if own is None:
+            if rel.split("/")[0] not in NOT_LAYERS:
+                problems.append("%s: in no layer (LAYERS)" % rel)
             continue
         with open(full, encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
@@ -77,8 +102,14 @@ def check(src, exceptions=EXCEPTIONS):
                 quoted, header = match.group(1) == '"', match.group(2)
                 if header in GENERATED:
                     continue
-                target = resolve(src, rel, header)
                 where = "%s:%d includes %s" % (rel, number, header)
+                module = header.split("/")[0]
+                if not quoted and module.startswith("juce_"):
+                    why = module_problem(own, module)
+                    if why is not None:
+                        problems.append("%s: %s" % (where, why))
+                    continue
+                target = resolve(src, rel, header)
                 if target is None:
                     if quoted:
                         problems.append(where + ": not found under src/")
@@ -96,6 +127,9 @@ def check(src, exceptions=EXCEPTIONS):
 
 
 def main(argv):
+    if argv[1:] == ["--order"]:
+        print("\n".join(reversed(LAYERS)))
+        return 0
     src = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src")
     problems = check(os.path.abspath(src))
     for p in problems:

@@ -41,6 +41,25 @@ CASES = [
     ("a named exception", {"rooms/A.cpp": '#include "ui/B.h"', "ui/B.h": ""}, {("rooms/A.cpp", "ui/B.h"): "why"},
      []),
     ("generated and system headers", {"dsp/A.cpp": '#include "BinaryData.h"\n#include <vector>'}, {}, []),
+    ("the shell includes the processor", {"shell/A.cpp": '#include "processor/B.h"', "processor/B.h": ""}, {},
+     ["processor is above shell"]),
+    ("the engine includes the shell", {"engine/A.h": '#include "shell/B.h"', "shell/B.h": ""}, {},
+     ["shell is above engine"]),
+    ("the processor and the editor include the shell",
+     {"processor/A.h": '#include "shell/C.h"', "ui/B.h": '#include "shell/C.h"', "shell/C.h": ""}, {}, []),
+    ("a source in a folder that is no layer", {"gadgets/A.cpp": "", "resources/B.h": ""}, {}, ["in no layer"]),
+    ("GUI modules below the editor",
+     {"framework/A.h": "#include <juce_gui_basics/juce_gui_basics.h>",
+      "engine/B.h": "#include <juce_gui_extra/juce_gui_extra.h>",
+      "processor/C.h": "#include <juce_audio_utils/juce_audio_utils.h>"}, {},
+     ["a GUI module below ui"] * 3),
+    ("juce_graphics in a layer that draws nothing",
+     {"scene/A.h": "#include <juce_graphics/juce_graphics.h>", "parameters/B.cpp": "#include <juce_graphics/juce_graphics.h>"},
+     {}, ["draws nothing"] * 2),
+    ("JUCE's modules where they belong",
+     {"ui/A.h": "#include <juce_gui_basics/juce_gui_basics.h>", "plugin/B.cpp": "#include <juce_gui_extra/juce_gui_extra.h>",
+      "rooms/C.h": "#include <juce_graphics/juce_graphics.h>", "dsp/D.h": "#include <juce_audio_basics/juce_audio_basics.h>",
+      "shell/E.h": "#include <juce_audio_processors/juce_audio_processors.h>"}, {}, []),
 ]
 
 
@@ -67,6 +86,15 @@ class LayerCheck(unittest.TestCase):
             with contextlib.redirect_stdout(io.StringIO()) as out:
                 self.assertEqual(check_layers.main(["check_layers.py", src]), 1)
             self.assertIn("engine/A.h:1 includes ui/B.h", out.getvalue())
+
+    def test_order_for_the_build(self):
+        # The build makes a library of each line, each linked with those printed before it.
+        with contextlib.redirect_stdout(io.StringIO()) as out:
+            self.assertEqual(check_layers.main(["check_layers.py", "--order"]), 0)
+        order = out.getvalue().split()
+        self.assertEqual(order, list(reversed(check_layers.LAYERS)))
+        self.assertEqual((order[0], order[-1]), ("parameters", "plugin"))
+        self.assertLess(order.index("shell"), order.index("processor"))
 
 
 if __name__ == "__main__":

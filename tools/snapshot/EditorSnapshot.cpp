@@ -37,8 +37,8 @@
 #include "TemporaryHome.h"
 #include "framework/AsyncParameterListener.h"
 #include "parameters/FourCC.h"
-#include "framework/Preset.h"
-#include "framework/PresetManager.h"
+#include "shell/Preset.h"
+#include "shell/PresetManager.h"
 #include "processor/ZolAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "parameters/ZolPluginParameters.h"
@@ -595,7 +595,7 @@ int run (Options options)
     std::vector<std::unique_ptr<ZolAudioProcessor>> processors;
     for (int group : options.groups)
     {
-        processors.emplace_back (ZolAudioProcessor::createInstance());
+        processors.emplace_back (ZolAudioProcessor::createInstance (&ZolUserInterface::create));
         auto& parameters = processors.back()->getInstanceParameters();
         parameters.setValue (ZOL::PluginInstance::Group, group, juce::sendNotification);
         const int i = (int) processors.size() - 1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/ServerBasedAudioProcessor.h"
+#include "shell/ServerBasedAudioProcessor.h"
 #include "ui/binding/EditorContext.h"
 #include "ui/theme/ZolLookAndFeel.h"
 

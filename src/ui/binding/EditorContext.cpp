@@ -1,22 +1,11 @@
 #include "ui/binding/EditorContext.h"
 
-#include "framework/AudioPluginServer.h"
-#include "framework/ServerBasedAudioProcessor.h"
+#include "shell/ServerBasedAudioProcessor.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "parameters/ZolPluginParameters.h"
 
-namespace
-{
-PluginInstanceDatabase& databaseOfServer()
-{
-    // An editor exists only for a connected instance, so the server does too.
-    AudioPluginServer::createServerInstanceIfNeeded();
-    return AudioPluginServer::getInstance()->getDatabase();
-}
-} // namespace
-
 EditorContext::EditorContext (PluginInstance& own, ZolGlobalProcessor& g)
-    : ownInstance (own), global (g), database (databaseOfServer()), selection (own),
+    : ownInstance (own), global (g), database (g.getDatabase()), selection (database, own),
       groups (selection, g, database)
 {
 }

@@ -3,7 +3,6 @@
 #include "parameters/ZolPluginParameters.h"
 #include "ui/binding/EditorContext.h"
 #include "ui/binding/ParameterAttachment.h"
-#include "ui/binding/ParameterWatch.h"
 
 ParameterBinding::ParameterBinding (EditorContext& c, Target t,
                                     std::initializer_list<const Parameter*> watched,
@@ -13,7 +12,7 @@ ParameterBinding::ParameterBinding (EditorContext& c, Target t,
     jassert ((target.fixedInstance != nullptr)
              == (target.kind == Target::Kind::instance || target.kind == Target::Kind::groupOfInstance));
     for (auto* descriptor : watched)
-        parameterIds.addIfNotAlreadyThere (descriptor->id);
+        watch (descriptor->id);
 
     switch (target.kind)
     {
@@ -26,7 +25,7 @@ ParameterBinding::ParameterBinding (EditorContext& c, Target t,
     case Target::Kind::groupOfInstance:
         // One list of identifiers serves both sets: the instance's holds the group number, the group's
         // the watched values.
-        parameterIds.addIfNotAlreadyThere (ZOL::PluginInstance::Group.id);
+        watch (ZOL::PluginInstance::Group.id);
         groupSource = &target.fixedInstance->getParameters();
         groupSource->addListener (this);
         break;
@@ -185,7 +184,7 @@ void ParameterBinding::moveToCurrentTarget()
                 parameters->endChangeGesture (*descriptor);
             // The fixed instance's set stays watched for its group number.
             if (parameters != groupSource)
-                stopWatching (*this, *parameters);
+                parameters->removeListener (this);
         }
         openGestures.clearQuick();
         parameters = next;
@@ -212,10 +211,7 @@ void ParameterBinding::refresh()
 void ParameterBinding::addAttachment (ParameterAttachment& attachment, const Parameter& descriptor)
 {
     attachments.addIfNotAlreadyThere (&attachment);
-    if (!parameterIds.contains (descriptor.id))
-    {
-        parameterIds.add (descriptor.id);
-    }
+    watch (descriptor.id);
 }
 
 void ParameterBinding::removeAttachment (ParameterAttachment& attachment)

@@ -1,7 +1,6 @@
 #include "ui/binding/UserInterfaceGroupManager.h"
 #include "processor/ZolGlobalProcessor.h"
 #include "parameters/ZolPluginParameters.h"
-#include "ui/binding/ParameterWatch.h"
 
 // GCC takes JUCE's listener-list iterator, which links itself into the list for the length of a call,
 // for a dangling pointer.
@@ -18,7 +17,7 @@ PluginParameters* UserInterfaceGroupManager::groupParameters (int group) const
 UserInterfaceGroupManager::GroupListener::GroupListener (PluginInstance& i, UserInterfaceGroupManager& m)
     : instance (i), manager (m), group (getGroupID (i))
 {
-    parameterIds.add (ZOL::PluginInstance::Group.id);
+    watch (ZOL::PluginInstance::Group.id);
     instance.getParameters().addListener (this);
 }
 
@@ -54,7 +53,7 @@ UserInterfaceGroupManager::UserInterfaceGroupManager (PluginInstanceSelection& s
 
     // Opens on the selected instance's group while nobody listens yet.
     handleParameterChange();
-    parameterIds.add (ZOL::PluginInstance::Group.id);
+    watch (ZOL::PluginInstance::Group.id);
     attachTo (selectedInstance);
 
     for (int i = 0; i < database.getNumInstances(); ++i)
@@ -172,7 +171,7 @@ void UserInterfaceGroupManager::attachTo (PluginInstance* instance)
 void UserInterfaceGroupManager::detachFromSelectedInstance()
 {
     if (selectedInstance != nullptr)
-        stopWatching (*this, selectedInstance->getParameters());
+        selectedInstance->getParameters().removeListener (this);
 }
 
 void UserInterfaceGroupManager::notifyActiveGroups()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/PluginInstanceComponent.h"
+#include "ui/binding/PluginInstanceComponent.h"
 #include "ui/binding/ButtonAttachment.h"
 #include "ui/binding/ParameterBinding.h"
 #include "ui/widgets/ZolButton.h"

@@ -1,4 +1,5 @@
 #include "ui/panels/MicrophoneSetupComponent.h"
+#include "geometry/DirectionAngle.h"
 #include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "scene/MicrophoneMixerParameters.h"
@@ -36,10 +37,7 @@ int MicrophoneSetupComponent::chooserHeight (int panelHeight)
 
 double MicrophoneSetupComponent::angleOf (const Vector3d& d)
 {
-    double turns = std::atan2 ((double) d.x, (double) d.y) / juce::MathConstants<double>::twoPi;
-    if (turns > 0.5)
-        turns -= 1.0;
-    return turns * 360.0;
+    return DirectionAngle::turnsOf (d) * 360.0;
 }
 
 void MicrophoneSetupComponent::resized()

@@ -41,7 +41,7 @@ private:
     void positionMoved();
 
     int shownRoomID = -1;
-    StageDimensions stageDimensions{50.0, 50.0, 20.0, 25.0};
+    StageDimensions stageDimensions = placeholderStage;
     MicrophoneArray microphoneArray;
     PositionControls positionControls;
     MicrophoneChooser chooser;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/LevelListener.h"
-#include "framework/PluginInstanceComponent.h"
+#include "ui/binding/PluginInstanceComponent.h"
 #include "ui/binding/ParameterBinding.h"
 #include "ui/binding/SliderAttachment.h"
 #include "ui/widgets/LevelMeterComponent.h"

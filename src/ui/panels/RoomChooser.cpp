@@ -1,6 +1,6 @@
 #include "ui/panels/RoomChooser.h"
 #include "parameters/ZolPluginParameters.h"
-#include "rooms/ConcertHallA.h"
+#include "rooms/ZolConcertHallA.h"
 #include "rooms/ZolRooms.h"
 
 namespace

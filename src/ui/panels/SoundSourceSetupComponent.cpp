@@ -1,4 +1,5 @@
 #include "ui/panels/SoundSourceSetupComponent.h"
+#include "geometry/DirectionAngle.h"
 #include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
 #include "ui/theme/ZolDrawMethods.h"
@@ -70,11 +71,7 @@ SoundSourceSetupComponent::~SoundSourceSetupComponent() = default;
 
 double SoundSourceSetupComponent::angleOfDirection (const Vector3d& direction)
 {
-    const float a = std::atan2 (direction.x, direction.y);
-    double turn = a / juce::MathConstants<double>::twoPi + 0.5;
-    if (turn > 0.5)
-        turn = a / juce::MathConstants<double>::twoPi - 0.5;
-    return 360.0 * turn;
+    return 360.0 * DirectionAngle::turnsFromFrontOf (direction);
 }
 
 Vector3d SoundSourceSetupComponent::directionOfAngle (double degrees)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/AirAbsorptionParameters.h"
-#include "framework/PluginInstanceComponent.h"
+#include "ui/binding/PluginInstanceComponent.h"
 #include "scene/SoundSourceArray.h"
 #include "geometry/StageDimensions.h"
 #include "ui/binding/ParameterBinding.h"
@@ -63,7 +63,7 @@ private:
     SoundSourceArray sourceArray;
     AirAbsorptionParameters airAbsorption;
     int roomIdentifier = -1;
-    StageDimensions stage{50.0, 50.0, 20.0, 25.0};
+    StageDimensions stage = placeholderStage;
     bool built = false;
     ParameterBinding binding, groupBinding;
 

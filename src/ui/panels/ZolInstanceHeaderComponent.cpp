@@ -1,6 +1,6 @@
 #include "ui/panels/ZolInstanceHeaderComponent.h"
 
-#include "framework/PresetManager.h"
+#include "shell/PresetManager.h"
 #include "parameters/ZolPluginParameters.h"
 #include "ui/binding/EditorContext.h"
 #include "ui/binding/InstanceStateView.h"

@@ -1,5 +1,5 @@
 #include "ui/presets/ZolPresetComponent.h"
-#include "framework/PresetManager.h"
+#include "shell/PresetManager.h"
 #include "ui/theme/ZolColours.h"
 #include "ui/theme/ZolDrawMethods.h"
 #include "ui/theme/ZolFont.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Preset.h"
+#include "shell/Preset.h"
 #include "ui/widgets/ZolLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,5 @@
 #include "ui/presets/ZolPresetMenu.h"
-#include "framework/PresetManager.h"
+#include "shell/PresetManager.h"
 #include "parameters/ZolPluginParameters.h"
 #include "ui/theme/ZolColours.h"
 #include "ui/theme/ZolDrawMethods.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/PluginInstanceComponent.h"
+#include "ui/binding/PluginInstanceComponent.h"
 #include "ui/presets/FileSelectionBroadcaster.h"
 #include "ui/presets/ZolPresetComponent.h"
 #include "ui/widgets/ZolButtonLarge.h"

@@ -1,4 +1,5 @@
 #include "ui/stage/MicrophoneSetupControl.h"
+#include "geometry/DirectionAngle.h"
 
 #include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
@@ -28,10 +29,7 @@ void MicrophoneSetupControl::handleParameterChange()
 
 double MicrophoneSetupControl::turnsOf (const Vector3d& d)
 {
-    double t = std::atan2 ((double) d.x, (double) d.y) / juce::MathConstants<double>::twoPi;
-    if (t > 0.5)
-        t -= 1.0;
-    return t + 0.5;
+    return DirectionAngle::turnsOf (d) + 0.5;
 }
 
 int MicrophoneSetupControl::getSizeNeeded()

@@ -38,7 +38,7 @@ public:
     const StageDimensions& getStage() const noexcept { return stage; }
 
 private:
-    StageDimensions stage{50.0, 50.0, 20.0, 25.0};
+    StageDimensions stage = placeholderStage;
     MicrophoneArray array;
     ParameterBinding binding;
 

@@ -1,4 +1,5 @@
 #include "ui/stage/SoundSourceComponent.h"
+#include "geometry/DirectionAngle.h"
 
 #include "framework/PluginInstance.h"
 #include "parameters/ZolPluginParameters.h"
@@ -61,10 +62,7 @@ void SoundSourceComponent::handleParameterChange()
 
 double SoundSourceComponent::turnsOf (const Vector3d& d)
 {
-    double t = std::atan2 ((double) d.x, (double) d.y) / juce::MathConstants<double>::twoPi + 0.5;
-    if (t > 0.5)
-        t -= 1.0;
-    return t;
+    return DirectionAngle::turnsFromFrontOf (d);
 }
 
 Point3d SoundSourceComponent::getPosition()

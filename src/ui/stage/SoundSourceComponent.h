@@ -46,7 +46,7 @@ private:
     PluginInstance& instance;
     int groupNumber = 0;
     int roomId = -1;
-    StageDimensions stage{50.0, 50.0, 20.0, 25.0};
+    StageDimensions stage = placeholderStage;
     bool selected = false;
     bool bypassed = false;
     juce::String name;

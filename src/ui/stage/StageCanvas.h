@@ -119,8 +119,8 @@ private:
     EditorContext* context = nullptr;
     StageComponent* stagePanel = nullptr;
     juce::Viewport* viewport = nullptr;
-    StageDimensions stageDimensions{50.0, 50.0, 20.0, 25.0};
-    StageDimensions viewArea{50.0, 50.0, 20.0, 25.0};
+    StageDimensions stageDimensions = placeholderStage;
+    StageDimensions viewArea = placeholderStage;
     double pixelsPerMetre = defaultZoom;
     juce::Point<int> lastDragOffset;
     std::unique_ptr<StageItem> microphoneItem;

@@ -31,5 +31,5 @@ public:
 
 private:
     StageCanvas& canvas;
-    StageDimensions area{50.0, 50.0, 20.0, 25.0};
+    StageDimensions area = placeholderStage;
 };

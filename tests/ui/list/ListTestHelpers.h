@@ -51,7 +51,7 @@ public:
 private:
     struct Recorder : ParameterListener
     {
-        Recorder (WriteLog& owner, int id) : log (owner), watchedId (id) { parameterIds.add (id); }
+        Recorder (WriteLog& owner, int id) : log (owner), watchedId (id) { watch (id); }
         void parameterChanged() override { log.ids.add (watchedId); }
         WriteLog& log;
         const int watchedId;

@@ -2,7 +2,7 @@
 #include "HostEar.h"
 #include "TemporaryHome.h"
 #include "list/ListTestHelpers.h"
-#include "framework/PresetManager.h"
+#include "shell/PresetManager.h"
 #include "ui/ZolInstanceControlsComponent.h"
 #include "ui/panels/ZolInstanceHeaderComponent.h"
 

@@ -1,8 +1,8 @@
 #include "ImpulseResponse.h"
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
-#include "framework/PresetFileHelpers.h"
-#include "framework/PresetManager.h"
+#include "shell/PresetFileHelpers.h"
+#include "shell/PresetManager.h"
 #include "ui/presets/ZolPresetMenu.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "parameters/FourCC.h"
-#include "rooms/FreeField.h"
-#include "rooms/Studio.h"
+#include "rooms/ZolFreeField.h"
+#include "rooms/ZolStudio.h"
 #include "rooms/ZolRooms.h"
 #include "ui/stage/StageCanvas.h"
 

@@ -365,7 +365,7 @@ TEST_F (StageItemsTest, DraggingAndTurningTheArrayKeepTechniqueCapsulesAndHeight
     int writes = 0;
     struct Counter : ParameterListener
     {
-        explicit Counter (int& n) : count (n) { parameterIds.add (ZOL::Microphone::Setup.id); }
+        explicit Counter (int& n) : count (n) { watch (ZOL::Microphone::Setup.id); }
         void parameterChanged() override { ++count; }
         int& count;
     } counter (writes);

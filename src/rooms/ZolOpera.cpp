@@ -1,4 +1,4 @@
-#include "rooms/Opera.h"
+#include "rooms/ZolOpera.h"
 
 #include "rooms/ZolRenderedRoomImage.h"
 

@@ -1,12 +1,13 @@
-#include "framework/AudioProcessorAdapter.h"
+#include "shell/AudioProcessorAdapter.h"
 #include "framework/ScopedMessageThreadLock.h"
 
-AudioProcessorAdapter::AudioProcessorAdapter()
+AudioProcessorAdapter::AudioProcessorAdapter (EditorFactory editorFactory)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      hostController (*this), parameters (&hostController, PluginParameters::defaultSlots),
-      signalPath (hostController), stateHandler (parameters),
+      makeEditor (std::move (editorFactory)), hostController (*this),
+      parameters (&hostController, PluginParameters::defaultSlots), signalPath (hostController),
+      stateHandler (parameters),
       pluginInstance (parameters, hostController, playbackConfiguration, presetManager),
       presetManager (parameters)
 {
@@ -34,7 +35,7 @@ double AudioProcessorAdapter::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* AudioProcessorAdapter::createEditor()
 {
-    return createPluginEditor (*this);
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }
 
 juce::String AudioProcessorAdapter::getChannelName (int index)

@@ -1,7 +1,13 @@
-#include "framework/ServerBasedAudioProcessor.h"
-#include "framework/AudioPluginServer.h"
+#include "shell/ServerBasedAudioProcessor.h"
+#include "shell/AudioPluginServer.h"
 #include "framework/ScopedMessageThreadLock.h"
 #include "parameters/ZolPluginParameters.h"
+
+ServerBasedAudioProcessor::ServerBasedAudioProcessor (EditorFactory makeEditor,
+                                                      GlobalPluginProcessor::Factory globalProcessorFactory)
+    : AudioProcessorAdapter (std::move (makeEditor)), makeGlobalProcessor (std::move (globalProcessorFactory))
+{
+}
 
 ServerBasedAudioProcessor::~ServerBasedAudioProcessor()
 {
@@ -17,7 +23,7 @@ ServerBasedAudioProcessor::~ServerBasedAudioProcessor()
 
 void ServerBasedAudioProcessor::connectToServer()
 {
-    AudioPluginServer::connectPluginInstance (getPluginInstance());
+    AudioPluginServer::connectPluginInstance (getPluginInstance(), makeGlobalProcessor);
     auto* server = AudioPluginServer::getInstance();
     globalProcessor = server != nullptr ? server->getGlobalProcessor() : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 class PluginInstanceDatabase;
@@ -10,6 +11,11 @@ class PluginInstanceDatabase;
 class GlobalPluginProcessor
 {
 public:
+    /** Builds the program's global processor for a new server, on the server's database. The program
+        hands it down with each instance it builds (the shell knows no program); called only while the
+        server is built, on that thread, with AudioPluginServer::serverLock held. */
+    using Factory = std::function<std::unique_ptr<GlobalPluginProcessor> (PluginInstanceDatabase&)>;
+
     virtual ~GlobalPluginProcessor() = default;
 
     /** Writes the block of the given group (1 to 8). */
@@ -18,7 +24,3 @@ public:
     /** Reads a block into the given group (1 to 8). */
     virtual void reloadGlobalState (juce::InputStream& stream, int group) = 0;
 };
-
-/** Builds the program's global processor for a new server; defined by the program, not the framework.
-    Called only while the server is built, on that thread, with AudioPluginServer::serverLock held. */
-std::unique_ptr<GlobalPluginProcessor> createGlobalPluginProcessor (PluginInstanceDatabase& database);

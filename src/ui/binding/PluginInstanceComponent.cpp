@@ -1,3 +1,3 @@
-#include "framework/PluginInstanceComponent.h"
+#include "ui/binding/PluginInstanceComponent.h"
 
 PluginInstanceComponent::PluginInstanceComponent (PluginInstance& instance) : pluginInstance (instance) {}

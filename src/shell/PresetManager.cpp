@@ -1,4 +1,4 @@
-#include "framework/PresetManager.h"
+#include "shell/PresetManager.h"
 #include "framework/HostController.h"
 #include "framework/ParameterBlockReader.h"
 #include "parameters/ZolPluginParameters.h"
@@ -8,7 +8,7 @@ PresetManager::PresetManager (PluginParameters& instanceParameters) : parameters
     currentPreset.setFileExtension (fileExtension);
     parameters.registerParameter (ZOL::PluginInstance::Preset);
     updateLoadedPreset();
-    parameterIds.add (ZOL::PluginInstance::Preset.id);
+    watch (ZOL::PluginInstance::Preset.id);
     parameters.addListener (this);
 }
 

@@ -1,4 +1,4 @@
-#include "rooms/ScoringStageB.h"
+#include "rooms/ZolScoringStageB.h"
 
 #include "rooms/ZolRenderedRoomImage.h"
 

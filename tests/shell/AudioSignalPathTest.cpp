@@ -2,7 +2,7 @@
 #include "engine/TransparentRoomSimulator.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/AudioProcessingComponentList.h"
-#include "framework/AudioProcessorAdapter.h"
+#include "shell/AudioProcessorAdapter.h"
 #include "processor/ZolAudioProcessor.h"
 #include "parameters/ZolPluginParameters.h"
 
@@ -51,7 +51,7 @@ struct AdapterWithProbe
     AdapterWithProbe()
     {
         ZOL::setupDefaultParameters();
-        adapter = std::make_unique<AudioProcessorAdapter>();
+        adapter = std::make_unique<AudioProcessorAdapter> (nullptr); // renders only: no editor
         probe = new ProbeStage();
         adapter->getSignalPath().setSignalPath (probe);
     }

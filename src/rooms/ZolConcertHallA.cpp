@@ -1,4 +1,4 @@
-#include "rooms/ConcertHallA.h"
+#include "rooms/ZolConcertHallA.h"
 
 #include "rooms/ZolRenderedRoomImage.h"
 

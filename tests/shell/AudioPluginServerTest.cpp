@@ -1,4 +1,5 @@
-#include "framework/AudioPluginServer.h"
+#include "shell/AudioPluginServer.h"
+#include "processor/ZolGlobalProcessor.h"
 #include "framework/InstanceRecordFixture.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST (AudioPluginServer, FirstInstanceBuildsItLastDeletesItNextGetsAFreshOne)
     ASSERT_EQ (AudioPluginServer::getInstance(), nullptr);
 
     InstanceRecordFixture a, b;
-    AudioPluginServer::connectPluginInstance (a.instance);
+    AudioPluginServer::connectPluginInstance (a.instance, &ZolGlobalProcessor::create);
     auto* server = AudioPluginServer::getInstance();
     ASSERT_NE (server, nullptr);
     EXPECT_NE (server->getGlobalProcessor(), nullptr);
@@ -39,7 +40,7 @@ TEST (AudioPluginServer, FirstInstanceBuildsItLastDeletesItNextGetsAFreshOne)
     RecordingListener listener;
     server->getDatabase().addListener (&listener);
 
-    AudioPluginServer::connectPluginInstance (b.instance);
+    AudioPluginServer::connectPluginInstance (b.instance, &ZolGlobalProcessor::create);
     EXPECT_EQ (AudioPluginServer::getInstance(), server);
     EXPECT_EQ (server->getNumConnectedInstances(), 2);
 
@@ -59,7 +60,7 @@ TEST (AudioPluginServer, FirstInstanceBuildsItLastDeletesItNextGetsAFreshOne)
 
     // A new instance builds a new server: nothing of the old one's listeners is left.
     InstanceRecordFixture c;
-    AudioPluginServer::connectPluginInstance (c.instance);
+    AudioPluginServer::connectPluginInstance (c.instance, &ZolGlobalProcessor::create);
     ASSERT_NE (AudioPluginServer::getInstance(), nullptr);
     EXPECT_EQ (AudioPluginServer::getInstance()->getDatabase().getNumListeners(), ownListeners);
     EXPECT_EQ (AudioPluginServer::getInstance()->getNumConnectedInstances(), 1);

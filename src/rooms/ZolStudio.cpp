@@ -1,4 +1,4 @@
-#include "rooms/Studio.h"
+#include "rooms/ZolStudio.h"
 
 #include "rooms/ZolRenderedRoomImage.h"
 

@@ -2,7 +2,7 @@
 
 #include "framework/AsyncParameterListener.h"
 #include "framework/PluginParameters.h"
-#include "framework/Preset.h"
+#include "shell/Preset.h"
 
 /** The instance's preset loader and saver. Keeps the instance's Preset parameter (the full path of the
     preset the instance is based on, saved with the host state) and a current preset that follows it,

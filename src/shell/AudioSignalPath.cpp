@@ -1,4 +1,4 @@
-#include "framework/AudioSignalPath.h"
+#include "shell/AudioSignalPath.h"
 
 AudioSignalPath::InitializationThread::InitializationThread (AudioSignalPath& owner)
     : juce::Thread ("AudioPath Initialization"), path (owner)

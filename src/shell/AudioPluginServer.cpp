@@ -1,4 +1,4 @@
-#include "framework/AudioPluginServer.h"
+#include "shell/AudioPluginServer.h"
 
 std::atomic<AudioPluginServer*> AudioPluginServer::serverInstance{nullptr};
 juce::CriticalSection AudioPluginServer::serverLock;
@@ -16,7 +16,10 @@ bool currentlyCreatingServerInstance = false;
 }
 } // namespace
 
-AudioPluginServer::AudioPluginServer() : globalProcessor (createGlobalPluginProcessor (database)) {}
+AudioPluginServer::AudioPluginServer (const GlobalPluginProcessor::Factory& makeGlobalProcessor)
+    : globalProcessor (makeGlobalProcessor != nullptr ? makeGlobalProcessor (database) : nullptr)
+{
+}
 
 AudioPluginServer::~AudioPluginServer()
 {
@@ -24,7 +27,8 @@ AudioPluginServer::~AudioPluginServer()
     globalProcessor.reset();
 }
 
-void AudioPluginServer::createServerInstanceIfNeeded()
+void AudioPluginServer::createServerInstanceIfNeeded (
+    const GlobalPluginProcessor::Factory& makeGlobalProcessor)
 {
     if (getInstance() != nullptr)
         return;
@@ -38,7 +42,7 @@ void AudioPluginServer::createServerInstanceIfNeeded()
     try
     {
         // A throwing constructor frees the partly built server; nothing is published.
-        server = new AudioPluginServer();
+        server = new AudioPluginServer (makeGlobalProcessor);
     }
     catch (...)
     {
@@ -51,12 +55,13 @@ void AudioPluginServer::createServerInstanceIfNeeded()
     serverInstance.store (server, std::memory_order_release);
 }
 
-void AudioPluginServer::connectPluginInstance (PluginInstance& instance)
+void AudioPluginServer::connectPluginInstance (PluginInstance& instance,
+                                               const GlobalPluginProcessor::Factory& makeGlobalProcessor)
 {
     jassert (callerHoldsMessageThread());
     const juce::ScopedLock sl (serverLock);
 
-    createServerInstanceIfNeeded();
+    createServerInstanceIfNeeded (makeGlobalProcessor);
     auto* server = getInstance();
     if (server == nullptr)
         return;

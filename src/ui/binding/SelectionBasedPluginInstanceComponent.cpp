@@ -1,4 +1,4 @@
-#include "framework/SelectionBasedPluginInstanceComponent.h"
+#include "ui/binding/SelectionBasedPluginInstanceComponent.h"
 
 SelectionBasedPluginInstanceComponent::SelectionBasedPluginInstanceComponent (PluginInstanceSelection& s)
     : selection (s)

@@ -1,4 +1,4 @@
-#include "rooms/Chamber.h"
+#include "rooms/ZolChamber.h"
 
 #include "rooms/ZolRenderedRoomImage.h"
 

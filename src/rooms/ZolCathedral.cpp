@@ -1,4 +1,4 @@
-#include "rooms/Cathedral.h"
+#include "rooms/ZolCathedral.h"
 
 #include "rooms/ZolRenderedRoomImage.h"
 

@@ -1,4 +1,4 @@
-#include "rooms/Church.h"
+#include "rooms/ZolChurch.h"
 
 #include "rooms/ZolRenderedRoomImage.h"
 

@@ -1,4 +1,4 @@
-#include "rooms/ScoringStageA.h"
+#include "rooms/ZolScoringStageA.h"
 
 #include "rooms/ZolRenderedRoomImage.h"
 

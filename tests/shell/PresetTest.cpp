@@ -1,7 +1,7 @@
 #include "parameters/FourCC.h"
 #include "parameters/Parameter.h"
-#include "framework/Preset.h"
-#include "framework/PresetFileHelpers.h"
+#include "shell/Preset.h"
+#include "shell/PresetFileHelpers.h"
 
 #include <gtest/gtest.h>
 

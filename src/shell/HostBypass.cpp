@@ -1,4 +1,4 @@
-#include "framework/HostBypass.h"
+#include "shell/HostBypass.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "framework/StateHandler.h"
+#include "shell/StateHandler.h"
 
 void StateHandler::writeState (juce::OutputStream& stream) const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/AudioProcessorAdapter.h"
-#include "framework/GlobalPluginProcessor.h"
+#include "shell/AudioProcessorAdapter.h"
+#include "shell/GlobalPluginProcessor.h"
 
 /** An instance joined to the process-wide server; writes and reads the instance's state chunk: the
     magic number, the instance block, then the block of the instance's group.
@@ -10,7 +10,9 @@
 class ServerBasedAudioProcessor : public AudioProcessorAdapter
 {
 public:
-    ServerBasedAudioProcessor() = default;
+    /** The global processor's factory builds the server's global processor when this instance is the
+        first (see connectToServer). */
+    ServerBasedAudioProcessor (EditorFactory makeEditor, GlobalPluginProcessor::Factory makeGlobalProcessor);
     ~ServerBasedAudioProcessor() override;
 
     GlobalPluginProcessor* getGlobalProcessor() const noexcept { return globalProcessor; }
@@ -25,4 +27,7 @@ protected:
     void connectToServer();
 
     GlobalPluginProcessor* globalProcessor = nullptr;
+
+private:
+    const GlobalPluginProcessor::Factory makeGlobalProcessor;
 };

@@ -1,4 +1,4 @@
-#include "framework/Preset.h"
+#include "shell/Preset.h"
 #include "framework/BoundedInput.h"
 #include "framework/LinearXmlReader.h"
 #include "framework/ParameterBlockReader.h"

@@ -1,4 +1,4 @@
-#include "rooms/ConcertHallB.h"
+#include "rooms/ZolConcertHallB.h"
 
 #include "rooms/ZolRenderedRoomImage.h"
 

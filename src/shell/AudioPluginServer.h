@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/GlobalPluginProcessor.h"
+#include "shell/GlobalPluginProcessor.h"
 #include "framework/PluginInstanceDatabase.h"
 
 #include <atomic>
@@ -29,13 +29,12 @@ public:
         return serverInstance.load (std::memory_order_acquire);
     }
 
-    /** Makes sure a server exists. Any thread; editors call it before they use the server. */
-    static void createServerInstanceIfNeeded();
-
     /** Joins an instance (once, while its processor is built, after its parameters are registered):
-        builds the server when needed, places the instance in the sorted list and tells the database's
-        listeners. Host thread, message thread lock held. */
-    static void connectPluginInstance (PluginInstance& instance);
+        builds the server with the global processor the factory makes when there is none, places the
+        instance in the sorted list and tells the database's listeners. Host thread, message thread
+        lock held. */
+    static void connectPluginInstance (PluginInstance& instance,
+                                       const GlobalPluginProcessor::Factory& makeGlobalProcessor);
 
     /** The instance leaves; the last one deletes the global processor and then the server. Does
         nothing without a server. Host thread, message thread lock held. */
@@ -46,8 +45,11 @@ public:
     int getNumConnectedInstances() const noexcept { return numConnectedInstances.load(); }
 
 private:
-    AudioPluginServer();
+    explicit AudioPluginServer (const GlobalPluginProcessor::Factory& makeGlobalProcessor);
     ~AudioPluginServer();
+
+    /** Makes sure a server exists; serverLock held. */
+    static void createServerInstanceIfNeeded (const GlobalPluginProcessor::Factory& makeGlobalProcessor);
 
     PluginInstanceDatabase database;
     std::unique_ptr<GlobalPluginProcessor> globalProcessor;

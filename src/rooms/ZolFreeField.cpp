@@ -1,4 +1,4 @@
-#include "rooms/FreeField.h"
+#include "rooms/ZolFreeField.h"
 
 #include <BinaryData.h>
 

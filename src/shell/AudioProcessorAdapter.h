@@ -1,21 +1,28 @@
 #pragma once
 
-#include "framework/AudioSignalPath.h"
-#include "framework/DestructionMessageThreadLock.h"
-#include "framework/HostBypass.h"
+#include "shell/AudioSignalPath.h"
+#include "shell/DestructionMessageThreadLock.h"
+#include "shell/HostBypass.h"
 #include "framework/HostController.h"
 #include "framework/PlaybackConfiguration.h"
 #include "framework/PluginInstance.h"
 #include "framework/PluginParameters.h"
-#include "framework/PresetManager.h"
-#include "framework/StateHandler.h"
+#include "shell/PresetManager.h"
+#include "shell/StateHandler.h"
+
+#include <functional>
 
 /** The generic host-facing processor: owns one instance's members and turns the host's preparation
     and render calls into calls on the signal path. */
 class AudioProcessorAdapter : protected DestructionMessageThreadLock, public juce::AudioProcessor
 {
 public:
-    AudioProcessorAdapter();
+    /** Builds the program's editor for a processor: handed down by whoever builds the processor (the
+        shell knows no editor). Message thread, from createEditor. */
+    using EditorFactory = std::function<juce::AudioProcessorEditor*(AudioProcessorAdapter&)>;
+
+    /** Without an editor factory the processor has no editor (a processor that only renders). */
+    explicit AudioProcessorAdapter (EditorFactory makeEditor);
     ~AudioProcessorAdapter() override;
 
     const juce::String getName() const override;
@@ -34,7 +41,7 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
 
     int getNumPrograms() override { return 0; }
     int getCurrentProgram() override { return 0; }
@@ -67,6 +74,8 @@ private:
     void updateChannelCounts();
     void resetChain();
 
+    const EditorFactory makeEditor;
+
     HostController hostController;
     PluginParameters parameters;
     AudioSignalPath signalPath;
@@ -79,7 +88,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorAdapter)
 };
-
-/** Builds the program's editor for a processor; defined by the editor, not the framework. Message thread,
-    from AudioProcessorAdapter::createEditor. */
-juce::AudioProcessorEditor* createPluginEditor (AudioProcessorAdapter& processor);
