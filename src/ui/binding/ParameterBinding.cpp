@@ -7,7 +7,7 @@
 ParameterBinding::ParameterBinding (EditorContext& c, Target t,
                                     std::initializer_list<const Parameter*> watched,
                                     std::function<void()> refresh)
-    : context (c), target (t), refreshCallback (std::move (refresh))
+    : onRefresh (std::move (refresh)), context (c), target (t)
 {
     jassert ((target.fixedInstance != nullptr)
              == (target.kind == Target::Kind::instance || target.kind == Target::Kind::groupOfInstance));
@@ -204,8 +204,8 @@ void ParameterBinding::refresh()
     const juce::ScopedValueSetter<bool> during (refreshing, true);
     for (auto* attachment : attachments)
         attachment->refresh();
-    if (refreshCallback != nullptr)
-        refreshCallback();
+    if (onRefresh != nullptr)
+        onRefresh();
 }
 
 void ParameterBinding::addAttachment (ParameterAttachment& attachment, const Parameter& descriptor)

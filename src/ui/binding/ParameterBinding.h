@@ -15,6 +15,10 @@ class ParameterAttachment;
 /** The one way editor panels reach parameters. A binding watches the named parameters of one target
     set, moves to the target's new set when the selection, the shown group or an instance's group
     changes, and refreshes the panel once at once, after every move and whenever a poll found a change.
+    A refresh refreshes the binding's attachments, then calls onRefresh. A panel whose refresh reads
+    more than its binding (a second binding, controls its constructor sets up) hands over onRefresh
+    only once it is built, and then refreshes with refreshNow(): the binding never calls into a panel
+    half built.
     A refresh sets controls without notification; a write attempted while it runs is dropped, so that
     a refresh never writes a parameter back.
 
@@ -54,6 +58,7 @@ public:
         int groupNumber;
     };
 
+    /** `refresh` becomes onRefresh, and the first refresh runs at once. */
     ParameterBinding (EditorContext& context, Target target, std::initializer_list<const Parameter*> watched,
                       std::function<void()> refresh = {});
     ~ParameterBinding() override;
@@ -107,15 +112,19 @@ public:
     /** Called before the binding leaves a set for another, while getParameters() is still the old one. */
     std::function<void()> onLeavingSet;
 
-    /** Reads the values again and refreshes the panel. */
+    /** The panel's own refresh, called after the attachments' at every refresh. */
+    std::function<void()> onRefresh;
+
+    /** Reads the values again and refreshes the attachments and the panel: the first refresh of a panel
+        that sets onRefresh once it is built, or of attachments bound after the binding's own first
+        refresh (FieldAttachment), and any later one a panel needs at once. */
     void refreshNow();
 
     bool isRefreshing() const noexcept { return refreshing; }
     EditorContext& getContext() const noexcept { return context; }
 
-private:
-    friend class ParameterAttachment;
-
+    /** Reads a stored value into a block as the block's own reader does (which says what a value that
+        is no such block leaves). */
     template <typename Block>
     static void readBlock (Block& block, const juce::var& stored)
     {
@@ -125,6 +134,9 @@ private:
     {
         block = AirAbsorptionParameters::fromVar (stored);
     }
+
+private:
+    friend class ParameterAttachment;
 
     void handleParameterChange() override;
     void selectionChanged() override;
@@ -142,7 +154,6 @@ private:
 
     EditorContext& context;
     const Target target;
-    std::function<void()> refreshCallback;
     PluginParameters* parameters = nullptr;
     // The fixed instance's set, watched for its group when the target is that instance's group.
     PluginParameters* groupSource = nullptr;

@@ -11,46 +11,25 @@ constexpr int switchX = 2, switchY = 60;
 }
 
 DirectSignalControls::DirectSignalControls (EditorContext& context, PluginInstance& instance)
-    : PluginInstanceComponent (instance), binding (context, ParameterBinding::Target::instance (instance),
-                                                   {&ZOL::RoomSimulator::Setup}, [this] { refresh(); }),
-      level (binding, ZOL::RoomSimulator::DirectSignalLevel, levelFader, ModuleFader::stepDb)
+    : PluginInstanceComponent (instance),
+      binding (context, ParameterBinding::Target::instance (instance), {&ZOL::RoomSimulator::Setup}),
+      level (binding, ZOL::RoomSimulator::DirectSignalLevel, levelFader, ModuleFader::stepDb),
+      on (binding, ZOL::RoomSimulator::Setup, onOffButton, &RoomSimulatorSetup::directSignalOn),
+      positioned (binding, ZOL::RoomSimulator::Setup, positionSwitch,
+                  &RoomSimulatorSetup::directSignalPositioning)
 {
     ModuleFader::setUp (levelFader);
     addAndMakeVisible (levelFader);
 
-    positionSwitch.addListener (this);
     positionSwitch.setButtonText ({});
-    positionSwitch.setClickingTogglesState (true);
     addAndMakeVisible (positionSwitch);
 
     onOffButton.setButtonText ({});
-    onOffButton.setClickingTogglesState (true);
-    onOffButton.addListener (this);
     addAndMakeVisible (onOffButton);
+    binding.refreshNow();
 }
 
 DirectSignalControls::~DirectSignalControls() = default;
-
-void DirectSignalControls::refresh()
-{
-    setup.loadFromVar (binding.getValue<juce::var> (ZOL::RoomSimulator::Setup));
-    positionSwitch.setToggleState (setup.directSignalPositioning, juce::dontSendNotification);
-    onOffButton.setToggleState (setup.directSignalOn, juce::dontSendNotification);
-}
-
-void DirectSignalControls::buttonClicked (juce::Button* button)
-{
-    // Only the clicked switch changes: the module's copy may be older than what the stage, a preset or
-    // another editor stored.
-    const bool on = onOffButton.getToggleState(), positioned = positionSwitch.getToggleState();
-    if (button == &onOffButton)
-        setup = binding.update (ZOL::RoomSimulator::Setup, setup,
-                                [on] (RoomSimulatorSetup& stored) { stored.directSignalOn = on; });
-    else if (button == &positionSwitch)
-        setup = binding.update (ZOL::RoomSimulator::Setup, setup,
-                                [positioned] (RoomSimulatorSetup& stored)
-                                { stored.directSignalPositioning = positioned; });
-}
 
 void DirectSignalControls::paint (juce::Graphics& g)
 {

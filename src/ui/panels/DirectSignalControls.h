@@ -2,6 +2,7 @@
 
 #include "ui/binding/PluginInstanceComponent.h"
 #include "scene/RoomSimulatorSetup.h"
+#include "ui/binding/FieldAttachment.h"
 #include "ui/binding/ParameterBinding.h"
 #include "ui/binding/SliderAttachment.h"
 #include "ui/widgets/ZolOnOffButton.h"
@@ -11,7 +12,7 @@
     switch and whether it is positioned by the source's place on the stage. A refresh sets the controls
     without notification, so that a value the host or a preset wrote is shown and never written back.
     Message thread. */
-class DirectSignalControls : public PluginInstanceComponent, public juce::Button::Listener
+class DirectSignalControls : public PluginInstanceComponent
 {
 public:
     // Captions sit 2 px below the top of their box, as every text of the editor.
@@ -20,7 +21,6 @@ public:
     DirectSignalControls (EditorContext& context, PluginInstance& instance);
     ~DirectSignalControls() override;
 
-    void buttonClicked (juce::Button* button) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -29,14 +29,12 @@ public:
     juce::Button& getPositionSwitch() noexcept { return positionSwitch; }
 
 private:
-    void refresh();
-
     juce::Slider levelFader;
     ZolOnOffButton onOffButton;
     ZolToggleButton positionSwitch;
-    RoomSimulatorSetup setup;
     ParameterBinding binding;
     SliderAttachment level;
+    FieldAttachment<RoomSimulatorSetup> on, positioned;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DirectSignalControls)
 };

@@ -12,14 +12,13 @@ constexpr int switchX = 2, switchY = 60;
 }
 
 EarlyReflectionControls::EarlyReflectionControls (EditorContext& context, PluginInstance& instance)
-    : PluginInstanceComponent (instance), binding (context, ParameterBinding::Target::instance (instance),
-                                                   {&ZOL::RoomSimulator::Setup}, [this] { refresh(); }),
+    : PluginInstanceComponent (instance),
+      binding (context, ParameterBinding::Target::instance (instance), {&ZOL::RoomSimulator::Setup}),
       level (binding, ZOL::RoomSimulator::EarlyReflectionsLevel, levelFader, ModuleFader::stepDb),
-      diffuse (binding, ZOL::RoomSimulator::RemoveTransients, diffuseSwitch)
+      diffuse (binding, ZOL::RoomSimulator::RemoveTransients, diffuseSwitch),
+      on (binding, ZOL::RoomSimulator::Setup, onOffButton, &RoomSimulatorSetup::earlyReflectionsOn)
 {
     onOffButton.setButtonText ({});
-    onOffButton.setClickingTogglesState (true);
-    onOffButton.addListener (this);
     addAndMakeVisible (onOffButton);
 
     ModuleFader::setUp (levelFader);
@@ -27,24 +26,10 @@ EarlyReflectionControls::EarlyReflectionControls (EditorContext& context, Plugin
 
     diffuseSwitch.setButtonText ({});
     addAndMakeVisible (diffuseSwitch);
+    binding.refreshNow();
 }
 
 EarlyReflectionControls::~EarlyReflectionControls() = default;
-
-void EarlyReflectionControls::refresh()
-{
-    setup.loadFromVar (binding.getValue<juce::var> (ZOL::RoomSimulator::Setup));
-    onOffButton.setToggleState (setup.earlyReflectionsOn, juce::dontSendNotification);
-}
-
-void EarlyReflectionControls::buttonClicked (juce::Button* button)
-{
-    // Only this switch changes: the direct signal's flags stay as stored.
-    const bool on = onOffButton.getToggleState();
-    if (button == &onOffButton)
-        setup = binding.update (ZOL::RoomSimulator::Setup, setup,
-                                [on] (RoomSimulatorSetup& stored) { stored.earlyReflectionsOn = on; });
-}
 
 void EarlyReflectionControls::paint (juce::Graphics& g)
 {

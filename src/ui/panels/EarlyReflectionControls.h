@@ -3,6 +3,7 @@
 #include "ui/binding/PluginInstanceComponent.h"
 #include "scene/RoomSimulatorSetup.h"
 #include "ui/binding/ButtonAttachment.h"
+#include "ui/binding/FieldAttachment.h"
 #include "ui/binding/ParameterBinding.h"
 #include "ui/binding/SliderAttachment.h"
 #include "ui/widgets/ZolOnOffButton.h"
@@ -10,13 +11,12 @@
 
 /** The EARLY REFL module of one instance: the early reflections' level (a host parameter), their
     on/off switch and DIFFUSE, which takes the transients out of them. Message thread. */
-class EarlyReflectionControls : public PluginInstanceComponent, public juce::Button::Listener
+class EarlyReflectionControls : public PluginInstanceComponent
 {
 public:
     EarlyReflectionControls (EditorContext& context, PluginInstance& instance);
     ~EarlyReflectionControls() override;
 
-    void buttonClicked (juce::Button* button) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -25,15 +25,13 @@ public:
     juce::Button& getDiffuseSwitch() noexcept { return diffuseSwitch; }
 
 private:
-    void refresh();
-
     ZolOnOffButton onOffButton;
     juce::Slider levelFader;
     ZolToggleButton diffuseSwitch;
-    RoomSimulatorSetup setup;
     ParameterBinding binding;
     SliderAttachment level;
     ButtonAttachment diffuse;
+    FieldAttachment<RoomSimulatorSetup> on;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EarlyReflectionControls)
 };

@@ -37,34 +37,64 @@ juce::String SoundSourceSetupComponent::AirAbsorptionSlider::getTextFromValue (d
 SoundSourceSetupComponent::SoundSourceSetupComponent (EditorContext& context, PluginInstance& instance)
     : PluginInstanceComponent (instance),
       binding (context, ParameterBinding::Target::instance (instance),
-               {&ZOL::SoundSource::Setup, &ZOL::RoomSimulator::AirAbsorption}, [this] { refresh(); }),
-      groupBinding (context, ParameterBinding::Target::groupOf (instance), {&ZOL::Room::RoomID},
-                    [this] { refresh(); })
+               {&ZOL::SoundSource::Setup, &ZOL::RoomSimulator::AirAbsorption}),
+      groupBinding (context, ParameterBinding::Target::groupOf (instance), {&ZOL::Room::RoomID}),
+      // The sources change here, never the place or the facing the stage may have given the array.
+      width (
+          binding, ZOL::SoundSource::Setup, widthKnob,
+          [] (const SoundSourceArray& array)
+          { return array.sources.size() == 2 ? 2.0f * array.sources[1].offset.x : 0.0f; },
+          [this] (SoundSourceArray& array, double value)
+          {
+              const Directivity d{(float) (directivityKnob.getValue() * 0.5)};
+              const auto w = (float) value;
+              if (w == 0.0f)
+              {
+                  array.makeSingleSoundSource (d);
+                  return;
+              }
+              const Vector3d forward{0.0f, 1.0f, 0.0f};
+              array.sources.clearQuick();
+              array.sources.add ({{-0.5f * w, 0.0f, 0.0f}, forward, d});
+              array.sources.add ({{0.5f * w, 0.0f, 0.0f}, forward, d});
+          }),
+      directivity (
+          binding, ZOL::SoundSource::Setup, directivityKnob,
+          [] (const SoundSourceArray& array) {
+              return 2.0f
+                     * (array.sources.isEmpty() ? Directivity::Cardioid : array.sources[0].directivity).value;
+          },
+          [] (SoundSourceArray& array, double value)
+          {
+              for (auto& source : array.sources)
+                  source.directivity = Directivity{(float) (value * 0.5)};
+          }),
+      airAbsorptionAmount (
+          binding, ZOL::RoomSimulator::AirAbsorption, airAbsorptionKnob,
+          [] (const AirAbsorptionParameters& air) { return air.amount; },
+          [] (AirAbsorptionParameters& air, double value) { air.amount = value; }),
+      airAbsorptionOn (binding, ZOL::RoomSimulator::AirAbsorption, airAbsorptionSwitch,
+                       &AirAbsorptionParameters::off, ButtonAttachment::Shows::inverse)
 {
     addAndMakeVisible (positionControls);
     positionControls.onMove = [this] { binding.post ([this] { positionMoved(); }); };
 
     setUpKnob (widthKnob, 0.0, 5.0, 0.01, "m", 0.0);
-    widthKnob.addListener (this);
     addAndMakeVisible (widthKnob);
 
     setUpKnob (directivityKnob, 0.0, 1.0, 0.01, {}, 0.5);
-    directivityKnob.addListener (this);
     addAndMakeVisible (directivityKnob);
 
     setUpKnob (airAbsorptionKnob, -100.0, 100.0, 1.0, "%", 0.0);
-    airAbsorptionKnob.addListener (this);
     addAndMakeVisible (airAbsorptionKnob);
 
-    airAbsorptionSwitch.addListener (this);
     airAbsorptionSwitch.setButtonText ({});
-    airAbsorptionSwitch.setClickingTogglesState (true);
     addAndMakeVisible (airAbsorptionSwitch);
 
-    // Both bindings and every control exist only now: show the values, the stage of the group's room
-    // with them.
-    built = true;
-    refresh();
+    // Both bindings and every control exist only now: from here on both refresh the panel, and it shows
+    // the values, the stage of the group's room with them.
+    binding.onRefresh = groupBinding.onRefresh = [this] { refresh(); };
+    binding.refreshNow();
 }
 
 SoundSourceSetupComponent::~SoundSourceSetupComponent() = default;
@@ -101,8 +131,6 @@ void SoundSourceSetupComponent::showPosition()
 
 void SoundSourceSetupComponent::refresh()
 {
-    if (!built)
-        return;
     // The group binding refreshes too (the instance changed group, the room changed): a queued move
     // still reads the bars as the user left them, so it is made before they show the stored place.
     binding.deliverPostedEdit();
@@ -113,54 +141,6 @@ void SoundSourceSetupComponent::refresh()
     showPosition();
     positionControls.angleSlider.setValue (angleOfDirection (sourceArray.direction),
                                            juce::dontSendNotification);
-
-    const auto& sources = sourceArray.sources;
-    widthKnob.setValue (sources.size() == 2 ? 2.0f * sources[1].offset.x : 0.0f, juce::dontSendNotification);
-    directivityKnob.setValue (
-        2.0f * (sources.isEmpty() ? Directivity::Cardioid : sources[0].directivity).value,
-        juce::dontSendNotification);
-
-    airAbsorption =
-        AirAbsorptionParameters::fromVar (binding.getValue<juce::var> (ZOL::RoomSimulator::AirAbsorption));
-    airAbsorptionKnob.setValue (airAbsorption.amount, juce::dontSendNotification);
-    airAbsorptionSwitch.setToggleState (!airAbsorption.off, juce::dontSendNotification);
-}
-
-void SoundSourceSetupComponent::sliderValueChanged (juce::Slider* slider)
-{
-    if (slider == &airAbsorptionKnob)
-    {
-        // The stored off flag stays whatever the switch last showed.
-        airAbsorption = binding.update (ZOL::RoomSimulator::AirAbsorption, airAbsorption,
-                                        [this] (AirAbsorptionParameters& air)
-                                        { air.amount = airAbsorptionKnob.getValue(); });
-        return;
-    }
-    if (slider != &widthKnob && slider != &directivityKnob)
-        return;
-
-    // The stage may have moved or turned the array since the last refresh: only the sources change here.
-    const Directivity d{(float) (directivityKnob.getValue() * 0.5)};
-    const auto w = (float) widthKnob.getValue();
-    const bool widthMoved = slider == &widthKnob;
-    sourceArray = binding.update (ZOL::SoundSource::Setup, sourceArray,
-                                  [d, w, widthMoved] (SoundSourceArray& array)
-                                  {
-                                      if (!widthMoved)
-                                      {
-                                          for (auto& source : array.sources)
-                                              source.directivity = d;
-                                      }
-                                      else if (w != 0.0f)
-                                      {
-                                          const Vector3d forward{0.0f, 1.0f, 0.0f};
-                                          array.sources.clearQuick();
-                                          array.sources.add ({{-0.5f * w, 0.0f, 0.0f}, forward, d});
-                                          array.sources.add ({{0.5f * w, 0.0f, 0.0f}, forward, d});
-                                      }
-                                      else
-                                          array.makeSingleSoundSource (d);
-                                  });
 }
 
 void SoundSourceSetupComponent::positionMoved()
@@ -177,15 +157,6 @@ void SoundSourceSetupComponent::positionMoved()
                                           directionOfAngle (positionControls.angleSlider.getValue());
                                   });
     showPosition();
-}
-
-void SoundSourceSetupComponent::buttonClicked (juce::Button* button)
-{
-    if (button != &airAbsorptionSwitch)
-        return;
-    airAbsorption = binding.update (ZOL::RoomSimulator::AirAbsorption, airAbsorption,
-                                    [this] (AirAbsorptionParameters& air)
-                                    { air.off = !airAbsorptionSwitch.getToggleState(); });
 }
 
 void SoundSourceSetupComponent::resized()

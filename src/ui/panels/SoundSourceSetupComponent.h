@@ -4,6 +4,7 @@
 #include "ui/binding/PluginInstanceComponent.h"
 #include "scene/SoundSourceArray.h"
 #include "geometry/StageDimensions.h"
+#include "ui/binding/FieldAttachment.h"
 #include "ui/binding/ParameterBinding.h"
 #include "ui/widgets/PositionControls.h"
 #include "ui/widgets/ZolToggleButton.h"
@@ -13,9 +14,7 @@
     are, and how much air the sound crosses. Every write first reads the stored value back, so that it
     changes only the fields of the control that writes (the stage may have moved the array meanwhile).
     The stage is the room's of the instance's group. Message thread. */
-class SoundSourceSetupComponent : public PluginInstanceComponent,
-                                  public juce::Slider::Listener,
-                                  public juce::Button::Listener
+class SoundSourceSetupComponent : public PluginInstanceComponent
 {
 public:
     /** The air-absorption amount: "Default" at 0, a sign in front of either direction from it. */
@@ -39,8 +38,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void sliderValueChanged (juce::Slider* slider) override;
-    void buttonClicked (juce::Button* button) override;
 
     PositionControls& getPositionControls() noexcept { return positionControls; }
     juce::Slider& getWidthKnob() noexcept { return widthKnob; }
@@ -61,11 +58,11 @@ private:
     AirAbsorptionSlider airAbsorptionKnob;
     ZolToggleButton airAbsorptionSwitch;
     SoundSourceArray sourceArray;
-    AirAbsorptionParameters airAbsorption;
     int roomIdentifier = -1;
     StageDimensions stage = placeholderStage;
-    bool built = false;
     ParameterBinding binding, groupBinding;
+    FieldAttachment<SoundSourceArray> width, directivity;
+    FieldAttachment<AirAbsorptionParameters> airAbsorptionAmount, airAbsorptionOn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundSourceSetupComponent)
 };

@@ -20,27 +20,22 @@ constexpr int maximumImageSize = 2048;
 SoundSourceComponent::SoundSourceComponent (StageCanvas& c, PluginInstance& i)
     : StageControl (c), instance (i), binding (*c.getContext(), ParameterBinding::Target::instance (i),
                                                {&ZOL::PluginInstance::Name, &ZOL::PluginInstance::Colour,
-                                                &ZOL::SoundSource::Setup, &ZOL::PluginInstance::Bypass},
-                                               [this] { handleParameterChange(); }),
-      groupBinding (*c.getContext(), ParameterBinding::Target::groupOf (i), {&ZOL::Room::RoomID},
-                    [this] { handleParameterChange(); })
+                                                &ZOL::SoundSource::Setup, &ZOL::PluginInstance::Bypass}),
+      groupBinding (*c.getContext(), ParameterBinding::Target::groupOf (i), {&ZOL::Room::RoomID})
 {
     auto* selection = c.getSelection();
     selected = selection != nullptr && selection->getSelectedInstance() == &instance;
 
     setName ("SoundSourceComponent");
-    built = true;
-    handleParameterChange();
+    // Both bindings exist only now: from here on both refresh the item.
+    binding.onRefresh = groupBinding.onRefresh = [this] { handleParameterChange(); };
+    binding.refreshNow();
 }
 
 SoundSourceComponent::~SoundSourceComponent() = default;
 
 void SoundSourceComponent::handleParameterChange()
 {
-    // Both bindings exist only once the item is built.
-    if (!built)
-        return;
-
     groupNumber = ZOL::PluginInstance::validGroupNumber (binding.getValue<int> (ZOL::PluginInstance::Group));
     name = binding.getValue<juce::String> (ZOL::PluginInstance::Name)
                .substring (0, ZOL::PluginInstance::maxShownNameLength);

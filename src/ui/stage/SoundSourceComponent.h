@@ -52,7 +52,6 @@ private:
     juce::String name;
     juce::Colour colour{0x00000000};
     SoundSourceArray sources;
-    bool built = false;
     ParameterBinding binding, groupBinding;
 
     JUCE_DECLARE_NON_COPYABLE (SoundSourceComponent)

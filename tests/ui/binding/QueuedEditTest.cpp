@@ -1,5 +1,5 @@
 #include "EditorFixture.h"
-#include "framework/CallbackListener.h"
+#include "WriteCounter.h"
 #include "scene/MicrophoneArray.h"
 #include "scene/SoundSourceArray.h"
 #include "ui/panels/MicrophoneSetupComponent.h"
@@ -10,19 +10,6 @@
 
 namespace
 {
-/** Counts the writes of one value of one set, as they happen. */
-struct WriteCount : CallbackListener
-{
-    WriteCount (PluginParameters& p, const Parameter& descriptor)
-        : CallbackListener ({descriptor.id}, [this] { ++writes; }), parameters (p)
-    {
-        parameters.addListener (this);
-    }
-    ~WriteCount() override { parameters.getChangeBroadcaster().removeListener (this); }
-    PluginParameters& parameters;
-    int writes = 0;
-};
-
 juce::var arrayAt (int technique, float x, float y, float angleX, float angleY)
 {
     MicrophoneArray array;
@@ -178,7 +165,7 @@ TEST_F (QueuedEditTest, ASwitchAwayAndBackBeforeTheLoopRunsNeverWritesTheOtherSe
         const auto aimedBefore = c.aimed.getValue<juce::var> (c.descriptor);
         const auto fourBefore = four.getValue<juce::var> (c.descriptor);
         const auto otherBefore = instanceOf (other).getParameters().getValue<juce::var> (c.descriptor);
-        WriteCount aimedWrites (c.aimed, c.descriptor);
+        WriteCounter aimedWrites (c.aimed, {c.descriptor.id});
 
         c.edit();
         c.switchAwayAndBack();
@@ -190,7 +177,7 @@ TEST_F (QueuedEditTest, ASwitchAwayAndBackBeforeTheLoopRunsNeverWritesTheOtherSe
         // A switch stores the view it leaves (the stage's zoom) without an edit: values are compared.
         const bool dropped = aimedAfter.equalsWithSameType (aimedBefore);
         EXPECT_TRUE (dropped || c.made (aimedAfter))
-            << c.what << ": " << aimedWrites.writes
+            << c.what << ": " << aimedWrites.calls
             << " writes gave neither the edit nor what was stored: " << aimedAfter.toString() << " was "
             << aimedBefore.toString();
         EXPECT_TRUE (four.getValue<juce::var> (c.descriptor).equalsWithSameType (fourBefore)) << c.what;

@@ -1,7 +1,7 @@
 #include "parameters/FourCC.h"
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
-#include "framework/CallbackListener.h"
+#include "WriteCounter.h"
 #include "rooms/ZolRooms.h"
 #include "ui/panels/RoomSetupComponent.h"
 
@@ -56,17 +56,6 @@ protected:
     }
 };
 
-/** Counts the writes of some identifiers of one set. */
-struct WriteCounter : CallbackListener
-{
-    WriteCounter (PluginParameters& p, std::initializer_list<int> ids)
-        : CallbackListener (ids), parameters (p)
-    {
-        parameters.addListener (this);
-    }
-    ~WriteCounter() override { parameters.getChangeBroadcaster().removeListener (this); }
-    PluginParameters& parameters;
-};
 } // namespace
 
 TEST_F (RoomSetupComponentTest, TheSeatingListHoldsThePlansTheRoomCanHold)

@@ -1,7 +1,7 @@
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
+#include "WriteCounter.h"
 #include "engine/AirAbsorptionParameters.h"
-#include "framework/CallbackListener.h"
 #include "parameters/FourCC.h"
 #include "rooms/ZolRooms.h"
 #include "scene/SoundSourceArray.h"
@@ -38,18 +38,6 @@ protected:
         bar.setValue (value, juce::sendNotificationSync);
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
     }
-};
-
-/** Counts the writes of some identifiers of one set. */
-struct WriteCounter : CallbackListener
-{
-    WriteCounter (PluginParameters& p, std::initializer_list<int> ids)
-        : CallbackListener (ids), parameters (p)
-    {
-        parameters.addListener (this);
-    }
-    ~WriteCounter() override { parameters.getChangeBroadcaster().removeListener (this); }
-    PluginParameters& parameters;
 };
 
 void expectNear (const Vector3d& v, const Vector3d& expected, const juce::String& what)
