@@ -201,6 +201,18 @@ std::vector<ContainerCase> containerCases()
     return cases;
 }
 
+/** The host's state of a new instance with the plug-in's own name edited, so that the values read back
+    differ from a new instance's. */
+juce::MemoryBlock withEditedName (juce::AudioPluginInstance& instance)
+{
+    Block instanceBlock, groupBlock;
+    juce::MemoryBlock rest;
+    const auto hostState = getState (instance);
+    splitChunk (pluginChunk (hostState), instanceBlock, groupBlock, rest);
+    setBlockValue (instanceBlock, fourCC ("PiNa"), "Damaged container");
+    return withPluginChunk (hostState, joinChunk (instanceBlock, groupBlock, rest));
+}
+
 void runVst3ContainerChecks (Host& host, const juce::PluginDescription& description, const juce::String& tag)
 {
     // The plug-in's own values, edited away from a new instance's, and the wrapper's trailer as written.
@@ -213,12 +225,7 @@ void runVst3ContainerChecks (Host& host, const juce::PluginDescription& descript
             return;
         }
         instance->prepareToPlay (rate, blockSize);
-        Block instanceBlock, groupBlock;
-        juce::MemoryBlock rest;
-        const auto hostState = getState (*instance);
-        splitChunk (pluginChunk (hostState), instanceBlock, groupBlock, rest);
-        setBlockValue (instanceBlock, fourCC ("PiNa"), "Damaged container");
-        const auto edited = withPluginChunk (hostState, joinChunk (instanceBlock, groupBlock, rest));
+        const auto edited = withEditedName (*instance);
         instance->setStateInformation (edited.getData(), (int) edited.getSize());
         const auto written = splitTrailer (componentState (*instance));
         check (written.found && written.privateData.getSize() > 0,
@@ -281,12 +288,7 @@ void runLv2ContainerChecks (Host& host, const juce::PluginDescription& descripti
             return;
         }
         instance->prepareToPlay (rate, blockSize);
-        Block instanceBlock, groupBlock;
-        juce::MemoryBlock rest;
-        const auto hostState = getState (*instance);
-        splitChunk (pluginChunk (hostState), instanceBlock, groupBlock, rest);
-        setBlockValue (instanceBlock, fourCC ("PiNa"), "Damaged container");
-        saved = withPluginChunk (hostState, joinChunk (instanceBlock, groupBlock, rest));
+        saved = withEditedName (*instance);
     }
     const auto savedOwn = pluginChunk (saved);
 
