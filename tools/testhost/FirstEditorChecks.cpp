@@ -6,13 +6,13 @@
 // blocks, which no allocation count shows. Needs a display (tests/host/under_xvfb.sh) and a process in
 // which no editor of the plug-in was open before, so it runs only when named, alone in its process.
 #include "AllocationCounter.h"
+#include "BlockPacer.h"
 #include "DispatchMessages.h"
 #include "LockWatch.h"
 #include "TestHost.h"
 #include "XWindows.h"
 
 #include <atomic>
-#include <chrono>
 #include <execinfo.h>
 #include <iterator>
 #include <sys/mman.h>
@@ -89,13 +89,10 @@ private:
         void* frames[8];
         backtrace (frames, (int) std::size (frames));
 
-        using Clock = std::chrono::steady_clock;
-        const auto blockDuration = std::chrono::duration_cast<Clock::duration> (
-            std::chrono::duration<double> (blockSize / sampleRate));
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         std::vector<bool> heard (instances.size(), false);
-        auto next = Clock::now();
+        BlockPacer pacer (blockSize, sampleRate);
         while (running.load())
         {
             auto& c = counts[stretch.load()];
@@ -123,12 +120,7 @@ private:
             }
             ++c.cycles;
             ++cycles;
-            next += blockDuration;
-            const auto now = Clock::now();
-            if (next < now)
-                next = now; // late: carry on from here rather than render a burst
-            else
-                std::this_thread::sleep_until (next);
+            pacer.waitForNextBlock();
         }
     }
 

@@ -7,11 +7,11 @@
 // every blocking lock the render path takes at all must be one listed here, waited on or not, so that
 // a lock new in the render path shows even on a run where nobody happened to hold it.
 #include "BenchScene.h"
+#include "BlockPacer.h"
 #include "LockWatch.h"
 #include "TestHost.h"
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace testhost
@@ -83,15 +83,12 @@ public:
 private:
     void run()
     {
-        using Clock = std::chrono::steady_clock;
-        const auto blockDuration = std::chrono::duration_cast<Clock::duration> (
-            std::chrono::duration<double> (blockSize / sampleRate));
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         auto parameters = instance.getParameters();
         parameters.removeFirstMatchingValue (instance.getBypassParameter());
         juce::Random random (43);
-        auto next = Clock::now();
+        BlockPacer pacer (blockSize, sampleRate);
         while (running.load())
         {
             if (blocks.load() % 2 == 0)
@@ -103,12 +100,7 @@ private:
             }
             peak = juce::jmax (peak.load(), block.getMagnitude (0, blockSize));
             ++blocks;
-            next += blockDuration;
-            const auto now = Clock::now();
-            if (next < now)
-                next = now; // late: carry on from here rather than render a burst
-            else
-                std::this_thread::sleep_until (next);
+            pacer.waitForNextBlock();
         }
     }
 
