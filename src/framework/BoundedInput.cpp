@@ -1,9 +1,11 @@
 #include "framework/BoundedInput.h"
 
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace
 {
@@ -44,7 +46,12 @@ BoundedInput::FileRead BoundedInput::readRegularFile (const juce::File& file, si
 
     struct stat status = {};
     if (::stat (path.toRawUTF8(), &status) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? FileRead::missing : FileRead::unreadable;
+    {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileRead::missing;
+        // A link to itself, or a chain too long to follow, stays so: the path is wrong, not the moment.
+        return errno == ELOOP ? FileRead::notRegular : FileRead::unreadable;
+    }
     if (const auto kind = classify (status, maxBytes); kind != FileRead::ok)
         return kind;
 
@@ -80,20 +87,39 @@ BoundedInput::FileRead BoundedInput::readRegularFile (const juce::File& file, si
 
 bool BoundedInput::inflate (const void* compressed, size_t numBytes, size_t maxBytes, juce::MemoryBlock& text)
 {
-    juce::MemoryInputStream in (compressed, numBytes, false);
-    juce::GZIPDecompressorInputStream inflater (in);
-    juce::MemoryOutputStream out (text, false);
-    char chunk[8192];
+    // zlib itself: JUCE's stream reads a cut stream and a wrong checksum as a plain end.
+    z_stream stream = {};
+    if (inflateInit (&stream) != Z_OK)
+        return false;
 
-    for (;;)
+    juce::MemoryOutputStream out (text, false);
+    unsigned char chunk[8192];
+    const auto* next = static_cast<const unsigned char*> (compressed);
+    size_t left = numBytes;
+    int result = Z_OK;
+    while (result == Z_OK)
     {
-        const int got = inflater.read (chunk, (int) sizeof (chunk));
-        if (got <= 0)
+        const auto given = (uInt) std::min (left, (size_t) std::numeric_limits<uInt>::max());
+        stream.next_in = const_cast<unsigned char*> (next);
+        stream.avail_in = given;
+        stream.next_out = chunk;
+        stream.avail_out = (uInt) sizeof (chunk);
+        result = ::inflate (&stream, Z_NO_FLUSH);
+        next += given - stream.avail_in;
+        left -= given - stream.avail_in;
+
+        const auto got = sizeof (chunk) - stream.avail_out;
+        if (out.getDataSize() + got > maxBytes)
+        {
+            result = Z_MEM_ERROR;
             break;
-        if (out.getDataSize() + (size_t) got > maxBytes)
-            return false;
-        out.write (chunk, (size_t) got);
+        }
+        out.write (chunk, got);
+        // No progress with all the input given: the stream was cut.
+        if (result == Z_BUF_ERROR || (result == Z_OK && got == 0 && left == 0))
+            break;
     }
+    inflateEnd (&stream);
     out.flush();
-    return true;
+    return result == Z_STREAM_END;
 }

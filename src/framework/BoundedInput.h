@@ -11,10 +11,11 @@ public:
     {
         ok,
         missing,
-        /** A folder, a pipe, a device or a socket: never opened for reading, as a pipe would wait for a
-            writer and a device may never end. */
+        /** A folder, a pipe, a device, a socket or a chain of links that never ends: never opened for
+            reading, as a pipe would wait for a writer and a device may never end. */
         notRegular,
         tooLarge,
+        /** There, but not readable now: no permission, no descriptor left, an I/O error, no memory. */
         unreadable
     };
 
@@ -22,7 +23,8 @@ public:
         from its status before it is opened, and again from the opened file, so that nothing blocks. */
     static FileRead readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
 
-    /** Inflates a zlib stream into at most maxBytes; false for a damaged stream or a longer text, which
-        is never held whole. */
+    /** Inflates a zlib stream into at most maxBytes; false for a damaged stream, one cut before its end
+        and checksum, a wrong checksum or a longer text, which is never held whole. Bytes after the
+        stream's end are not looked at, as JUCE's reader leaves them. */
     static bool inflate (const void* compressed, size_t numBytes, size_t maxBytes, juce::MemoryBlock& text);
 };

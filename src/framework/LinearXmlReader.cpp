@@ -12,6 +12,45 @@ constexpr juce::uint32 largestCodePoint = 0x10ffff;
 /** "&#1114111;" and "&#x10FFFF;" are the longest references a writer needs; leading zeros allowed. */
 constexpr size_t maxReferenceDigits = 10;
 
+/** UTF-8 as the standard has it: no overlong form, no surrogate, nothing past U+10FFFF. JUCE's own check
+    lets an overlong zero through, which its decoder then takes for the end of the text. */
+bool isStrictUtf8 (const char* text, const char* end)
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (text);
+    const auto* const e = reinterpret_cast<const unsigned char*> (end);
+    const auto continuation = [&] (const unsigned char* at, unsigned char low, unsigned char high)
+    { return at < e && *at >= low && *at <= high; };
+    while (p < e)
+    {
+        const auto c = *p;
+        int following = 0;
+        unsigned char low = 0x80, high = 0xbf; // the range of the first continuation byte
+        if (c < 0x80)
+            following = 0;
+        else if (c >= 0xc2 && c <= 0xdf)
+            following = 1;
+        else if (c == 0xe0)
+            following = 2, low = 0xa0;
+        else if (c == 0xed)
+            following = 2, high = 0x9f;
+        else if (c >= 0xe1 && c <= 0xef)
+            following = 2;
+        else if (c == 0xf0)
+            following = 3, low = 0x90;
+        else if (c == 0xf4)
+            following = 3, high = 0x8f;
+        else if (c >= 0xf1 && c <= 0xf3)
+            following = 3;
+        else
+            return false;
+        ++p;
+        for (int i = 0; i < following; ++i, ++p)
+            if (!continuation (p, i == 0 ? low : 0x80, i == 0 ? high : 0xbf))
+                return false;
+    }
+    return true;
+}
+
 bool isSpace (char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -54,6 +93,12 @@ void appendUtf8 (std::string& out, juce::uint32 c)
     }
 }
 
+/** JUCE's test for the text it keeps: ASCII white space only. */
+bool isWhiteSpace (juce::uint32 c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 /** One pass over the text; every position is looked at a bounded number of times, and every search
     for a terminator starts where the last one ended. */
 class Parser
@@ -69,6 +114,7 @@ public:
         static constexpr char byteOrderMark[] = "\xef\xbb\xbf";
         if (startsWith (byteOrderMark))
             p += 3;
+        documentStart = p;
 
         if (!skipMisc())
             return false;
@@ -112,26 +158,52 @@ private:
         return p != start;
     }
 
+    /** After "<!--": the comment, in which "--" may only end it. */
+    bool skipComment()
+    {
+        const std::string_view rest (p, (size_t) (e - p));
+        const auto at = rest.find ("--");
+        if (at == std::string_view::npos || at + 2 >= rest.size() || rest[at + 2] != '>')
+            return false;
+        p += at + 3;
+        return true;
+    }
+
+    /** At "<?": a processing instruction; the XML declaration is one only at the very start. */
+    bool skipInstruction()
+    {
+        const bool atStart = p == documentStart;
+        p += 2;
+        std::string_view target;
+        if (!readName (target))
+            return false;
+        const bool declaration = target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm'
+                                 && (target[2] | 0x20) == 'l';
+        if (declaration && !atStart)
+            return false;
+        if (!startsWith ("?>") && (p == e || !isSpace (*p)))
+            return false;
+        return skipPast ("?>");
+    }
+
     /** Whitespace, comments and processing instructions (the XML declaration among them) around the
         outer element. A document type or anything else there is refused. */
     bool skipMisc()
     {
         for (;;)
         {
-            skipSpaces();
             if (startsWith ("<?"))
             {
-                p += 2;
-                if (!skipPast ("?>"))
+                if (!skipInstruction())
                     return false;
             }
             else if (startsWith ("<!--"))
             {
                 p += 4;
-                if (!skipPast ("-->"))
+                if (!skipComment())
                     return false;
             }
-            else
+            else if (!skipSpaces())
             {
                 return p == e || (*p == '<' && p + 1 != e && p[1] != '!' && p[1] != '/');
             }
@@ -149,8 +221,8 @@ private:
         return true;
     }
 
-    /** At '&': the referenced character, appended to `out` when it is given. */
-    bool readReference (std::string* out)
+    /** At '&': the referenced character. */
+    bool readReference (juce::uint32& c)
     {
         ++p;
         const std::string_view rest (p, std::min ((size_t) (e - p), maxReferenceDigits + 3));
@@ -160,7 +232,6 @@ private:
         const auto body = rest.substr (0, semicolon);
         p += semicolon + 1;
 
-        juce::uint32 c = 0;
         if (body == "amp")
             c = '&';
         else if (body == "lt")
@@ -191,9 +262,9 @@ private:
                     return false;
                 value = value * (hex ? 16u : 10u) + (juce::uint64) digit;
             }
-            // No zero (it would end the text) and nothing past Unicode's range. A surrogate half is kept,
-            // as JUCE keeps one read from UTF-8 and writes it back as a reference.
-            if (value == 0 || value > largestCodePoint)
+            // No zero (it would end the text), no surrogate half (no character on its own) and nothing
+            // past Unicode's range.
+            if (value == 0 || (value >= 0xd800 && value <= 0xdfff) || value > largestCodePoint)
                 return false;
             c = (juce::uint32) value;
         }
@@ -201,9 +272,6 @@ private:
         {
             return false; // no document type, so no other entity exists
         }
-
-        if (out != nullptr)
-            appendUtf8 (*out, c);
         return true;
     }
 
@@ -224,8 +292,10 @@ private:
                 return false;
             if (*p == quote)
                 break;
-            if (!readReference (&buffer))
+            juce::uint32 c = 0;
+            if (!readReference (c))
                 return false;
+            appendUtf8 (buffer, c);
         }
         ++p;
         value = juce::String::fromUTF8 (buffer.data(), (int) buffer.size());
@@ -288,22 +358,62 @@ private:
         return true;
     }
 
-    /** Inside an open element: skips text up to the next tag and takes that tag. */
+    void addText (const char* data, size_t numBytes)
+    {
+        auto& element = elements[(size_t) open.back().index];
+        element.texts.push_back ({juce::String::fromUTF8 (data, (int) numBytes), element.numChildElements});
+    }
+
+    /** Character data up to the next markup other than a comment, as one run of text. */
+    bool readText()
+    {
+        buffer.clear();
+        bool holdsText = false;
+        for (;;)
+        {
+            while (p != e && *p != '<')
+            {
+                if (*p == '&')
+                {
+                    juce::uint32 c = 0;
+                    if (!readReference (c))
+                        return false;
+                    appendUtf8 (buffer, c);
+                    holdsText = holdsText || !isWhiteSpace (c);
+                }
+                else if (*p == ']' && startsWith ("]]>"))
+                {
+                    return false;
+                }
+                else if (*p == '\r')
+                {
+                    buffer += '\n';
+                    if (++p != e && *p == '\n')
+                        ++p;
+                }
+                else
+                {
+                    holdsText = holdsText || !isWhiteSpace ((unsigned char) *p);
+                    buffer += *p++;
+                }
+            }
+            if (p == e)
+                return false;
+            if (!startsWith ("<!--"))
+                break;
+            p += 4;
+            if (!skipComment())
+                return false;
+        }
+        if (holdsText && limits.keepText)
+            addText (buffer.data(), buffer.size());
+        return true;
+    }
+
+    /** Inside an open element: a run of text, then the markup after it. */
     bool parseContent()
     {
-        while (p != e && *p != '<')
-        {
-            if (*p == '&')
-            {
-                if (!readReference (nullptr))
-                    return false;
-            }
-            else
-            {
-                ++p;
-            }
-        }
-        if (p == e)
+        if (!readText())
             return false;
 
         if (startsWith ("</"))
@@ -319,21 +429,18 @@ private:
             open.pop_back();
             return true;
         }
-        if (startsWith ("<!--"))
-        {
-            p += 4;
-            return skipPast ("-->");
-        }
         if (startsWith ("<![CDATA["))
         {
             p += 9;
-            return skipPast ("]]>");
+            const auto* start = p;
+            if (!skipPast ("]]>"))
+                return false;
+            if (limits.keepText)
+                addText (start, (size_t) (p - 3 - start));
+            return true;
         }
         if (startsWith ("<?"))
-        {
-            p += 2;
-            return skipPast ("?>");
-        }
+            return skipInstruction();
         ++p;
         return parseStartTag();
     }
@@ -346,6 +453,7 @@ private:
 
     const char* p;
     const char* const e;
+    const char* documentStart = nullptr;
     const LinearXmlReader::Limits limits;
     std::vector<OpenElement> open;
     std::string buffer;
@@ -365,8 +473,7 @@ std::vector<LinearXmlReader::Element> LinearXmlReader::read (const char* text, s
 {
     const auto* end = std::find (text, text + numBytes, '\0');
     // Broken UTF-8 is refused before anything is decoded.
-    if (end - text > std::numeric_limits<int>::max()
-        || !juce::CharPointer_UTF8::isValidString (text, (int) (end - text)))
+    if (end - text > std::numeric_limits<int>::max() || !isStrictUtf8 (text, end))
         return {};
 
     Parser parser (text, end, limits);

@@ -7,11 +7,14 @@
 /** Reads the small XML documents the plug-in keeps on disk (a preset's element, the settings file) in
     one forward pass: time and memory grow linearly with the text, whatever it holds.
 
-    It knows only what such files need: elements, attributes, the five named entities and numeric
-    character references, comments, processing instructions and CDATA sections (text content is
-    skipped). A document type is refused, so no entity is ever declared, expanded or fetched from a
-    file; the depth, the number of elements and the attributes of each are held to the caller's limits.
-    Any other input, malformed XML or broken UTF-8, reads as nothing. Any thread. */
+    The dialect read is XML 1.0 as JUCE's writer produces it: elements, attributes, the five named
+    entities, character references, comments, processing instructions and CDATA sections. A character
+    reference may name any character but zero and the surrogate halves (JUCE writes control characters
+    such as `&#1;` as references, as XML 1.1 allows), and raw control characters are taken as they
+    are. Refused, so that the whole text reads as nothing: a document type (so no entity is ever
+    declared, expanded or fetched from a file), any other entity, UTF-8 that is broken, overlong or
+    encodes a surrogate, `--` inside a comment, `]]>` in text, an XML declaration anywhere but at the
+    very start, and depth, elements or attributes of one element past the caller's limits. Any thread. */
 class LinearXmlReader
 {
 public:
@@ -21,6 +24,18 @@ public:
         int maxDepth = 1;
         int maxElements = 1;
         int maxAttributesPerElement = 8;
+        /** Whether the text inside elements is handed back (Element::texts); it is checked either way. */
+        bool keepText = false;
+    };
+
+    /** A run of text inside an element, grouped as JUCE's reader groups it: character data up to the
+        next markup other than a comment (with "\r\n" and a lone "\r" made "\n"), kept only when it
+        holds more than white space, and each CDATA section whole. */
+    struct Text
+    {
+        juce::String text;
+        /** How many of the element's child elements come before it. */
+        int afterChildren = 0;
     };
 
     struct Attribute
@@ -35,6 +50,8 @@ public:
         /** The enclosing element's index in the list; -1 for the outer element. */
         int parent = -1;
         int numChildElements = 0;
+        /** Empty unless the limits ask for text. */
+        std::vector<Text> texts;
 
         /** The named attribute's value, or null when the element has none of that name. */
         const juce::String* findAttribute (const char* attributeName) const;

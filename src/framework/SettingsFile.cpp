@@ -2,7 +2,12 @@
 #include "framework/BoundedInput.h"
 #include "framework/LinearXmlReader.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -19,21 +24,114 @@ constexpr size_t magicBytes = 4;
     these is taken, or else one made unique by the time. */
 constexpr int maxNumberedNames = 100;
 
-/** JUCE's writer stores a value that parses as XML (the Standalone's audio device set-up) as an element
-    of its own; its reader hands back that element as one line of text, and so does this. */
-juce::String elementText (const std::vector<LinearXmlReader::Element>& elements, size_t first)
+/** As the kernel gives up on a longer chain. */
+constexpr int maxLinksFollowed = 40;
+constexpr int maxTemporaryNameTries = 16;
+
+/** The file a path leads to through symbolic links (itself when it is none, whether or not it exists),
+    or no file for a chain that does not end. */
+juce::File followLinks (const juce::File& path)
 {
+    auto current = path;
+    for (int i = 0; i < maxLinksFollowed; ++i)
+    {
+        char target[4096];
+        const auto length = ::readlink (current.getFullPathName().toRawUTF8(), target, sizeof (target));
+        if (length < 0)
+            return errno == EINVAL || errno == ENOENT ? current : juce::File();
+        if ((size_t) length >= sizeof (target))
+            return {};
+        // A relative target is relative to the link's folder.
+        current = current.getParentDirectory().getChildFile (juce::String::fromUTF8 (target, (int) length));
+    }
+    return {};
+}
+
+/** Writes the text to a new file beside the target, with the target's mode, and renames it over the
+    target: a failure at any point leaves the target as it was. */
+bool replaceContent (const juce::File& target, const juce::String& text)
+{
+    struct stat status = {};
+    const bool exists = ::stat (target.getFullPathName().toRawUTF8(), &status) == 0;
+    juce::File temporary;
+    int descriptor = -1;
+    for (int i = 0; i < maxTemporaryNameTries && descriptor < 0; ++i)
+    {
+        temporary = target.getSiblingFile ("." + target.getFileName() + ".tmp-"
+                                           + juce::String::toHexString (juce::Random().nextInt64()));
+        // A new file gets JUCE's mode under the user's umask; the final mode is set below.
+        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                             exists ? 0600 : 0644);
+        if (descriptor < 0 && errno != EEXIST)
+            return false;
+    }
+    if (descriptor < 0)
+        return false;
+
+    bool ok = !exists || ::fchmod (descriptor, status.st_mode & 07777) == 0;
+    const auto* data = text.toRawUTF8();
+    for (auto left = text.getNumBytesAsUTF8(); ok && left > 0;)
+    {
+        const auto written = ::write (descriptor, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok)
+        {
+            data += written;
+            left -= (size_t) written;
+        }
+    }
+    ok = ::close (descriptor) == 0 && ok;
+    ok = ok
+         && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    if (!ok)
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+    return ok;
+}
+
+/** Adds an element's runs of text that come before its child number `child` (all that are left when
+    `child` is past the last) to the element made for it. */
+void addTexts (juce::XmlElement& made, const LinearXmlReader::Element& read, size_t& nextText, int child)
+{
+    for (; nextText < read.texts.size() && read.texts[nextText].afterChildren <= child; ++nextText)
+        made.addChildElement (juce::XmlElement::createTextElement (read.texts[nextText].text));
+}
+
+/** JUCE's writer stores a value that parses as XML (the Standalone's audio device set-up) as an element
+    of its own; its reader hands back the first thing inside VALUE, an element or a run of text, as one
+    line of text, and so does this. */
+juce::String firstContentAsText (const std::vector<LinearXmlReader::Element>& elements, size_t value)
+{
+    const auto& valueElement = elements[value];
+    if (!valueElement.texts.empty() && valueElement.texts.front().afterChildren == 0)
+        return juce::XmlElement::createTextElement (valueElement.texts.front().text)
+            ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
     // Document order: an element's descendants follow it, each after its parent.
+    const auto first = value + 1;
     juce::XmlElement root (elements[first].name);
     std::vector<juce::XmlElement*> made; // by index from `first`
+    std::vector<size_t> nextTexts;
     for (auto i = first; i < elements.size() && (i == first || elements[i].parent >= (int) first); ++i)
     {
         const auto& e = elements[i];
-        auto* element = i == first ? &root : made[(size_t) e.parent - first]->createNewChildElement (e.name);
+        juce::XmlElement* element = &root;
+        if (i != first)
+        {
+            const auto parent = (size_t) e.parent - first;
+            auto& parentElement = *made[parent];
+            addTexts (parentElement, elements[(size_t) e.parent], nextTexts[parent],
+                      parentElement.getNumChildElements() - (int) nextTexts[parent]);
+            element = parentElement.createNewChildElement (e.name);
+        }
         made.push_back (element);
+        nextTexts.push_back (0);
         for (const auto& attribute : e.attributes)
             element->setAttribute (attribute.name, attribute.value);
     }
+    for (size_t i = 0; i < made.size(); ++i)
+        addTexts (*made[i], elements[first + i], nextTexts[i], std::numeric_limits<int>::max());
     return root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
@@ -42,7 +140,8 @@ bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)
     LinearXmlReader::Limits limits;
     limits.maxDepth = SettingsFile::maxDepth;
     limits.maxElements = SettingsFile::maxElements;
-    limits.maxAttributesPerElement = 8;
+    limits.maxAttributesPerElement = SettingsFile::maxAttributesPerElement;
+    limits.keepText = true;
     const auto elements = LinearXmlReader::read (text, numBytes, limits);
     if (elements.empty() || elements.front().name != fileTag)
         return false;
@@ -59,9 +158,9 @@ bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)
         if (name == nullptr || name->isEmpty())
             continue;
         const auto* value = e.findAttribute (valueAttribute);
-        values.set (*name, e.numChildElements > 0 ? elementText (elements, i + 1)
-                           : value != nullptr     ? *value
-                                                  : juce::String());
+        values.set (*name, e.numChildElements > 0 || !e.texts.empty() ? firstContentAsText (elements, i)
+                           : value != nullptr                         ? *value
+                                                                      : juce::String());
     }
     return true;
 }
@@ -102,7 +201,7 @@ bool SettingsFile::parse (const juce::MemoryBlock& bytes, juce::StringPairArray&
 {
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto size = bytes.getSize();
-    juce::StringPairArray read;
+    juce::StringPairArray read (false);
     bool ok = false;
     if (size >= magicBytes && std::memcmp (data, binaryMagic, magicBytes) == 0)
     {
@@ -146,6 +245,12 @@ SettingsFile::SettingsFile (const juce::File& f, int millisecondsBeforeSaving)
     const auto read = BoundedInput::readRegularFile (file, maxFileBytes, bytes);
     if (read == BoundedInput::FileRead::missing)
         return;
+    if (read == BoundedInput::FileRead::unreadable)
+    {
+        // Nothing is wrong with what it holds, as far as anyone knows: it stays for a later start.
+        loaded = Loaded::unreadable;
+        return;
+    }
 
     juce::StringPairArray values;
     if (read == BoundedInput::FileRead::ok && parse (bytes, values))
@@ -198,7 +303,10 @@ bool SettingsFile::save()
     const juce::ScopedLock sl (getLock());
     stopTimer();
 
-    if (loaded == Loaded::keptDamaged || file == juce::File() || !file.getParentDirectory().createDirectory())
+    if (loaded == Loaded::keptDamaged || loaded == Loaded::unreadable || file == juce::File())
+        return false;
+    const auto target = followLinks (file);
+    if (target == juce::File() || !target.getParentDirectory().createDirectory())
         return false;
 
     juce::XmlElement doc (fileTag);
@@ -211,7 +319,7 @@ bool SettingsFile::save()
         e->setAttribute (valueAttribute, stored.getAllValues()[i]);
     }
 
-    if (!doc.writeTo (file, {}))
+    if (!replaceContent (target, doc.toString()))
         return false;
     needsWriting = false;
     return true;

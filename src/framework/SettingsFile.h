@@ -4,15 +4,20 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 /** A per-user settings file in JUCE's properties forms: XML (PROPERTIES holding VALUE elements, the
-    form written) and the binary and compressed binary forms, which are only read.
+    form written) and the binary and compressed binary forms, which are only read. Keys are told apart
+    by case, as JUCE's PropertiesFile does by default.
 
     The file comes from disk, where a crash, a hand edit or a damaged disk can leave anything, so it is
     read only when it is a regular file within maxFileBytes, with the linear XML reader (no document
-    type, a depth bound), an inflate bound and a bound on its keys. Anything else is damaged: it is moved
-    aside next to itself (".damaged", or ".damaged-N" when that name is taken) and the settings start
-    empty; when it cannot be moved it is left alone and never written over.
+    type, a depth bound), an inflate bound and a bound on its keys. Damaged content (or a folder, a pipe,
+    a device in its place) is moved aside next to itself (".damaged", or ".damaged-N" when that name is
+    taken) and the settings start empty; when it cannot be moved it is left alone and never written
+    over. A file that is there but cannot be read now (no permission, no descriptor left, an I/O error)
+    stays where it is: the settings start empty and are never saved over it while this object lives,
+    so that a later start reads it again.
 
-    Changes are saved after a delay, at once when asked, and when the object goes. */
+    Changes are saved after a delay, at once when asked, and when the object goes. A path that is a
+    symbolic link is saved through it, into the file it leads to, and a file keeps its mode. */
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:
@@ -22,15 +27,19 @@ public:
     /** PROPERTIES, VALUE and a value stored as an element of its own. */
     static constexpr int maxDepth = 8;
     static constexpr int maxElements = 1024;
+    /** JUCE's audio device set-up carries 9 with a default MIDI output; hand-added ones have room. */
+    static constexpr int maxAttributesPerElement = 64;
 
     enum class Loaded
     {
         noFile,
         read,
-        /** Damaged or unreadable, and moved aside. */
+        /** Damaged, and moved aside. */
         movedAside,
-        /** Damaged or unreadable, and it could not be moved: it is kept and never saved over. */
-        keptDamaged
+        /** Damaged, and it could not be moved: it is kept and never saved over. */
+        keptDamaged,
+        /** There but not readable now: kept, and never saved over while this object lives. */
+        unreadable
     };
 
     /** Reads the file. Any thread (a host thread while the plug-in's first instance is built). */
@@ -39,7 +48,8 @@ public:
 
     /** Writes the file now when a value changed since it was read or last saved. */
     bool saveIfNeeded();
-    /** Writes the file now (through a temporary file, so a failed write leaves the old one whole). */
+    /** Writes the file now (through a temporary file beside the file, renamed over it, so a failed write
+        leaves the old one whole). */
     bool save();
     bool needsToBeSaved() const;
     void setNeedsToBeSaved (bool shouldBeSaved);
@@ -52,8 +62,9 @@ public:
     /** The name a damaged file is moved to: the first free one of ".damaged", ".damaged-2", ... */
     static juce::File findNameForDamaged (const juce::File& file);
 
-    /** The values of a settings file's bytes in any of its forms; false, leaving `values` alone, when
-        they are damaged. */
+    /** The values of a settings file's bytes in any of its forms, read as JUCE's PropertiesFile reads
+        them (keys by case, a value stored as an element as JUCE's one line of it); false, leaving
+        `values` alone, when they are damaged. */
     static bool parse (const juce::MemoryBlock& bytes, juce::StringPairArray& values);
 
 protected:

@@ -53,6 +53,18 @@ TEST (LinearXmlReader, ReadsWellFormedDocumentsWithinTheLimits)
          "n=\"b\"><C/></V></R >",
          "R(-1) x=[1];V(0) n=[a];V(0) n=[b];C(2);"},
         {"closing tag instead of an empty element", "<P a=\"1\"></P>", "P(-1) a=[1];"},
+        // JUCE's writer references control characters and the non-characters.
+        {"references to control characters and non-characters", "<P a=\"&#1;&#31;&#xFFFE;&#65535;\">&#1;</P>",
+         juce::String ("P(-1) a=[") + juce::String::charToString (1) + juce::String::charToString (31)
+             + juce::String::charToString (0xfffe) + juce::String::charToString (0xffff) + "];"},
+        {"the longest sequences UTF-8 has",
+         juce::String::fromUTF8 ("<P a=\"\xf4\x8f\xbf\xbf\xef\xbf\xbf\xed\x9f\xbf\"/>"),
+         juce::String ("P(-1) a=[") + juce::String::charToString (0x10ffff)
+             + juce::String::charToString (0xffff) + juce::String::charToString (0xd7ff) + "];"},
+        {"]]> in a value, ]] in text, a hyphen ending a comment's text",
+         "<P a=\"]]>\">]] ]><!-- a - b --></P>", "P(-1) a=[]]>];"},
+        {"instructions whose target only starts with xml", "<?xml version=\"1.0\"?><?xml-stylesheet x?><P/>",
+         "P(-1);"},
     };
     for (const auto& [what, text, expected] : cases)
     {
@@ -91,21 +103,110 @@ TEST (LinearXmlReader, RefusesWhatIsNotOneWellFormedElementWithinTheLimits)
         {"a second element", "<P/><P/>"},
         {"text after the element", "<P/>x"},
         {"unended comment", "<P/><!-- "},
-        {"broken UTF-8", juce::String::fromUTF8 ("<P a=\"") + juce::String::charToString (0xff) + "\"/>"},
+        {"reference to a surrogate half", "<P a=\"&#xD800;\"/>"},
+        {"reference to the last surrogate half in text", "<P>&#57343;</P>"},
+        {"two hyphens inside a comment", "<P/><!-- a -- b -->"},
+        {"a comment ending in three hyphens", "<P><!-- a ---></P>"},
+        {"]]> in text", "<P>a ]]> b</P>"},
+        {"declaration after space", " <?xml version=\"1.0\"?><P/>"},
+        {"declaration after a comment", "<!-- c --><?xml version=\"1.0\"?><P/>"},
+        {"declaration inside the element", "<P><?xml version=\"1.0\"?></P>"},
+        {"declaration after the element", "<P/><?XML version=\"1.0\"?>"},
+        {"instruction without a target", "<P><? x?></P>"},
     };
     for (const auto& [what, text] : cases)
     {
         SCOPED_TRACE (what);
-        auto bytes = text.toStdString();
-        if (juce::String (what) == "broken UTF-8")
-            bytes = "<P a=\"\xff\"/>";
+        const auto bytes = text.toStdString();
         EXPECT_TRUE (LinearXmlReader::read (bytes.data(), bytes.size(), wide).empty())
             << describe (LinearXmlReader::read (bytes.data(), bytes.size(), wide));
+    }
+
+    // UTF-8 as the standard has it: JUCE's own check lets the overlong forms through, and its decoder
+    // takes an overlong zero for the end of the text, so a preset read with one lost the rest of the
+    // value on its next save.
+    const std::pair<const char*, std::string> bytesCases[] = {
+        {"a byte no UTF-8 starts with", "\xff"},
+        {"an overlong zero", "\xc0\x80"},
+        {"an overlong slash in two bytes", "\xc1\xaf"},
+        {"an overlong slash in three bytes", "\xe0\x80\xaf"},
+        {"an overlong slash in four bytes", "\xf0\x80\x80\xaf"},
+        {"an encoded surrogate half", "\xed\xa0\x80"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80"},
+        {"a sequence cut short", "\xe6\x97"},
+        {"a lone continuation byte", "\x80"},
+    };
+    for (const auto& [what, sequence] : bytesCases)
+    {
+        SCOPED_TRACE (what);
+        for (const auto& bytes :
+             {"<P a=\"" + sequence + "\"/>", "<P>x" + sequence + "</P>", "<P" + sequence + "/>"})
+            EXPECT_TRUE (LinearXmlReader::read (bytes.data(), bytes.size(), wide).empty());
     }
 
     // The text ends at its first zero byte.
     const char zeroEnded[] = "<P a=\"1\"/>\0<junk";
     EXPECT_EQ (describe (LinearXmlReader::read (zeroEnded, sizeof (zeroEnded) - 1, wide)), "P(-1) a=[1];");
+}
+
+namespace
+{
+/** Each element's content in order, text runs in brackets, as JUCE's reader builds it. */
+juce::String describeContent (const juce::XmlElement& e)
+{
+    juce::String s = e.getTagName() + "{";
+    for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        s << (child->isTextElement() ? "[" + child->getText() + "]" : describeContent (*child));
+    return s + "}";
+}
+
+/** The same from this reader's list. */
+juce::String describeContent (const std::vector<LinearXmlReader::Element>& elements, size_t index)
+{
+    const auto& e = elements[index];
+    juce::String s = e.name + "{";
+    size_t text = 0;
+    int child = 0;
+    for (size_t i = index + 1; i < elements.size(); ++i)
+    {
+        if (elements[i].parent != (int) index)
+            continue;
+        for (; text < e.texts.size() && e.texts[text].afterChildren <= child; ++text)
+            s << "[" << e.texts[text].text << "]";
+        s << describeContent (elements, i);
+        ++child;
+    }
+    for (; text < e.texts.size(); ++text)
+        s << "[" << e.texts[text].text << "]";
+    return s + "}";
+}
+} // namespace
+
+// The settings file hands back a value stored as an element as JUCE's reader made it, text included.
+TEST (LinearXmlReader, KeepsTextAsJucesReaderGroupsIt)
+{
+    const char* const documents[] = {
+        "<P>plain &amp; &lt;text&gt; &#1;</P>",
+        "<P><b>bold</b> and <i>more</i></P>",
+        "<P>  <b/>\n  <c/>  </P>",
+        "<P>one<!-- c -->two<q/>three<![CDATA[<four> & ]]>\r\nfive\rsix</P>",
+        "<P><![CDATA[]]><![CDATA[  ]]>  <![CDATA[x]]></P>",
+        "<P> <!-- c --> x </P>",
+        "<P>&#32;&#10;<a/>&#x20;y</P>",
+        "<P>\xc3\xa4 \xe6\x97\xa5</P>",
+    };
+    LinearXmlReader::Limits l = limits (4, 16, 4);
+    l.keepText = true;
+    for (const auto* document : documents)
+    {
+        SCOPED_TRACE (document);
+        const auto text = juce::String::fromUTF8 (document);
+        const auto juces = juce::parseXML (text);
+        ASSERT_NE (juces, nullptr);
+        const auto elements = read (text, l);
+        ASSERT_FALSE (elements.empty());
+        EXPECT_EQ (describeContent (elements, 0), describeContent (*juces));
+    }
 }
 
 // Inputs that kept JUCE's XML reader for minutes or overflowed its stack. The reader takes them in one

@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace
 {
 struct TestFolder
@@ -135,4 +145,262 @@ TEST (SettingsFile, MutatedFilesAreReadOrRefusedWholeWithinTheBounds)
         }
     }
     EXPECT_GT (read, 0);
+}
+
+namespace
+{
+/** Every key and value, one a line, keys by case: StringPairArray's own comparison may ignore case. */
+juce::String listed (const juce::StringPairArray& values)
+{
+    juce::StringArray lines;
+    for (int i = 0; i < values.size(); ++i)
+        lines.add ("[" + values.getAllKeys()[i] + "]=[" + values.getAllValues()[i] + "]");
+    lines.sort (false);
+    return lines.joinIntoString ("\n");
+}
+
+juce::String readByJuce (const juce::File& path)
+{
+    juce::PropertiesFile::Options options;
+    return listed (juce::PropertiesFile (path, options).getAllProperties());
+}
+} // namespace
+
+// Files JUCE's PropertiesFile wrote, or that it reads: this class reads them as JUCE's reader does, in
+// every form. Keys that differ only in case stay apart; a value stored as an element comes back as
+// JUCE's one line of the first thing inside VALUE, text included; the device set-up JUCE writes with a
+// default MIDI output has 9 attributes, one more must not make the file damaged.
+TEST (SettingsFile, ReadsWhatJucesReaderReadsInEveryForm)
+{
+    juce::StringPairArray written (false);
+    written.set ("Key", "1");
+    written.set ("key", "2");
+    written.set ("KEY", "3");
+    written.set ("markup", "<b>bold &amp; <i>more</i></b>");
+    written.set ("cdata", "<a><![CDATA[<raw> & text]]></a>");
+    juce::XmlElement setup ("DEVICESETUP");
+    for (int i = 0; i < 12; ++i)
+        setup.setAttribute ("attribute" + juce::String (i), i);
+    setup.createNewChildElement ("MIDIINPUT")->setAttribute ("identifier", "hw:1");
+    written.set ("audioSetup", setup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+
+    for (const auto format : {juce::PropertiesFile::storeAsXML, juce::PropertiesFile::storeAsBinary,
+                              juce::PropertiesFile::storeAsCompressedBinary})
+    {
+        SCOPED_TRACE (format);
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        juce::PropertiesFile::Options options;
+        options.storageFormat = format;
+        {
+            juce::PropertiesFile juceWritten (path, options);
+            juceWritten.getAllProperties() = written;
+            ASSERT_TRUE (juceWritten.save());
+        }
+        SettingsFile read (path, 3000);
+        EXPECT_EQ (read.getLoaded(), SettingsFile::Loaded::read);
+        EXPECT_EQ (listed (read.getAllProperties()), readByJuce (path));
+        EXPECT_TRUE (listed (read.getAllProperties()).contains ("[key]=[2]"));
+    }
+
+    // By hand, as a user or another program may leave it: text and CDATA inside a value, comments and
+    // line ends in them, space around an element.
+    const char* const values[] = {
+        "<VALUE name=\"text\">plain &amp; text</VALUE>",
+        "<VALUE name=\"cdata\"><![CDATA[<raw> & text]]></VALUE>",
+        "<VALUE name=\"space only\" val=\"attribute\">  \n  </VALUE>",
+        "<VALUE name=\"space around\">\n  <DEVICESETUP a=\"1\"/>\n</VALUE>",
+        "<VALUE name=\"mixed\"><p>one<!-- c -->two<q/>three<![CDATA[four]]>\r\nfive</p>after</VALUE>",
+        "<VALUE name=\"text first\">before<p/></VALUE>",
+    };
+    for (const auto* value : values)
+    {
+        SCOPED_TRACE (value);
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        ASSERT_TRUE (
+            path.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>")
+                                  + value + "</PROPERTIES>\n"));
+        SettingsFile read (path, 3000);
+        EXPECT_EQ (read.getLoaded(), SettingsFile::Loaded::read);
+        EXPECT_EQ (listed (read.getAllProperties()), readByJuce (path));
+    }
+}
+
+namespace
+{
+/** What a save left at a path: its content and mode, and the link's own text when it is one. */
+struct Entry
+{
+    juce::String content;
+    mode_t mode = 0;
+    juce::String link;
+};
+
+Entry entryAt (const juce::File& f)
+{
+    Entry entry;
+    struct stat status = {};
+    if (::stat (f.getFullPathName().toRawUTF8(), &status) == 0)
+        entry.mode = status.st_mode & 07777;
+    entry.content = f.loadFileAsString();
+    char target[4096];
+    const auto length = ::readlink (f.getFullPathName().toRawUTF8(), target, sizeof (target));
+    if (length > 0)
+        entry.link = juce::String::fromUTF8 (target, (int) length);
+    return entry;
+}
+
+/** The names in a folder, hidden ones included, sorted and joined by spaces. */
+juce::String namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    if (auto* d = ::opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (const auto* entry = ::readdir (d))
+            if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                names.add (juce::String::fromUTF8 (entry->d_name));
+        ::closedir (d);
+    }
+    names.sort (false);
+    return names.joinIntoString (" ");
+}
+
+/** Builds the settings on a thread whose file system identity is another user's, so that permission
+    bits deny even when the tests run as root (a thread's file system user id is its own). */
+std::unique_ptr<SettingsFile> readAsAnotherUser (const juce::File& path)
+{
+    std::unique_ptr<SettingsFile> settings;
+    std::thread reader (
+        [&]
+        {
+            if (::geteuid() == 0)
+                ::setfsuid (65534);
+            settings = std::make_unique<SettingsFile> (path, 3000);
+        });
+    reader.join();
+    return settings;
+}
+
+/** Builds the settings with every descriptor the process may have in use, as a host at its limit. */
+std::unique_ptr<SettingsFile> readWithNoDescriptorLeft (const juce::File& path)
+{
+    struct rlimit limit = {};
+    ::getrlimit (RLIMIT_NOFILE, &limit);
+    auto lowered = limit;
+    lowered.rlim_cur = std::min<rlim_t> (limit.rlim_cur, 1024);
+    ::setrlimit (RLIMIT_NOFILE, &lowered);
+    std::vector<int> held;
+    for (int d; (d = ::open ("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        held.push_back (d);
+    const bool exhausted = errno == EMFILE;
+    auto settings = std::make_unique<SettingsFile> (path, 3000);
+    for (const auto d : held)
+        ::close (d);
+    ::setrlimit (RLIMIT_NOFILE, &limit);
+    EXPECT_TRUE (exhausted);
+    return settings;
+}
+} // namespace
+
+// A sound file that cannot be read at this moment is not damaged: it stays where it is, the settings
+// start empty for this run and are never saved over it, and the next start reads it.
+TEST (SettingsFile, AFileThatCannotBeReadNowStaysAndIsNeverSavedOver)
+{
+    const std::pair<const char*, std::function<std::unique_ptr<SettingsFile> (const juce::File&)>> cases[] = {
+        {"permission denied",
+         [] (const juce::File& f)
+         {
+             ::chmod (f.getFullPathName().toRawUTF8(), 0);
+             return readAsAnotherUser (f);
+         }},
+        {"no descriptor left", readWithNoDescriptorLeft},
+    };
+    for (const auto& [what, readNow] : cases)
+    {
+        SCOPED_TRACE (what);
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        {
+            SettingsFile written (path, 3000);
+            written.setValue ("ER-Morphing", "0");
+        }
+        const auto before = entryAt (path);
+
+        auto settings = readNow (path);
+        EXPECT_EQ (settings->getLoaded(), SettingsFile::Loaded::unreadable);
+        EXPECT_EQ (settings->getAllProperties().size(), 0);
+        ::chmod (path.getFullPathName().toRawUTF8(), before.mode);
+        settings->setValue ("ER-Morphing", "1");
+        EXPECT_FALSE (settings->save());
+        settings.reset();
+
+        EXPECT_EQ (entryAt (path).content, before.content);
+        EXPECT_FALSE (path.getSiblingFile (path.getFileName() + ".damaged").exists());
+        EXPECT_EQ (SettingsFile (path, 3000).getValue ("ER-Morphing"), "0") << "read on the next start";
+    }
+}
+
+// A settings path that is a link (dotfile managers keep them so) is saved through the link, into the
+// file it leads to, beside which the temporary file is made; the file keeps its mode.
+TEST (SettingsFile, SavesThroughALinkAndKeepsTheFilesMode)
+{
+    struct Case
+    {
+        const char* what;
+        const char* link;   // the link at the settings path, relative to the folder; null: none
+        const char* second; // a link the first leads to; null: none
+        const char* target; // the file saved into
+        mode_t mode;        // the target's mode before; 0: no target yet
+    };
+    const Case cases[] = {
+        {"a plain file of mode 0600", nullptr, nullptr, "config/p.settings", 0600},
+        {"a plain file of mode 0640", nullptr, nullptr, "config/p.settings", 0640},
+        {"a relative link into another folder", "dotfiles/p.settings", nullptr, "dotfiles/p.settings", 0600},
+        {"an absolute link", "/dotfiles/p.settings", nullptr, "dotfiles/p.settings", 0644},
+        {"a link to a link", "dotfiles/second", "p.settings", "dotfiles/p.settings", 0600},
+        {"a link to a file not made yet", "dotfiles/p.settings", nullptr, "dotfiles/p.settings", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestFolder folder;
+        const auto path = folder / "config/p.settings";
+        const auto target = folder / c.target;
+        ASSERT_TRUE (path.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+        const auto linkText = [&] (const char* text) {
+            return text[0] == '/' ? folder.folder.getFile().getFullPathName() + text
+                                  : juce::String ("../") + text;
+        };
+        if (c.link != nullptr)
+            ASSERT_EQ (::symlink (linkText (c.link).toRawUTF8(), path.getFullPathName().toRawUTF8()), 0);
+        if (c.second != nullptr)
+            ASSERT_EQ (::symlink (c.second, (folder / c.link).getFullPathName().toRawUTF8()), 0);
+        if (c.mode != 0)
+        {
+            ASSERT_TRUE (
+                target.replaceWithText ("<PROPERTIES><VALUE name=\"kept\" val=\"1\"/></PROPERTIES>"));
+            ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), c.mode), 0);
+        }
+        const auto linkBefore = entryAt (path).link;
+
+        {
+            SettingsFile settings (path, 3000);
+            settings.setValue ("ER-Morphing", "0");
+            EXPECT_TRUE (settings.save());
+        }
+
+        const auto after = entryAt (path);
+        EXPECT_EQ (after.link, linkBefore) << "the link stays a link";
+        if (c.mode != 0)
+            EXPECT_EQ (after.mode, c.mode);
+        EXPECT_EQ (SettingsFile (target, 3000).getValue ("ER-Morphing"), "0");
+        EXPECT_EQ (SettingsFile (target, 3000).getValue ("kept"), c.mode != 0 ? "1" : "");
+        // Nothing else in either folder: no temporary file left, no regular file in the link's place.
+        EXPECT_EQ (namesIn (path.getParentDirectory()), "p.settings");
+        if (c.link != nullptr)
+            EXPECT_EQ (namesIn (target.getParentDirectory()),
+                       c.second != nullptr ? "p.settings second" : "p.settings");
+    }
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Starts the Standalone with each damaged form of its own settings file in a private home and checks
-that its window opens, the file was moved aside and the Standalone still runs; a sound file is read in
-place. Run it on an X server with a window manager (tests/host/under_xvfb.sh).
+that its window opens, the file was moved aside and the Standalone still runs; a sound file, and one
+whose only damage is a value JUCE's Standalone code reads (the stored plug-in state, the device set-up),
+is read in place. No case may take more than a few hundred megabytes. Run it on an X server with a
+window manager (tests/host/under_xvfb.sh).
 Usage: standalone_damaged_settings.py <Standalone executable>"""
 import os
 import shutil
@@ -75,6 +77,44 @@ DAMAGED = [
 # As JUCE's Standalone writes it: the device set-up as an element of its own.
 SOUND = write(HEAD + '  <VALUE name="audioSetup">\n    <DEVICESETUP deviceType="ALSA"/>\n  </VALUE>\n'
               '  <VALUE name="shouldMuteInput" val="1"/>\n</PROPERTIES>\n')
+# JUCE writes 9 attributes with a default MIDI output; a tenth is no damage.
+WIDE_SETUP = write(HEAD + '  <VALUE name="audioSetup">\n    <DEVICESETUP '
+                   + " ".join(f'a{i}="{i}"' for i in range(10))
+                   + '/>\n  </VALUE>\n  <VALUE name="shouldMuteInput" val="1"/>\n</PROPERTIES>\n')
+
+
+def with_value(name, value):
+    """A sound file but for one value that JUCE's Standalone code reads."""
+    return write(HEAD + f'  <VALUE name="{name}" val="{value}"/>\n'
+                 '  <VALUE name="shouldMuteInput" val="1"/>\n</PROPERTIES>\n')
+
+
+# Read in place: the file is sound, the value goes and the Standalone starts with its defaults there.
+KEPT = [
+    ("a sound file", SOUND),
+    ("a device set-up of 10 attributes", WIDE_SETUP),
+    ("a stored state of size -1", with_value("filterState", "-1.AAAA")),
+    ("a stored state of size 4000000000", with_value("filterState", "4000000000.AAAA")),
+    ("a stored state of size 9000000000000000000", with_value("filterState", "9000000000000000000.AAAA")),
+    ("a stored state of size 2000000000", with_value("filterState", "2000000000.AAAA")),
+    ("a device set-up nested 30,000 deep", with_value("audioSetup", "&lt;a&gt;" * 30000)),
+    # JUCE's reader loops for ever on an instruction between two runs of text.
+    ("a device set-up with an instruction inside its text",
+     with_value("audioSetup", "&lt;DEVICESETUP&gt;x&lt;?pi?&gt;y&lt;/DEVICESETUP&gt;")),
+]
+# What only a fault takes: the damaged states took 3.8 GB before they were bounded.
+MEMORY_LIMIT_KB = 1 << 20
+
+
+def peak_memory_kb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
 
 
 def window_open():
@@ -103,6 +143,8 @@ def run_case(app, name, make, damaged):
                 return f"the Standalone exited ({app_process.returncode}) before its window opened", took()
             if time.monotonic() > deadline:
                 return "no window within three minutes", took()
+            if peak_memory_kb(app_process.pid) > MEMORY_LIMIT_KB:
+                return f"took {peak_memory_kb(app_process.pid) >> 10} MB before its window opened", took()
             time.sleep(0.1)
         shown = took()
         if app_process.poll() is not None:
@@ -112,6 +154,12 @@ def run_case(app, name, make, damaged):
             return "the damaged file was not moved aside", shown
         if not damaged and (moved or not os.path.isfile(path)):
             return "the sound file was moved aside", shown
+        if peak_memory_kb(app_process.pid) > MEMORY_LIMIT_KB:
+            return f"took {peak_memory_kb(app_process.pid) >> 10} MB", shown
+        if not damaged:
+            with open(path) as f:
+                if 'name="shouldMuteInput"' not in f.read():
+                    return "the other settings were not kept", shown
         return None, shown
     finally:
         if app_process is not None:
@@ -133,7 +181,7 @@ def main():
         print("FAIL: no X display (run under tests/host/under_xvfb.sh)")
         return 1
     failures = 0
-    for name, make, damaged in [(n, m, True) for n, m in DAMAGED] + [("a sound file", SOUND, False)]:
+    for name, make, damaged in [(n, m, True) for n, m in DAMAGED] + [(n, m, False) for n, m in KEPT]:
         problem, seconds = run_case(app, name, make, damaged)
         outcome = f"FAIL: {name}: {problem}" if problem else f"PASS: {name}"
         print(f"{outcome} ({seconds:.1f} s)", flush=True)

@@ -260,6 +260,27 @@ TEST (Preset, ContentThatIsNoPresetIsRefusedWholesale)
              return zlib (text, sizeof (text) - 1);
          }()},
         {"self-referencing entity", zlib (entities)},
+        // JUCE decodes an overlong zero as the end of the text: the rest of the value would go on save.
+        {"overlong UTF-8",
+         []
+         {
+             const char text[] = "<Preset PresetData=\"0.\" Instrument=\"Horn\xc0\x80 in F\"/>";
+             return zlib (text, sizeof (text) - 1);
+         }()},
+        {"zlib cut before its checksum",
+         [&]
+         {
+             auto z = zlib (element (block ({{fourCC ("PiNa"), "Whole"}})));
+             z.setSize (z.getSize() - 4);
+             return z;
+         }()},
+        {"zlib with a wrong checksum",
+         [&]
+         {
+             auto z = zlib (element (block ({{fourCC ("PiNa"), "Whole"}})));
+             z[z.getSize() - 1] ^= 0x01;
+             return z;
+         }()},
     };
     for (const auto& [what, bytes] : cases)
     {

@@ -1,0 +1,133 @@
+// libFuzzer target: the linear XML reader (presets, the settings files) and the Standalone's bound on
+// its stored device set-up, from arbitrary bytes. The first byte picks the limits and whether text is
+// kept; the rest is the document.
+//
+// What is read stays within the limits and forms one tree in document order, and JUCE's writer writes
+// it back to a text that reads again to the same elements and attributes. A device set-up that passes
+// the bound is JUCE's own writing of it: JUCE's reader takes it, and the bound keeps it as it is.
+#include "framework/LinearXmlReader.h"
+#include "plugin/StandaloneSettings.h"
+
+#include <cstdlib>
+
+namespace
+{
+void require (bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+using Elements = std::vector<LinearXmlReader::Element>;
+
+void requireOneTreeWithinTheLimits (const Elements& elements, const LinearXmlReader::Limits& limits)
+{
+    require ((int) elements.size() <= limits.maxElements);
+    std::vector<int> depth;
+    std::vector<int> children (elements.size(), 0);
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        const auto& e = elements[i];
+        require (i == 0 ? e.parent == -1 : (e.parent >= 0 && (size_t) e.parent < i));
+        depth.push_back (i == 0 ? 1 : depth[(size_t) e.parent] + 1);
+        require (depth.back() <= limits.maxDepth);
+        require ((int) e.attributes.size() <= limits.maxAttributesPerElement);
+        require (e.name.isNotEmpty());
+        if (i > 0)
+            ++children[(size_t) e.parent];
+        require (limits.keepText || e.texts.empty());
+        int after = 0;
+        for (const auto& text : e.texts)
+        {
+            require (text.afterChildren >= after && text.afterChildren <= e.numChildElements);
+            after = text.afterChildren;
+        }
+    }
+    for (size_t i = 0; i < elements.size(); ++i)
+        require (children[i] == elements[i].numChildElements);
+}
+
+/** The elements as JUCE's writer writes them, texts included. */
+juce::String writtenByJuce (const Elements& elements)
+{
+    juce::XmlElement root (elements.front().name);
+    std::vector<juce::XmlElement*> made;
+    std::vector<size_t> nextText;
+    const auto addTexts = [&] (size_t i, int child)
+    {
+        for (;
+             nextText[i] < elements[i].texts.size() && elements[i].texts[nextText[i]].afterChildren <= child;
+             ++nextText[i])
+            made[i]->addChildElement (
+                juce::XmlElement::createTextElement (elements[i].texts[nextText[i]].text));
+    };
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        auto* element = &root;
+        if (i > 0)
+        {
+            const auto parent = (size_t) elements[i].parent;
+            addTexts (parent, made[parent]->getNumChildElements() - (int) nextText[parent]);
+            element = made[parent]->createNewChildElement (elements[i].name);
+        }
+        made.push_back (element);
+        nextText.push_back (0);
+        for (const auto& attribute : elements[i].attributes)
+            element->setAttribute (attribute.name, attribute.value);
+    }
+    for (size_t i = 0; i < elements.size(); ++i)
+        addTexts (i, std::numeric_limits<int>::max());
+    return root.toString();
+}
+
+void requireSameElements (const Elements& a, const Elements& b)
+{
+    require (a.size() == b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        require (a[i].name == b[i].name && a[i].parent == b[i].parent
+                 && a[i].attributes.size() == b[i].attributes.size());
+        for (size_t k = 0; k < a[i].attributes.size(); ++k)
+            require (a[i].attributes[k].name == b[i].attributes[k].name
+                     && a[i].attributes[k].value == b[i].attributes[k].value);
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    LinearXmlReader::Limits limits;
+    limits.maxDepth = 1 + (data[0] & 7);
+    limits.maxElements = 1 + ((data[0] >> 3) & 3) * 20;
+    limits.maxAttributesPerElement = (data[0] >> 5) & 3 ? 64 : 2;
+    limits.keepText = (data[0] & 0x80) != 0;
+    const auto* text = reinterpret_cast<const char*> (data + 1);
+    const auto elements = LinearXmlReader::read (text, size - 1, limits);
+
+    if (!elements.empty())
+    {
+        requireOneTreeWithinTheLimits (elements, limits);
+        const auto written = writtenByJuce (elements);
+        auto again = limits;
+        again.keepText = false;
+        requireSameElements (LinearXmlReader::read (written.toRawUTF8(), written.getNumBytesAsUTF8(), again),
+                             elements);
+    }
+
+    if (juce::CharPointer_UTF8::isValidString (text, (int) (size - 1)))
+    {
+        const auto setup =
+            StandaloneSettings::boundedDeviceSetup (juce::String::fromUTF8 (text, (int) (size - 1)));
+        if (setup.isNotEmpty())
+        {
+            const auto parsed = juce::parseXML (setup);
+            require (parsed != nullptr
+                     && parsed->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                            == setup);
+            require (StandaloneSettings::boundedDeviceSetup (setup) == setup);
+        }
+    }
+    return 0;
+}
