@@ -28,11 +28,15 @@ TEST (BoundedInput, InflateTakesOnlyAWholeStreamWithItsChecksum)
     ASSERT_TRUE (BoundedInput::inflate (whole.getData(), whole.getSize(), 1 << 20, inflated));
     EXPECT_EQ (inflated.toString(), text);
 
+    juce::StringArray acceptedCuts;
     for (size_t cut = 0; cut < whole.getSize(); ++cut)
     {
         juce::MemoryBlock partial;
-        EXPECT_FALSE (BoundedInput::inflate (whole.getData(), cut, 1 << 20, partial)) << "cut at " << cut;
+        if (BoundedInput::inflate (whole.getData(), cut, 1 << 20, partial))
+            acceptedCuts.add (juce::String ((juce::int64) cut));
     }
+    EXPECT_TRUE (acceptedCuts.isEmpty()) << "of " << whole.getSize() << " bytes, cuts taken at "
+                                         << acceptedCuts.joinIntoString (" ").substring (0, 200);
 
     for (int byte = 1; byte <= 4; ++byte)
     {

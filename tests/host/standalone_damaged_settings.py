@@ -97,7 +97,8 @@ KEPT = [
     ("a stored state of size 4000000000", with_value("filterState", "4000000000.AAAA")),
     ("a stored state of size 9000000000000000000", with_value("filterState", "9000000000000000000.AAAA")),
     ("a stored state of size 2000000000", with_value("filterState", "2000000000.AAAA")),
-    ("a device set-up nested 30,000 deep", with_value("audioSetup", "&lt;a&gt;" * 30000)),
+    # Deeper than JUCE's recursive reader gets on the main thread's stack, within the file's 1 MB.
+    ("a device set-up nested 150,000 deep", with_value("audioSetup", "&lt;a>" * 150000)),
     # JUCE's reader loops for ever on an instruction between two runs of text.
     ("a device set-up with an instruction inside its text",
      with_value("audioSetup", "&lt;DEVICESETUP&gt;x&lt;?pi?&gt;y&lt;/DEVICESETUP&gt;")),
@@ -117,13 +118,29 @@ def peak_memory_kb(pid):
     return 0
 
 
+def windows():
+    """The ids of the windows titled TITLE, mapped or not."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True).stdout.decode(errors="replace")
+    return [line.split()[0] for line in tree.splitlines() if f'"{TITLE}"' in line]
+
+
 def window_open():
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    return f'"{TITLE}"' in tree
+    return bool(windows())
+
+
+def window_shown():
+    """The window is mapped: JUCE's Standalone creates it before it reads its settings and shows it when
+    the plug-in, its state and the audio device are set up."""
+    for window in windows():
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True).stdout.decode(errors="replace")
+        if "IsViewable" in info:
+            return True
+    return False
 
 
 def run_case(app, name, make, damaged):
-    """None when the case passes, else what went wrong; and the seconds until the window or the exit."""
+    """None when the case passes, else what went wrong; the seconds until the window or the exit; and the
+    peak memory until then, in MB."""
     home = tempfile.mkdtemp()
     app_process = None
     try:
@@ -134,11 +151,11 @@ def run_case(app, name, make, damaged):
         log = open(os.path.join(home, "app.log"), "w")
         app_process = subprocess.Popen([app], env=env, stdout=log, stderr=subprocess.STDOUT)
         started = time.monotonic()
-        took = lambda: time.monotonic() - started
+        took = lambda: (time.monotonic() - started, peak_memory_kb(app_process.pid) >> 10)
         # Up to three minutes: only a broken start takes that long (a sanitized build on a busy machine
         # starts slowly).
         deadline = time.monotonic() + 180
-        while not window_open():
+        while not window_shown():
             if app_process.poll() is not None:
                 return f"the Standalone exited ({app_process.returncode}) before its window opened", took()
             if time.monotonic() > deadline:
@@ -182,9 +199,9 @@ def main():
         return 1
     failures = 0
     for name, make, damaged in [(n, m, True) for n, m in DAMAGED] + [(n, m, False) for n, m in KEPT]:
-        problem, seconds = run_case(app, name, make, damaged)
+        problem, (seconds, megabytes) = run_case(app, name, make, damaged)
         outcome = f"FAIL: {name}: {problem}" if problem else f"PASS: {name}"
-        print(f"{outcome} ({seconds:.1f} s)", flush=True)
+        print(f"{outcome} ({seconds:.1f} s, {megabytes} MB)", flush=True)
         failures += problem is not None
     return 1 if failures else 0
 
