@@ -105,8 +105,11 @@ juce::String firstContentAsText (const std::vector<LinearXmlReader::Element>& el
 {
     const auto& valueElement = elements[value];
     if (!valueElement.texts.empty() && valueElement.texts.front().afterChildren == 0)
-        return juce::XmlElement::createTextElement (valueElement.texts.front().text)
-            ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    {
+        const std::unique_ptr<juce::XmlElement> text (
+            juce::XmlElement::createTextElement (valueElement.texts.front().text));
+        return text->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
 
     // Document order: an element's descendants follow it, each after its parent.
     const auto first = value + 1;
