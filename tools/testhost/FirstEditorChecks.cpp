@@ -171,13 +171,6 @@ bool isOpen (const XWindows& x, juce::AudioProcessorEditor& editor)
     return inner.width == editor.getWidth() && inner.height == editor.getHeight();
 }
 
-/** JUCE 7.0.5's VST3 wrapper copies a bus's channel map in every render call, one allocation and one
-    free (see the real-time checks); that much is the wrapper's, in every stretch alike. */
-bool noHeapCallsBeyondWrapper (const Counts& c)
-{
-    return c.heapCalls <= 2 * (std::int64_t) numInstances * c.cycles;
-}
-
 juce::String describe (const Counts& c)
 {
     return " (" + juce::String (c.heapCalls) + " heap calls, " + juce::String (c.lockWaits) + " lock waits, "
@@ -262,18 +255,17 @@ static void runFirstEditorChecks (Host& host, const juce::PluginDescription& des
     const auto& calm = counts[steady];
 
     check (sounding && calm.peak > 0.0f, tag + " every instance sounds, and the steady stretch has sound");
-    check (noHeapCallsBeyondWrapper (calm) && calm.lockWaits == 0,
-           tag + " steady blocks make no heap calls beyond the wrapper's and wait on no lock"
-               + describe (calm));
+    check (calm.heapCalls == 0 && calm.lockWaits == 0,
+           tag + " steady blocks make no heap calls and wait on no lock" + describe (calm));
     for (const auto& [stretch, what, opened] :
          {std::tuple{firstOpen, "the first editor of the process", firstOpened},
           std::tuple{secondOpen, "a second editor", secondOpened}})
     {
         const auto& c = counts[stretch];
         check (opened, tag + " " + what + " opens");
-        check (noHeapCallsBeyondWrapper (c) && c.lockWaits == 0,
-               tag + " while " + what + " opens, the render calls make no heap calls beyond the wrapper's "
-                   + "and wait on no lock" + describe (c));
+        check (c.heapCalls == 0 && c.lockWaits == 0, tag + " while " + what
+                                                         + " opens, the render calls make no heap calls "
+                                                         + "and wait on no lock" + describe (c));
         const long steadyRate = calm.cycles > 0 ? calm.faults * c.cycles / calm.cycles : 0;
         check (c.faults <= steadyRate + faultSlack,
                tag + " while " + what + " opens, the audio thread takes no more page faults than steady "

@@ -1,8 +1,7 @@
 // The audio thread must not touch the heap: after the first block, render calls allocate and free
 // nothing, whether the scene stands still, a source is dragged, the room changes or the instance moves
-// to another group. JUCE 7.0.5's VST3 wrapper, compiled into the plug-in, copies a bus's channel map
-// (one allocation and one free) in every render call; that much is allowed for VST3 and no more, so
-// anything of the plug-in's own still shows.
+// to another group. That covers JUCE's wrappers, compiled into the plug-in, as well: the patched VST3
+// wrapper no longer copies a bus's channel map in every render call.
 #include "AllocationCounter.h"
 #include "BenchScene.h"
 #include "TestHost.h"
@@ -89,27 +88,20 @@ juce::String counted (std::int64_t n)
     return " (" + juce::String (n) + " heap calls)";
 }
 
-/** Heap calls of a phase against what the wrapper may make in its blocks. */
+/** Heap calls of a phase of blocks. */
 struct Phase
 {
-    Phase (CountedRenderer& r, int callsPerBlock)
-        : renderer (r), wrapperCallsPerBlock (callsPerBlock), firstBlock (r.blocksRendered)
+    explicit Phase (CountedRenderer& r) : renderer (r), firstBlock (r.blocksRendered)
     {
         renderer.peak = 0.0f;
     }
 
     CountedRenderer& renderer;
-    int wrapperCallsPerBlock;
     int firstBlock;
     std::int64_t calls = 0;
 
-    /** No heap calls beyond the wrapper's, and sound came out (the frames really arrived). */
-    bool clean() const { return withinWrapper() && renderer.peak > 0.0f; }
-
-    bool withinWrapper() const
-    {
-        return calls <= (std::int64_t) wrapperCallsPerBlock * (renderer.blocksRendered - firstBlock);
-    }
+    /** No heap calls, and sound came out (the frames really arrived). */
+    bool clean() const { return calls == 0 && renderer.peak > 0.0f; }
 
     juce::String describe() const
     {
@@ -161,22 +153,19 @@ static void runRealTimeChecks (Host& host, const juce::PluginDescription& descri
     renderer.render (1.0); // the first block may set things up
     const double scale = options.longRun ? 10.0 : 1.0;
 
-    const int wrapperCalls = formatName == "VST3" ? 2 : 0;
-    const juce::String beyond = wrapperCalls > 0 ? " beyond the wrapper's channel-map copy" : "";
-
     // Rendered in real time, as a playing host does: the frames come from the plug-in's timers.
-    Phase first{renderer, wrapperCalls};
+    Phase first{renderer};
     first.calls = renderer.render (1500.0);
     check (first.clean(),
-           tag + " the first frame arrives and fades in without heap calls" + beyond + first.describe());
+           tag + " the first frame arrives and fades in without heap calls" + first.describe());
 
-    Phase steady{renderer, wrapperCalls};
+    Phase steady{renderer};
     steady.calls = renderer.render (500.0 * scale);
-    check (steady.clean(), tag + " steady processing makes no heap calls" + beyond + steady.describe());
+    check (steady.clean(), tag + " steady processing makes no heap calls" + steady.describe());
 
     // A drag moves the source every 100 ms, with the host automating the published parameters (the
     // output gain kept above silence) every block at the same time.
-    Phase drag{renderer, wrapperCalls};
+    Phase drag{renderer};
     auto parameters = instance->getParameters();
     juce::Random random (17);
     const auto automate = [&]
@@ -192,26 +181,25 @@ static void runRealTimeChecks (Host& host, const juce::PluginDescription& descri
         setScene (*instance, scene);
         drag.calls += renderer.render (100.0, automate);
     }
-    check (drag.clean(),
-           tag + " a source drag with automation makes no heap calls" + beyond + drag.describe());
+    check (drag.clean(), tag + " a source drag with automation makes no heap calls" + drag.describe());
 
-    Phase rooms{renderer, wrapperCalls};
+    Phase rooms{renderer};
     for (const char* room : {"CoHB", "Cath", "Chur"})
     {
         scene.roomCode = fourCC (room);
         setScene (*instance, scene);
         rooms.calls += renderer.render (600.0 * scale);
     }
-    check (rooms.clean(), tag + " room changes make no heap calls" + beyond + rooms.describe());
+    check (rooms.clean(), tag + " room changes make no heap calls" + rooms.describe());
 
-    Phase groups{renderer, wrapperCalls};
+    Phase groups{renderer};
     for (int group : {3, 1})
     {
         scene.group = group;
         setScene (*instance, scene);
         groups.calls += renderer.render (600.0 * scale);
     }
-    check (groups.clean(), tag + " group changes make no heap calls" + beyond + groups.describe());
+    check (groups.clean(), tag + " group changes make no heap calls" + groups.describe());
 
     std::cout << "  " << tag << " " << (AllocationCounter::getUncountedCount() - hostCallsBefore)
               << " heap calls by the host's own wrapper, not counted" << std::endl;

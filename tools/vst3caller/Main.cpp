@@ -1,0 +1,475 @@
+// The VST3 as a host drives it through the SDK's interfaces alone, with nothing of JUCE's hosting in
+// between: blocks longer than prepared, blocks of a few samples and parameter flushes, each with
+// automation inside. A block longer than the prepared size must render as the same input and automation
+// in blocks of the prepared size, and no process() call may touch the heap or take a lock beyond those
+// of JUCE's wrapper, counted on the calling thread across the whole call.
+#define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+#undef INIT_CLASS_IID
+
+#include "HeapCount.h"
+#include "LockWatch.h"
+#include "ParameterChangeList.h"
+#include "PluginChunk.h"
+#include "PluginModule.h"
+#include "RawInstance.h"
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+namespace vst3caller
+{
+namespace
+{
+using Steinberg::int32;
+using Steinberg::Vst::ParamID;
+
+constexpr int latency = 192;
+constexpr float makeUpGain = 1.678804f; // +4.5 dB at 0 dB output level, the transparent room's output
+constexpr int settleLimitMs = 60000;    // the room simulator's first frame comes from the plug-in's timers
+
+int failures = 0;
+
+void check (bool condition, const std::string& what)
+{
+    std::cout << (condition ? "PASS: " : "FAIL: ") << what << std::endl;
+    if (!condition)
+        ++failures;
+}
+
+/** Two channels the host owns, as one long stretch that blocks point into. */
+struct Stereo
+{
+    explicit Stereo (int length) : channels (2, std::vector<float> ((size_t) length, 0.0f)) {}
+    int size() const { return (int) channels[0].size(); }
+    std::vector<std::vector<float>> channels;
+};
+
+/** Two tones and some noise, different on each channel. */
+Stereo makeInput (int length)
+{
+    Stereo s (length);
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < length; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = (float) (seed >> 8) / (float) (1u << 24) - 0.5f;
+        s.channels[0][(size_t) i] = 0.4f * std::sin (0.031f * (float) i) + 0.1f * noise;
+        s.channels[1][(size_t) i] = 0.3f * std::sin (0.017f * (float) i + 1.0f) - 0.1f * noise;
+    }
+    return s;
+}
+
+/** A host parameter point at a sample of the whole render. */
+struct Point
+{
+    bool bypass; // otherwise Output Gain
+    int at;
+    double value;
+};
+
+/** What the watchers saw over a number of process() calls. */
+struct Counts
+{
+    std::int64_t heapCalls = 0, lockWaits = 0, calls = 0, worstCall = 0;
+};
+
+/** Calls process() once with the given buses, samples and changes, counting what it does meanwhile. */
+class Caller
+{
+public:
+    Caller (RawInstance& i, ParamID gainId, ParamID bypassId) : instance (i), gain (gainId), bypass (bypassId)
+    {
+    }
+
+    /** How a call hands over its buses: the host's buffers, none at all, or channel arrays left null
+        (both of the last two only as parameter flushes, with no samples). */
+    enum class Buses
+    {
+        host,
+        none,
+        nullArrays
+    };
+
+    /** One call on the host's buffers from sample `start` on, with the points that fall in it. */
+    void call (Stereo& in, Stereo& out, int start, int numSamples, const std::vector<Point>& points,
+               Counts& counts, Buses buses = Buses::host)
+    {
+        changes.clear();
+        for (const auto& p : points)
+            if (p.at >= start && (p.at < start + numSamples || (numSamples == 0 && p.at == start)))
+                changes.add (p.bypass ? bypass : gain, p.at - start, p.value);
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = numSamples;
+        data.inputParameterChanges = &changes;
+        data.outputParameterChanges = &outputChanges;
+        outputChanges.clear();
+        context.state = Steinberg::Vst::ProcessContext::kPlaying;
+        context.sampleRate = RawInstance::sampleRate;
+        context.projectTimeSamples = start;
+        data.processContext = &context;
+        for (int c = 0; c < 2; ++c)
+        {
+            inputPointers[c] = in.channels[(size_t) c].data() + start;
+            outputPointers[c] = out.channels[(size_t) c].data() + start;
+        }
+        const bool arrays = buses == Buses::host;
+        inputBus.numChannels = outputBus.numChannels = 2;
+        inputBus.channelBuffers32 = arrays ? inputPointers : nullptr;
+        outputBus.channelBuffers32 = arrays ? outputPointers : nullptr;
+        if (buses != Buses::none)
+        {
+            data.numInputs = data.numOutputs = 1;
+            data.inputs = &inputBus;
+            data.outputs = &outputBus;
+        }
+        const auto heapBefore = HeapCount::get();
+        const auto waitsBefore = testhost::LockWatch::getWaitCount();
+        {
+            const HeapCount::ScopedCounting counting;
+            const testhost::LockWatch::ScopedWatching watching;
+            instance.process (data);
+        }
+        const auto heapCalls = HeapCount::get() - heapBefore;
+        counts.heapCalls += heapCalls;
+        counts.worstCall = std::max (counts.worstCall, heapCalls);
+        counts.lockWaits += testhost::LockWatch::getWaitCount() - waitsBefore;
+        ++counts.calls;
+    }
+
+    /** Renders the input in host blocks of the given size, each point in the block it falls in; with a
+        prepared size, each host block is sent as blocks of at most that size instead, as a host that
+        keeps to it sends them. */
+    Stereo render (Stereo& input, int blockSize, const std::vector<Point>& points, Counts& counts,
+                   int preparedSize = 0)
+    {
+        Stereo output (input.size());
+        for (int start = 0; start < input.size(); start += blockSize)
+        {
+            const int end = std::min (start + blockSize, input.size());
+            const int step = preparedSize > 0 ? preparedSize : blockSize;
+            for (int from = start; from < end; from += step)
+                call (input, output, from, std::min (step, end - from), points, counts);
+        }
+        return output;
+    }
+
+private:
+    RawInstance& instance;
+    ParamID gain, bypass;
+    ParameterChangeList changes, outputChanges;
+    Steinberg::Vst::ProcessContext context{};
+    float *inputPointers[2]{}, *outputPointers[2]{};
+    Steinberg::Vst::AudioBusBuffers inputBus{}, outputBus{};
+};
+
+/** A fresh instance whose room simulator is the input delayed by the latency at the make-up gain:
+    the direct signal unpositioned, no early reflections, no air absorption. Its output then depends on
+    the input and the host's parameters alone, so two instances render alike sample for sample. */
+struct Transparent
+{
+    Transparent (const PluginModule& module, int preparedBlockSize) : instance (module)
+    {
+        ok = instance.isValid() && instance.findParameter (u"Output Gain", gain)
+             && instance.findBypassParameter (bypass) && makeTransparent()
+             && instance.prepare (preparedBlockSize) && settle (preparedBlockSize);
+    }
+
+    bool makeTransparent()
+    {
+        testhost::Block instanceBlock, groupBlock;
+        juce::MemoryBlock rest;
+        // The component's state: the plug-in's chunk, then the wrapper's trailer, which stays in `rest`.
+        if (!testhost::splitChunk (instance.getState(), instanceBlock, groupBlock, rest))
+            return false;
+        juce::MemoryOutputStream setup, air;
+        for (int flag : {1, 0, 0}) // direct signal on, not positioned; early reflections off
+            setup.writeByte ((char) flag);
+        setup.writeDouble (0.0);
+        air.writeDouble (0.0);
+        air.writeByte (1); // air absorption off
+        testhost::setBlockValue (instanceBlock, testhost::fourCC ("RoSS"),
+                                 juce::var (setup.getMemoryBlock()));
+        testhost::setBlockValue (instanceBlock, testhost::fourCC ("AirA"), juce::var (air.getMemoryBlock()));
+        return instance.setState (testhost::joinChunk (instanceBlock, groupBlock, rest));
+    }
+
+    /** Ones until the output is the make-up gain for three blocks in a row (the first frame installed
+        and faded in), then silence until the delay holds none of them. */
+    bool settle (int blockSize)
+    {
+        Caller caller (instance, gain, bypass);
+        Stereo ones (blockSize), out (blockSize), silence (blockSize);
+        for (auto& c : ones.channels)
+            std::fill (c.begin(), c.end(), 1.0f);
+        Counts ignored;
+        int steadyBlocks = 0;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds (settleLimitMs);
+        while (steadyBlocks < 3 && std::chrono::steady_clock::now() < limit)
+        {
+            caller.call (ones, out, 0, blockSize, {}, ignored);
+            const bool steady = out.channels[0].back() == makeUpGain && out.channels[1].back() == makeUpGain;
+            steadyBlocks = steady ? steadyBlocks + 1 : 0;
+            if (!steady)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1)); // the frame comes meanwhile
+        }
+        for (int done = 0; done < latency + 2 * blockSize; done += blockSize)
+            caller.call (silence, out, 0, blockSize, {}, ignored);
+        return steadyBlocks >= 3;
+    }
+
+    RawInstance instance;
+    ParamID gain = 0, bypass = 0;
+    bool ok = false;
+};
+
+/** Points every `period` samples at the given offsets within each period, values taken in turn. */
+std::vector<Point> pointsEvery (bool bypass, int period, int length, std::initializer_list<int> offsets,
+                                std::initializer_list<double> values)
+{
+    std::vector<Point> points;
+    const std::vector<double> v (values);
+    size_t next = 0;
+    for (int start = 0; start < length; start += period)
+        for (int offset : offsets)
+            if (start + offset < length)
+                points.push_back ({bypass, start + offset, v[next++ % v.size()]});
+    return points;
+}
+
+std::vector<Point> merged (std::vector<Point> a, const std::vector<Point>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    std::stable_sort (a.begin(), a.end(), [] (const Point& x, const Point& y) { return x.at < y.at; });
+    return a;
+}
+
+std::string describe (const Counts& c)
+{
+    return " (" + std::to_string (c.heapCalls) + " heap calls, at most " + std::to_string (c.worstCall)
+           + " in one, " + std::to_string (c.lockWaits) + " lock waits, in " + std::to_string (c.calls)
+           + " process calls)";
+}
+
+/** A block pattern rendered twice, by two instances alike and with the same points: in the host's long
+    blocks, and with each of those blocks sent as blocks of at most the prepared size (513 as 512 and 1). */
+struct LongBlockCase
+{
+    const char* name;
+    int prepared, hostBlock, length;
+    std::vector<Point> points;
+};
+
+void compareLongBlocks (const PluginModule& module)
+{
+    constexpr double gainA = 0.55, gainB = 0.95, gainC = 0.75, gainD = 0.35;
+    const LongBlockCase cases[] = {
+        {"Output Gain at 100, 300, 700, 1300 and 1900 of each 2048-sample block, prepared for 512", 512, 2048,
+         8 * 2048,
+         pointsEvery (false, 2048, 8 * 2048, {100, 300, 700, 1300, 1900},
+                      {gainA, gainB, gainC, gainD, gainB})},
+        {"the host's bypass switched on and off inside 2048-sample blocks, prepared for 512", 512, 2048,
+         12 * 2048, pointsEvery (true, 4096, 12 * 2048, {600, 1500, 2100, 3900}, {1.0, 0.0, 1.0, 0.0})},
+        {"Output Gain at 100 and 512 of each 513-sample block, prepared for 512", 512, 513, 24 * 513,
+         pointsEvery (false, 513, 24 * 513, {100, 512}, {gainA, gainB, gainC})},
+        {"Output Gain and the bypass inside 65536-sample blocks, prepared for 32", 32, 65536, 2 * 65536,
+         merged (pointsEvery (false, 65536, 2 * 65536, {5, 5000, 20017, 40000, 65535},
+                              {gainA, gainB, gainC, gainD}),
+                 pointsEvery (true, 65536, 2 * 65536, {30000, 50001}, {1.0, 0.0}))},
+    };
+
+    for (const auto& c : cases)
+    {
+        Transparent sliced (module, c.prepared), reference (module, c.prepared);
+        check (sliced.ok && reference.ok, std::string (c.name) + ": two instances settle to a plain delay");
+        if (!sliced.ok || !reference.ok)
+            continue;
+        auto input = makeInput (c.length);
+        Counts slicedCounts, referenceCounts;
+        Caller slicedCaller (sliced.instance, sliced.gain, sliced.bypass);
+        Caller referenceCaller (reference.instance, reference.gain, reference.bypass);
+        const auto slicedOut = slicedCaller.render (input, c.hostBlock, c.points, slicedCounts);
+        const auto referenceOut =
+            referenceCaller.render (input, c.hostBlock, c.points, referenceCounts, c.prepared);
+
+        float deviation = 0.0f, peak = 0.0f;
+        int worst = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.length; ++i)
+            {
+                const float d = std::abs (slicedOut.channels[(size_t) ch][(size_t) i]
+                                          - referenceOut.channels[(size_t) ch][(size_t) i]);
+                peak = std::max (peak, std::abs (referenceOut.channels[(size_t) ch][(size_t) i]));
+                if (d > deviation)
+                {
+                    deviation = d;
+                    worst = i;
+                }
+            }
+        // Identical work on identical numbers: the sliced render is the reference, bit for bit.
+        check (peak > 0.1f && deviation == 0.0f,
+               std::string (c.name)
+                   + ": renders as the same points in blocks of at most the prepared size (largest "
+                   + "deviation " + std::to_string (deviation) + " at sample " + std::to_string (worst)
+                   + ", reference peak " + std::to_string (peak) + ")");
+        check (slicedCounts.heapCalls == 0 && slicedCounts.lockWaits == 0,
+               std::string (c.name) + ": no heap calls and no lock waits in its process calls"
+                   + describe (slicedCounts));
+    }
+}
+
+/** A block pattern a host may send, with automation in every call. */
+struct Pattern
+{
+    const char* name;
+    int prepared;
+    std::vector<int>
+        blockSizes; // taken in turn; 0: a parameter flush without buses, -1: one with null channel arrays
+    int numCalls;
+};
+
+void watchRealTime (const PluginModule& module)
+{
+    const Pattern patterns[] = {
+        {"blocks of the prepared size (512)", 512, {512}, 64},
+        {"2048-sample blocks after a preparation for 512", 512, {2048}, 64},
+        {"513-sample blocks after a preparation for 512", 512, {513}, 64},
+        {"65536-sample blocks after a preparation for 32", 32, {65536}, 4},
+        {"blocks of 1, 3 and 7 samples after a preparation for 512", 512, {1, 3, 7}, 300},
+        {"parameter flushes without buses between blocks of 512", 512, {512, 0}, 64},
+        {"parameter flushes with null channel arrays between blocks of 512", 512, {512, -1}, 64},
+    };
+
+    for (const auto& pattern : patterns)
+    {
+        RawInstance instance (module);
+        ParamID gain = 0, bypass = 0;
+        const bool ready = instance.isValid() && instance.findParameter (u"Output Gain", gain)
+                           && instance.findBypassParameter (bypass) && instance.prepare (pattern.prepared);
+        check (ready, std::string (pattern.name) + ": instance prepared");
+        if (!ready)
+            continue;
+
+        int length = 0;
+        for (int i = 0; i < pattern.numCalls; ++i)
+            length += std::max (0, pattern.blockSizes[(size_t) i % pattern.blockSizes.size()]);
+        auto input = makeInput (std::max (1, length));
+        Stereo output (input.size());
+        Caller caller (instance, gain, bypass);
+        Counts counts;
+        int start = 0;
+        for (int i = 0; i < pattern.numCalls; ++i)
+        {
+            const int size = pattern.blockSizes[(size_t) i % pattern.blockSizes.size()];
+            const int n = std::max (0, size);
+            // Gain points at a third and two thirds of the call, the bypass toggled every fifth call.
+            std::vector<Point> points{{false, start + n / 3, (i % 2) != 0 ? 0.6 : 0.9},
+                                      {false, start + 2 * n / 3, (i % 3) != 0 ? 0.7 : 0.8}};
+            if (i % 5 == 0)
+                points.push_back ({true, start + n / 2, (i / 5) % 2 != 0 ? 0.0 : 1.0});
+            caller.call (input, output, start, n, points, counts,
+                         size > 0    ? Caller::Buses::host
+                         : size == 0 ? Caller::Buses::none
+                                     : Caller::Buses::nullArrays);
+            start += n;
+        }
+        check (counts.heapCalls == 0 && counts.lockWaits == 0,
+               std::string (pattern.name) + ": no heap calls and no lock waits inside process()"
+                   + describe (counts));
+    }
+}
+
+/** Every blocking lock the process calls took must be the callback lock of JUCE's wrapper or, with a
+    parameter change, the changed parameter's listener lock that JUCE's setValueNotifyingHost() holds
+    while it tells the wrapper. */
+void checkLockSites()
+{
+    int others = 0;
+    for (const auto& site : testhost::LockWatch::collect())
+    {
+        if (!site.blocking)
+            continue;
+        const bool callbackLock =
+            site.kind == "mutex" && site.function.contains ("JuceVST3Component::processAudio");
+        const bool listenerLock =
+            site.kind == "mutex"
+            && site.function.contains ("AudioProcessorParameter::sendValueChangedMessageToListeners")
+            && site.path.contains ("JuceVST3Component::process");
+        std::cout << "  lock " << site.kind << " in " << site.function << " (" << site.calls << " calls, "
+                  << site.waits << " waits)" << (callbackLock || listenerLock ? "" : " not allowed: ")
+                  << (callbackLock || listenerLock ? juce::String() : site.path) << std::endl;
+        if (!callbackLock && !listenerLock)
+            ++others;
+    }
+    check (others == 0, "the process calls take no lock beyond the wrapper's callback lock and a changed "
+                        "parameter's listener lock ("
+                            + std::to_string (others) + " others)");
+}
+} // namespace
+
+int run (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: lumaris_vst3caller <bundle.vst3>\n";
+        return 2;
+    }
+    PluginModule module (argv[1]);
+    check (module.isLoaded(),
+           "the bundle loads through ModuleEntry and GetPluginFactory " + module.getError());
+    if (!module.isLoaded())
+        return 1;
+
+    const bool counting = *HeapCount::method() != 0;
+    check (counting, std::string ("heap calls are counted, through ") + HeapCount::method());
+    {
+        // The count must see what the plug-in's library allocates, or every check of it passes for nothing.
+        RawInstance instance (module);
+        const auto before = HeapCount::get();
+        {
+            const HeapCount::ScopedCounting countingScope;
+            const auto state = instance.getState();
+        }
+        check (HeapCount::get() - before > 0, "the count sees the plug-in's own heap calls when it saves ("
+                                                  + std::to_string (HeapCount::get() - before) + ")");
+    }
+    const bool watchingLocks = testhost::LockWatch::isAvailable();
+    if (watchingLocks)
+    {
+        testhost::LockWatch::reset();
+        testhost::LockWatch::watchLibrary (module.getLibraryFileName().c_str());
+    }
+    else
+    {
+        std::cout << "  the lock watch is off under the sanitizers" << std::endl;
+    }
+
+    compareLongBlocks (module);
+    watchRealTime (module);
+    if (watchingLocks)
+        checkLockSites();
+
+    std::cout << (failures == 0 ? "all checks passed" : std::to_string (failures) + " checks failed")
+              << std::endl;
+    return failures == 0 ? 0 : 1;
+}
+} // namespace vst3caller
+
+int main (int argc, char** argv)
+{
+    return vst3caller::run (argc, argv);
+}
