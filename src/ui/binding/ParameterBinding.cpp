@@ -4,6 +4,8 @@
 #include "ui/binding/EditorContext.h"
 #include "ui/binding/ParameterAttachment.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 ParameterBinding::ParameterBinding (EditorContext& c, Target t,
                                     std::initializer_list<const Parameter*> watched,
                                     std::function<void()> refresh)
@@ -59,6 +61,12 @@ void ParameterBinding::setValue (const Parameter& descriptor, const juce::var& v
     }
     if (parameters == nullptr)
         return;
+    if (isHeldSinceMove())
+    {
+        // The drag began on another set: the control goes back to what this one holds.
+        refresh();
+        return;
+    }
 
     const bool ownGesture = isHostParameter (descriptor) && !openGestures.contains (&descriptor);
     if (ownGesture)
@@ -74,7 +82,8 @@ void ParameterBinding::setValue (const Parameter& descriptor, const juce::var& v
 
 void ParameterBinding::beginGesture (const Parameter& descriptor)
 {
-    if (parameters == nullptr || !isHostParameter (descriptor) || openGestures.contains (&descriptor))
+    if (parameters == nullptr || !isHostParameter (descriptor) || openGestures.contains (&descriptor)
+        || isHeldSinceMove())
         return;
     openGestures.add (&descriptor);
     parameters->beginChangeGesture (descriptor);
@@ -98,6 +107,11 @@ void ParameterBinding::post (std::function<void()> edit)
 {
     if (parameters == nullptr || refreshing)
         return;
+    if (isHeldSinceMove())
+    {
+        refresh();
+        return;
+    }
     postedEdit = std::move (edit);
     triggerAsyncUpdate();
 }
@@ -187,6 +201,9 @@ void ParameterBinding::moveToCurrentTarget()
                 parameters->removeListener (this);
         }
         openGestures.clearQuick();
+        // A press held now began its drag, if any, on the old set.
+        if (parameters != nullptr && isMouseHeld())
+            pressHeldAtMove = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime();
         parameters = next;
         if (parameters != nullptr)
             parameters->addListener (this);
@@ -222,4 +239,20 @@ void ParameterBinding::removeAttachment (ParameterAttachment& attachment)
 bool ParameterBinding::isHostParameter (const Parameter& descriptor) const
 {
     return parameters != nullptr && parameters->getAutomatableParameter (descriptor) != nullptr;
+}
+
+bool ParameterBinding::isMouseHeld()
+{
+    return juce::Desktop::getInstance().getMainMouseSource().isDragging();
+}
+
+bool ParameterBinding::isHeldSinceMove()
+{
+    if (!pressHeldAtMove.has_value())
+        return false;
+    if (isMouseHeld()
+        && juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() == *pressHeldAtMove)
+        return true;
+    pressHeldAtMove.reset();
+    return false;
 }
