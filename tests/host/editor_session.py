@@ -681,6 +681,12 @@ def select_second(s):
         raise StepFailed("the second row shows no selection after clicks on its name")
 
 
+def reselect_second(s):
+    """After a failed case: the second instance selected again, whatever the keys selected."""
+    s.click(s.centre("row.2.name"))
+    wait_until_handled(s, "the click on the second row")
+
+
 def hold_and_press(s, what, start, step, region, keys=("Down",)):
     """Presses at start and drags by step, sees the control show the drag, presses the keys with the
     button held, drags on by step, lets go: the state the host saves for group 2's instance must be the
@@ -733,11 +739,11 @@ def hold_fader(s, name):
 
 
 def hold_array(s, handle_offset, step):
+    # Found again: a case that failed before may have left the stage's view elsewhere.
+    find_items(s)
     centre = s.array
     region = (centre[0] - 40, centre[1] - 40, 80, 80)
     hold_and_press(s, "array", (centre[0] + handle_offset[0], centre[1] + handle_offset[1]), step, region)
-    if handle_offset == (0, 0):
-        s.array = (centre[0] + 2 * step[0], centre[1] + 2 * step[1])
 
 
 def hold_row(s):
@@ -746,6 +752,7 @@ def hold_row(s):
     rows = s.control("row.1.row")
     rows = (rows[0], rows[1], rows[2], rows[3] * s.host.num_instances)
     before = s.host.save_folder(s, "held-before-row")
+    s.host.take_gestures()
     point = s.centre("row.2.name")
     xdotool("mousemove", "--sync", point[0], point[1], "mousedown", 1)
     try:
@@ -760,6 +767,10 @@ def hold_row(s):
     changed = differing_states(before, s.host.save_folder(s, "held-after-row"))
     if changed:
         raise StepFailed("End, Page Down and Down pressed with a row held changed %s" % ", ".join(changed))
+    heard = s.host.take_gestures()
+    if "changed:project" in heard:
+        raise StepFailed("End, Page Down and Down pressed with a row held marked the project changed: %s" %
+                         " ".join(heard))
 
 
 def down_shows_group_2(s):
@@ -777,7 +788,7 @@ def held_drag_steps(s):
     return [
         ("find the stage items", find_items),
         ("select the second instance", select_second),
-        ("hold the dry/wet knob", lambda s: hold_knob(s, "room.drywet")),
+        ("hold the dry-wet knob", lambda s: hold_knob(s, "room.drywet")),
         ("hold the gain knob", lambda s: hold_knob(s, "room.gain")),
         ("hold the mic X bar", lambda s: hold_bar(s, "micsetup.x")),
         ("hold the mic angle bar", lambda s: hold_bar(s, "micsetup.angle")),
@@ -1456,8 +1467,20 @@ def main():
                 session.step("save the untouched state", lambda s: holder.update(initial=host.save(s, "initial")))
                 session.step("open the editor again", open_editor)
             elif options.host == "held-drags":
+                # Each held control is a case of its own: one that fails is named, and the next starts
+                # from the second instance again.
+                failed = []
                 for name, action in held_drag_steps(session):
-                    session.step(name, action)
+                    try:
+                        session.step(name, action)
+                    except StepFailed:
+                        if not name.startswith("hold"):
+                            raise
+                        failed.append(name)
+                        session.step("select the second instance again", reselect_second)
+                if failed:
+                    log("FAIL: %d held drags: %s" % (len(failed), ", ".join(failed)))
+                    return 1
                 log("PASS: drags held while keys were pressed; screenshots in %s" % options.out)
                 return 0
             elif options.host == "jalv":
