@@ -392,6 +392,7 @@ TEST_F (EditorKeys, ADragStaysInTheGroupItBeganIn)
         std::function<juce::Component&()> target;
         std::function<juce::Point<int>()> at;
         juce::Point<int> step;
+        const Parameter* shown = nullptr;
     };
     const auto centre = [] (juce::Component& c) { return [&c] { return c.getLocalBounds().getCentre(); }; };
     const auto knobFace = [] (juce::Slider& knob)
@@ -400,11 +401,13 @@ TEST_F (EditorKeys, ADragStaysInTheGroupItBeganIn)
         {"dry/wet knob",
          [&]() -> juce::Component& { return room.getDryWetKnob(); },
          knobFace (room.getDryWetKnob()),
-         {0, -15}},
+         {0, -15},
+         &ZOL::Global::DryWet},
         {"gain knob",
          [&]() -> juce::Component& { return room.getGainKnob(); },
          knobFace (room.getGainKnob()),
-         {0, -15}},
+         {0, -15},
+         &ZOL::Global::OutputGain},
         {"mic X bar", [&]() -> juce::Component& { return bars.xSlider; }, centre (bars.xSlider), {10, -6}},
         {"mic angle bar",
          [&]() -> juce::Component& { return bars.angleSlider; },
@@ -463,6 +466,11 @@ TEST_F (EditorKeys, ADragStaysInTheGroupItBeganIn)
             EXPECT_TRUE (editsOf (groupParameters (2)) == others) << c.what << ", " << change.what;
             // The key changed nothing: the drag went on in its own group. (A switch stores the view of
             // the group left, so group 1 is compared only here; the key leaves group 2's view too.)
+            // A knob that stopped writing shows the group it shows again.
+            if (auto* knob = dynamic_cast<juce::Slider*> (&target); knob != nullptr && c.shown != nullptr)
+                EXPECT_EQ (knob->getValue(),
+                           groupParameters (groups.getSelectedGroup()).getValue<double> (*c.shown))
+                    << c.what << ", " << change.what;
             if (change.key)
             {
                 EXPECT_EQ (editor.getSelection()->getSelectedInstance(), &instanceOf (second)) << c.what;

@@ -64,7 +64,7 @@ void ParameterBinding::setValue (const Parameter& descriptor, const juce::var& v
     if (isHeldSinceMove())
     {
         // The drag began on another set: the control goes back to what this one holds.
-        refresh();
+        refreshSoon();
         return;
     }
 
@@ -109,7 +109,7 @@ void ParameterBinding::post (std::function<void()> edit)
         return;
     if (isHeldSinceMove())
     {
-        refresh();
+        refreshSoon();
         return;
     }
     postedEdit = std::move (edit);
@@ -118,7 +118,8 @@ void ParameterBinding::post (std::function<void()> edit)
 
 void ParameterBinding::deliverPostedEdit()
 {
-    cancelPendingUpdate();
+    if (!refreshPending)
+        cancelPendingUpdate();
     auto edit = std::move (postedEdit);
     postedEdit = nullptr;
     if (edit != nullptr)
@@ -129,11 +130,22 @@ void ParameterBinding::dropPostedEdit()
 {
     cancelPendingUpdate();
     postedEdit = nullptr;
+    refreshPending = false;
+}
+
+void ParameterBinding::refreshSoon()
+{
+    // Not at once: the control that tried to write is still inside its own callback, and a refresh may
+    // rebuild it (the mixer's strips).
+    refreshPending = true;
+    triggerAsyncUpdate();
 }
 
 void ParameterBinding::handleAsyncUpdate()
 {
     deliverPostedEdit();
+    if (refreshPending)
+        refresh();
 }
 
 void ParameterBinding::refreshNow()
@@ -215,6 +227,7 @@ void ParameterBinding::refresh()
 {
     if (refreshing)
         return;
+    refreshPending = false;
     // A queued edit is newer than what the refresh reads: made first, it is shown instead of undone.
     if (postedEdit != nullptr)
         deliverPostedEdit();

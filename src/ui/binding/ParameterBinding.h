@@ -28,7 +28,8 @@ class ParameterAttachment;
     with notification, marking the host's project as changed: an instance's through its own host, a
     group's through the editor's own instance.
     A drag stays in the set it began in: once the binding has moved to another set while a mouse button
-    was held, the rest of that press writes nothing and the controls show the new set's values again.
+    was held, the rest of that press writes nothing and the controls show the new set's values again
+    when the message loop next runs.
     Message thread. */
 class ParameterBinding : private AsyncParameterListener,
                          private PluginInstanceSelection::Listener,
@@ -98,7 +99,7 @@ public:
         if (isHeldSinceMove())
         {
             // The drag began on another set: this one is only shown.
-            refresh();
+            refreshSoon();
             return block;
         }
         change (block);
@@ -131,10 +132,10 @@ public:
         refresh (FieldAttachment), and any later one a panel needs at once. */
     void refreshNow();
 
-    bool isRefreshing() const noexcept { return refreshing; }
-
     /** Whether a mouse button is held down in the editor: some control may be in a drag. */
     static bool isMouseHeld();
+
+    bool isRefreshing() const noexcept { return refreshing; }
     EditorContext& getContext() const noexcept { return context; }
 
     /** Reads a stored value into a block as the block's own reader does (which says what a value that
@@ -164,6 +165,8 @@ private:
     void moveToCurrentTarget();
     void refresh();
     void dropPostedEdit();
+    /** A refresh when the message loop next runs. */
+    void refreshSoon();
     bool isHostParameter (const Parameter& descriptor) const;
     /** Whether the press held when the binding last moved is still held; a later press, or none,
         lifts the rule. */
@@ -178,6 +181,7 @@ private:
     juce::Array<ParameterAttachment*> attachments;
     std::function<void()> postedEdit;
     bool refreshing = false;
+    bool refreshPending = false;
     // When the press held during the last move went down; unset once it is released.
     std::optional<juce::Time> pressHeldAtMove;
 
