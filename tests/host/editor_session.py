@@ -630,29 +630,175 @@ def turn_room_gain(s):
     s.host.check_project_changed("the room gain")
 
 
+def wait_until_handled(s, name):
+    """Returns once the editor has handled everything the X server sent so far: the pointer's hover on
+    the room's next arrow, shown on the screen, comes after it. The pointer ends in the editor's corner."""
+    hover = s.control("room.next")
+    away = s.keep_steady(hover, "hover-before-" + name)
+    xdotool("mousemove", "--sync", hover[0] + hover[2] // 2, hover[1] + hover[3] // 2)
+    if not wait_for(lambda: s.changed(hover, away, 0.01)):
+        raise StepFailed("the room's next arrow shows no hover after %s" % name)
+    xdotool("mousemove", "--sync", s.editor[0] + 5, s.editor[1] + 5)
+
+
+def differing_states(before, after):
+    """The saved states (file names) of two of the host's save folders that differ byte for byte."""
+    differing = []
+    for state in sorted(os.listdir(before)):
+        with open(os.path.join(before, state), "rb") as f1, open(os.path.join(after, state), "rb") as f2:
+            if f1.read() != f2.read():
+                differing.append(state)
+    return differing
+
+
 def keys_after_clicks(s):
     """A click on a bar, a knob and the stage, each followed by Return, space and Escape: keys have no
     job there, so the state the host saves is the same, byte for byte, before and after the keys."""
-    hover = s.control("room.next")
     for name in ("micsetup.x", "room.drywet", "speaker.x", "stage"):
         x, y, w, h = s.control(name)
         s.click((x + w // 2, y + h // 2) if name != "stage" else (x + 20, y + 40))
         before = s.host.save_folder(s, "keys-before-" + name)
         for key in ("Return", "space", "Escape"):
             xdotool("key", key)
-        # The pointer's hover on an arrow shows once the editor has handled everything the X server
-        # sent before it, the keys included.
-        away = s.keep_steady(hover, "hover-before-" + name)
-        xdotool("mousemove", "--sync", hover[0] + hover[2] // 2, hover[1] + hover[3] // 2)
-        if not wait_for(lambda: s.changed(hover, away, 0.01)):
-            raise StepFailed("the room's next arrow shows no hover after the keys")
-        xdotool("mousemove", "--sync", s.editor[0] + 5, s.editor[1] + 5)
+        wait_until_handled(s, "the keys after a click on " + name)
         after = s.host.save_folder(s, "keys-after-" + name)
-        for state in sorted(os.listdir(before)):
-            with open(os.path.join(before, state), "rb") as f1, open(os.path.join(after, state), "rb") as f2:
-                if f1.read() != f2.read():
-                    raise StepFailed("Return, space and Escape after a click on %s changed %s" % (name, state))
+        changed = differing_states(before, after)
+        if changed:
+            raise StepFailed("Return, space and Escape after a click on %s changed %s" % (name, ", ".join(changed)))
         s.notes.append("keys after a click on %s: %d saved states unchanged" % (name, len(os.listdir(before))))
+
+
+# --- drags held while a key would show another group ------------------------------------------------
+# The held-drags session: instances 1 and 2 in group 1, instance 3 in group 2, the second one selected,
+# so that Down would select the third and show group 2.
+GROUP_2_STATES = ["instance-3.state"]
+
+
+def select_second(s):
+    row = s.control("row.2.row")
+    before = s.keep(row, "row-2-unselected")
+    if not s.click_until(lambda: s.centre("row.2.name"), lambda: s.changed(row, before, 0.01)):
+        raise StepFailed("the second row shows no selection after clicks on its name")
+
+
+def reselect_second(s):
+    """After a failed case: the second instance selected again, whatever the keys selected."""
+    s.click(s.centre("row.2.name"))
+    wait_until_handled(s, "the click on the second row")
+
+
+def hold_and_press(s, what, start, step, region, keys=("Down",)):
+    """Presses at start and drags by step, sees the control show the drag, presses the keys with the
+    button held, drags on by step, lets go: the state the host saves for group 2's instance must be the
+    same byte for byte, and group 1's instances must hold the drag (it went on in its own group)."""
+    before = s.host.save_folder(s, "held-before-" + what)
+    shown = s.keep_steady(region, "held-" + what)
+    xdotool("mousemove", "--sync", start[0], start[1], "mousedown", 1)
+
+    def move(towards, parts):
+        at = (start[0] + step[0] * towards, start[1] + step[1] * towards)
+        for i in range(1, parts + 1):
+            xdotool("mousemove", "--sync", start[0] + (at[0] - start[0]) * i // parts,
+                    start[1] + (at[1] - start[1]) * i // parts)
+    try:
+        move(1, 5)
+        if not wait_for(lambda: s.changed(region, shown, 0.005)):
+            raise StepFailed("the %s shows no drag from %s by %s" % (what, start, step))
+        for key in keys:
+            xdotool("key", key)
+        xdotool("mousemove", "--sync", start[0] + 2 * step[0], start[1] + 2 * step[1])
+    finally:
+        xdotool("mouseup", 1)
+    wait_until_handled(s, "the held %s" % what)
+    after = s.host.save_folder(s, "held-after-" + what)
+    changed = differing_states(before, after)
+    wrong = [state for state in changed if state in GROUP_2_STATES]
+    if wrong:
+        raise StepFailed("a drag of group 1's %s held while %s was pressed changed %s" %
+                         (what, " and ".join(keys), ", ".join(wrong)))
+    if "instance-1.state" not in changed:
+        raise StepFailed("the drag of the %s held while %s was pressed stopped before its end: group 1's "
+                         "states are as before" % (what, " and ".join(keys)))
+    s.notes.append("held %s with %s: changed %s" % (what, " and ".join(keys), ", ".join(changed)))
+
+
+def hold_knob(s, name):
+    x, y, w, h = s.control(name)
+    # The knob's face, a square at the left with its text box beside it.
+    hold_and_press(s, name, (x + h // 2, y + h // 2), (0, -15), (x, y, w, h))
+
+
+def hold_bar(s, name):
+    x, y, w, h = s.control(name)
+    hold_and_press(s, name, (x + w // 2, y + h // 2), (0, -6), (x, y, w, h))
+
+
+def hold_fader(s, name):
+    x, y, w, h = s.control(name)
+    hold_and_press(s, name, (x + w // 2, y + (h - 20) // 3), (0, 15), (x, y, w, h))
+
+
+def hold_array(s, handle_offset, step):
+    # Found again: a case that failed before may have left the stage's view elsewhere.
+    find_items(s)
+    centre = s.array
+    region = (centre[0] - 40, centre[1] - 40, 80, 80)
+    hold_and_press(s, "array", (centre[0] + handle_offset[0], centre[1] + handle_offset[1]), step, region)
+
+
+def hold_row(s):
+    """A press held on the second row while End, Page Down and Down are pressed: the list has the focus,
+    and no key moves its selection; nothing is written."""
+    rows = s.control("row.1.row")
+    rows = (rows[0], rows[1], rows[2], rows[3] * s.host.num_instances)
+    before = s.host.save_folder(s, "held-before-row")
+    s.host.take_gestures()
+    point = s.centre("row.2.name")
+    xdotool("mousemove", "--sync", point[0], point[1], "mousedown", 1)
+    try:
+        shown = s.keep_steady(rows, "rows-held")
+        for key in ("End", "Next", "Down"):
+            xdotool("key", key)
+    finally:
+        xdotool("mouseup", 1)
+    wait_until_handled(s, "the held row")
+    if s.changed(rows, shown, 0.005):
+        raise StepFailed("End, Page Down and Down pressed with a row held moved the list's selection")
+    changed = differing_states(before, s.host.save_folder(s, "held-after-row"))
+    if changed:
+        raise StepFailed("End, Page Down and Down pressed with a row held changed %s" % ", ".join(changed))
+    heard = s.host.take_gestures()
+    if "changed:project" in heard:
+        raise StepFailed("End, Page Down and Down pressed with a row held marked the project changed: %s" %
+                         " ".join(heard))
+
+
+def down_shows_group_2(s):
+    """Released, Down selects the third instance and shows group 2: the held keys above did reach the
+    editor."""
+    stage = s.stage()
+    caption = (stage[0], stage[1], 120, 22)
+    before = s.keep_steady(caption, "caption-group-1")
+    xdotool("key", "Down")
+    if not wait_for(lambda: s.changed(caption, before, 0.01)):
+        raise StepFailed("Down without a held button does not show group 2 (the stage's caption stays)")
+
+
+def held_drag_steps(s):
+    return [
+        ("find the stage items", find_items),
+        ("select the second instance", select_second),
+        ("hold the dry-wet knob", lambda s: hold_knob(s, "room.drywet")),
+        ("hold the gain knob", lambda s: hold_knob(s, "room.gain")),
+        ("hold the mic X bar", lambda s: hold_bar(s, "micsetup.x")),
+        ("hold the mic angle bar", lambda s: hold_bar(s, "micsetup.angle")),
+        ("hold a microphone's fader", lambda s: hold_fader(s, "mixer.1.fader")),
+        ("hold a microphone's pan knob", lambda s: hold_knob(s, "mixer.1.pan")),
+        ("hold the array's triangle", lambda s: hold_array(s, (0, -16), (-20, 0))),
+        ("hold the array's circle", lambda s: hold_array(s, (0, 0), (-20, -6))),
+        ("hold a row", hold_row),
+        ("Down shows group 2", down_shows_group_2),
+    ]
 
 
 def move_output_fader(s):
@@ -1152,6 +1298,13 @@ class TestHost:
                 self.process.wait()
 
 
+class HeldDragsTestHost(TestHost):
+    """The test host with two instances in group 1 and one in group 2, for drags held while a key that
+    would show group 2 is pressed."""
+    groups = [1, 1, 2]
+    num_instances = 3
+
+
 class Jalv:
     """The LV2 in jalv.gtk3 on a JACK server (tests/host/with_jack_dummy.sh): its editor sits below
     jalv's menu bar, and the menu's File > Save writes a state folder through a GTK folder dialog."""
@@ -1286,7 +1439,7 @@ def check_other_instance(options, session, folder_file, instance, accept, what):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("host", choices=["standalone", "testhost", "jalv"])
+    parser.add_argument("host", choices=["standalone", "testhost", "jalv", "held-drags"])
     parser.add_argument("--app")
     for name in ("testhost", "snapshot", "vst3", "lv2", "uri", "out"):
         parser.add_argument("--" + name, required=True)
@@ -1302,7 +1455,8 @@ def main():
     work = tempfile.mkdtemp()
     host = None
     try:
-        host = {"standalone": Standalone, "testhost": TestHost, "jalv": Jalv}[options.host](options, work)
+        host = {"standalone": Standalone, "testhost": TestHost, "jalv": Jalv,
+                "held-drags": HeldDragsTestHost}[options.host](options, work)
         session = Session(options, host, work)
         ok = True
         try:
@@ -1312,6 +1466,23 @@ def main():
                 # The untouched state, to measure the session's moves against; then the session.
                 session.step("save the untouched state", lambda s: holder.update(initial=host.save(s, "initial")))
                 session.step("open the editor again", open_editor)
+            elif options.host == "held-drags":
+                # Each held control is a case of its own: one that fails is named, and the next starts
+                # from the second instance again.
+                failed = []
+                for name, action in held_drag_steps(session):
+                    try:
+                        session.step(name, action)
+                    except StepFailed:
+                        if not name.startswith("hold"):
+                            raise
+                        failed.append(name)
+                        session.step("select the second instance again", reselect_second)
+                if failed:
+                    log("FAIL: %d held drags: %s" % (len(failed), ", ".join(failed)))
+                    return 1
+                log("PASS: drags held while keys were pressed; screenshots in %s" % options.out)
+                return 0
             elif options.host == "jalv":
                 session.step("save the untouched state", lambda s: holder.update(initial=host.save(s, "initial")))
             else:

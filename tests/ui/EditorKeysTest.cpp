@@ -9,6 +9,7 @@
 #include "ui/panels/SoundSourceSetupComponent.h"
 #include "ui/presets/ZolPresetMenu.h"
 #include "ui/ZolPreferences.h"
+#include "ui/stage/StageControl.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,18 @@ juce::MemoryBlock blockOf (PluginParameters& set)
 {
     juce::MemoryOutputStream out;
     set.writeValuesToStream (out, set.getIdentifiers());
+    return out.getMemoryBlock();
+}
+
+/** The values of a set the user edits: all but the view a group switch stores (the stage's zoom and
+    view position, whose re-centring on a switch to a group is the stage's own rule). */
+juce::MemoryBlock editsOf (PluginParameters& set)
+{
+    auto identifiers = set.getIdentifiers();
+    identifiers.removeFirstMatchingValue (ZOL::UserInterface::ViewPosition.id);
+    identifiers.removeFirstMatchingValue (ZOL::UserInterface::Zoom.id);
+    juce::MemoryOutputStream out;
+    set.writeValuesToStream (out, identifiers);
     return out.getMemoryBlock();
 }
 
@@ -70,8 +83,31 @@ protected:
                                 Source::defaultOrientation, time + 2);
     }
 
+    /** The pointer at a point of the editor's window with the left button held or not: a press, a drag
+        step or a release, as the mouse gives them. */
+    static void pointer (ZolUserInterface& editor, juce::Point<int> at, bool held)
+    {
+        auto* peer = editor.getPeer();
+        ASSERT_NE (peer, nullptr);
+        using Source = juce::MouseInputSource;
+        time += 1000;
+        peer->handleMouseEvent (Source::InputSourceType::mouse, at.toFloat(),
+                                held ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
+                                     : juce::ModifierKeys(),
+                                Source::defaultPressure, Source::defaultOrientation, time);
+    }
+
+    static void key (ZolUserInterface& editor, int code, juce::ModifierKeys modifiers = {})
+    {
+        if (auto* peer = editor.getPeer())
+            peer->handleKeyPress (juce::KeyPress (code, modifiers, 0));
+    }
+
     static inline juce::int64 time = juce::Time::currentTimeMillis();
 };
+
+const int listKeys[] = {juce::KeyPress::upKey,       juce::KeyPress::downKey, juce::KeyPress::pageUpKey,
+                        juce::KeyPress::pageDownKey, juce::KeyPress::homeKey, juce::KeyPress::endKey};
 } // namespace
 
 // Keys act only where they have a job (the list's Return and arrows, the preset browser's Return, a
@@ -241,4 +277,218 @@ TEST_F (EditorKeys, OnlyTheListAndTextsWantTheKeyboardFocus)
     };
     visit (editor);
     EXPECT_TRUE (wanting.isEmpty()) << wanting.joinIntoString (", ");
+}
+
+// A drag ends in the set it began in. While a button is held, none of the list's keys moves the
+// selection or the group shown, whether the press is on a control (the arrows reach the list from
+// anywhere) or on a list row (the list then has the focus); released, the same keys move it.
+TEST_F (EditorKeys, WhileAButtonIsHeldTheListsKeysMoveNothing)
+{
+    auto& own = addProcessor (1);
+    auto& second = addProcessor (1);
+    auto& third = addProcessor (2);
+    auto& editor = openEditor (own);
+    showFocused (editor);
+    if (HasFatalFailure())
+        return;
+    auto& selection = *editor.getSelection();
+    auto& groups = editor.getGroupManager();
+    auto& list = editor.getListColumn().getList();
+    auto& knob = editor.getGroupControls().getRoomSetup().getDryWetKnob();
+    const auto state = [&]
+    {
+        juce::Array<juce::MemoryBlock> blocks;
+        for (auto* processor : {&own, &second, &third})
+            blocks.add (blockOf (instanceOf (*processor).getParameters()));
+        for (int group = 1; group <= 2; ++group)
+            blocks.add (blockOf (groupParameters (group)));
+        return blocks;
+    };
+
+    struct Press
+    {
+        const char* what;
+        std::function<juce::Component&()> target;
+    };
+    const Press presses[] = {
+        {"the dry/wet knob", [&]() -> juce::Component& { return knob; }},
+        {"the second row", [&]() -> juce::Component& { return *list.getRowComponent (1); }},
+    };
+    for (const auto& press : presses)
+    {
+        selection.setSelectedInstance (&instanceOf (second));
+        ASSERT_EQ (groups.getSelectedGroup(), 1);
+        auto& target = press.target();
+        const auto at = editor.getLocalPoint (&target, target.getLocalBounds().getCentre());
+        pointer (editor, at, true);
+        ASSERT_TRUE (dispatchMessagesPostedSoFar());
+        AsyncParameterListener::handlePendingChangesNow();
+        const auto before = state();
+        for (int code : listKeys)
+        {
+            key (editor, code);
+            ASSERT_TRUE (dispatchMessagesPostedSoFar());
+            AsyncParameterListener::handlePendingChangesNow();
+            EXPECT_EQ (selection.getSelectedInstance(), &instanceOf (second))
+                << press.what << ", key " << code;
+            EXPECT_EQ (groups.getSelectedGroup(), 1) << press.what << ", key " << code;
+            EXPECT_TRUE (state() == before) << press.what << ", key " << code << " wrote a parameter";
+        }
+        pointer (editor, at, false);
+        ASSERT_TRUE (dispatchMessagesPostedSoFar());
+    }
+
+    // Released, on the focused list: the keys of a list box, without modifiers.
+    EXPECT_TRUE (list.hasKeyboardFocus (true));
+    struct Move
+    {
+        int code;
+        juce::ModifierKeys modifiers;
+        PluginInstance* expected;
+    };
+    const Move moves[] = {
+        {juce::KeyPress::endKey, {}, &instanceOf (third)},
+        {juce::KeyPress::homeKey, {}, &instanceOf (own)},
+        {juce::KeyPress::pageDownKey, {}, &instanceOf (third)},
+        {juce::KeyPress::pageUpKey, {}, &instanceOf (own)},
+        {juce::KeyPress::endKey, juce::ModifierKeys::ctrlModifier, &instanceOf (own)},
+        {juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, &instanceOf (own)},
+        {juce::KeyPress::downKey, {}, &instanceOf (second)},
+        {juce::KeyPress::downKey, {}, &instanceOf (third)},
+    };
+    for (const auto& move : moves)
+    {
+        key (editor, move.code, move.modifiers);
+        EXPECT_EQ (selection.getSelectedInstance(), move.expected) << "key " << move.code;
+    }
+    EXPECT_EQ (groups.getSelectedGroup(), 2);
+}
+
+// However the shown group changes during a drag (a key before the rule above, the selected instance
+// deleted or given another group by the host), the rest of the drag writes nothing: every other set
+// stays as it was, byte for byte, the set the drag began in holds what it wrote, and the next press
+// edits the group shown.
+TEST_F (EditorKeys, ADragStaysInTheGroupItBeganIn)
+{
+    auto& own = addProcessor (1);
+    auto& second = addProcessor (1);
+    addProcessor (2);
+    auto& editor = openEditor (own);
+    showFocused (editor);
+    if (HasFatalFailure())
+        return;
+    editor.getSelection()->setSelectedInstance (&instanceOf (second));
+    auto& groups = editor.getGroupManager();
+    auto& room = editor.getGroupControls().getRoomSetup();
+    auto& bars = editor.getGroupControls().getMicrophoneSetup().getPositionControls();
+    auto& mixer = editor.getGroupControls().getMixer();
+    auto& canvas = editor.getStagePanel().getCanvas();
+    const auto microphones = [&]() -> StageControl&
+    { return dynamic_cast<StageControl&> (*canvas.getMicrophoneItem()); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Component&()> target;
+        std::function<juce::Point<int>()> at;
+        juce::Point<int> step;
+        const Parameter* shown = nullptr;
+    };
+    const auto centre = [] (juce::Component& c) { return [&c] { return c.getLocalBounds().getCentre(); }; };
+    const auto knobFace = [] (juce::Slider& knob)
+    { return [&knob] { return juce::Point<int> (knob.getHeight() / 2, knob.getHeight() / 2); }; };
+    const Case cases[] = {
+        {"dry/wet knob",
+         [&]() -> juce::Component& { return room.getDryWetKnob(); },
+         knobFace (room.getDryWetKnob()),
+         {0, -15},
+         &ZOL::Global::DryWet},
+        {"gain knob",
+         [&]() -> juce::Component& { return room.getGainKnob(); },
+         knobFace (room.getGainKnob()),
+         {0, -15},
+         &ZOL::Global::OutputGain},
+        {"mic X bar", [&]() -> juce::Component& { return bars.xSlider; }, centre (bars.xSlider), {10, -6}},
+        {"mic angle bar",
+         [&]() -> juce::Component& { return bars.angleSlider; },
+         centre (bars.angleSlider),
+         {10, -6}},
+        {"mixer fader",
+         [&]() -> juce::Component& { return mixer.getStrip (0)->getGainFader(); },
+         [&] { return juce::Point<int> (mixer.getStrip (0)->getGainFader().getWidth() / 2, 40); },
+         {0, 15}},
+        {"mixer pan knob",
+         [&]() -> juce::Component& { return mixer.getStrip (0)->getPanKnob(); },
+         [&] { return mixer.getStrip (0)->getPanKnob().getLocalBounds().getCentre(); },
+         {0, -15}},
+        {"array circle",
+         [&]() -> juce::Component& { return microphones().getPositionControl(); },
+         [&] { return microphones().getPositionControl().path.getBounds().getCentre().toInt(); },
+         {25, 10}},
+        {"array triangle",
+         [&]() -> juce::Component& { return microphones().getDirectionControl(); },
+         [&] { return microphones().getDirectionControl().path.getBounds().getCentre().toInt(); },
+         {30, -20}},
+    };
+    struct Switch
+    {
+        const char* what;
+        bool key;
+        std::function<void()> make;
+    };
+    const Switch switches[] = {
+        {"Down", true, [&] { key (editor, juce::KeyPress::downKey); }},
+        {"a switch without a key", false, [&] { groups.selectGroup (2); }},
+    };
+
+    for (const auto& c : cases)
+        for (const auto& change : switches)
+        {
+            editor.getSelection()->setSelectedInstance (&instanceOf (second));
+            groups.selectGroup (1);
+            auto& target = c.target();
+            const auto start = editor.getLocalPoint (&target, c.at());
+            pointer (editor, start, true);
+            pointer (editor, start + c.step, true);
+            ASSERT_TRUE (dispatchMessagesPostedSoFar());
+            AsyncParameterListener::handlePendingChangesNow();
+            const auto others = editsOf (groupParameters (2));
+            const auto viewed = blockOf (groupParameters (2));
+            const auto began = blockOf (groupParameters (1));
+
+            change.make();
+            // On, then still: what the drag repeat sends.
+            pointer (editor, start + c.step * 3, true);
+            pointer (editor, start + c.step * 3, true);
+            pointer (editor, start + c.step * 3, false);
+            ASSERT_TRUE (dispatchMessagesPostedSoFar());
+            AsyncParameterListener::handlePendingChangesNow();
+            EXPECT_TRUE (editsOf (groupParameters (2)) == others) << c.what << ", " << change.what;
+            // The key changed nothing: the drag went on in its own group. (A switch stores the view of
+            // the group left, so group 1 is compared only here; the key leaves group 2's view too.)
+            // A knob that stopped writing shows the group it shows again.
+            if (auto* knob = dynamic_cast<juce::Slider*> (&target); knob != nullptr && c.shown != nullptr)
+                EXPECT_EQ (knob->getValue(),
+                           groupParameters (groups.getSelectedGroup()).getValue<double> (*c.shown))
+                    << c.what << ", " << change.what;
+            if (change.key)
+            {
+                EXPECT_EQ (editor.getSelection()->getSelectedInstance(), &instanceOf (second)) << c.what;
+                EXPECT_EQ (groups.getSelectedGroup(), 1) << c.what;
+                EXPECT_FALSE (blockOf (groupParameters (1)) == began) << c.what << ": the drag stopped";
+                EXPECT_TRUE (blockOf (groupParameters (2)) == viewed) << c.what;
+            }
+        }
+
+    // A new press edits the group shown.
+    groups.selectGroup (2);
+    auto& knob = room.getDryWetKnob();
+    const auto others = blockOf (groupParameters (2));
+    const auto face =
+        editor.getLocalPoint (&knob, juce::Point<int> (knob.getHeight() / 2, knob.getHeight() / 2));
+    pointer (editor, face, true);
+    pointer (editor, face + juce::Point<int> (0, -20), true);
+    pointer (editor, face + juce::Point<int> (0, -20), false);
+    ASSERT_TRUE (dispatchMessagesPostedSoFar());
+    EXPECT_FALSE (blockOf (groupParameters (2)) == others);
 }

@@ -484,9 +484,13 @@ juce::var controlsLayout (ZolUserInterface& ui)
     add ("technique", microphones.getChooser());
     add ("technique.next", microphones.getChooser().getNextArrow());
     add ("micsetup.x", microphones.getPositionControls().xSlider);
+    add ("micsetup.angle", microphones.getPositionControls().angleSlider);
     auto& mixer = ui.getGroupControls().getMixer();
     for (int strip = 0; strip < mixer.getNumStrips(); ++strip)
+    {
         add ("mixer." + juce::String (strip + 1) + ".fader", mixer.getStrip (strip)->getGainFader());
+        add ("mixer." + juce::String (strip + 1) + ".pan", mixer.getStrip (strip)->getPanKnob());
+    }
     if (auto* strip = ui.getInstanceControls().getControls())
     {
         auto& modules = strip->getModules();

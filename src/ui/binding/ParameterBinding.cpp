@@ -4,6 +4,8 @@
 #include "ui/binding/EditorContext.h"
 #include "ui/binding/ParameterAttachment.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 ParameterBinding::ParameterBinding (EditorContext& c, Target t,
                                     std::initializer_list<const Parameter*> watched,
                                     std::function<void()> refresh)
@@ -59,6 +61,12 @@ void ParameterBinding::setValue (const Parameter& descriptor, const juce::var& v
     }
     if (parameters == nullptr)
         return;
+    if (isHeldSinceMove())
+    {
+        // The drag began on another set: the control goes back to what this one holds.
+        refreshSoon();
+        return;
+    }
 
     const bool ownGesture = isHostParameter (descriptor) && !openGestures.contains (&descriptor);
     if (ownGesture)
@@ -74,7 +82,8 @@ void ParameterBinding::setValue (const Parameter& descriptor, const juce::var& v
 
 void ParameterBinding::beginGesture (const Parameter& descriptor)
 {
-    if (parameters == nullptr || !isHostParameter (descriptor) || openGestures.contains (&descriptor))
+    if (parameters == nullptr || !isHostParameter (descriptor) || openGestures.contains (&descriptor)
+        || isHeldSinceMove())
         return;
     openGestures.add (&descriptor);
     parameters->beginChangeGesture (descriptor);
@@ -98,13 +107,19 @@ void ParameterBinding::post (std::function<void()> edit)
 {
     if (parameters == nullptr || refreshing)
         return;
+    if (isHeldSinceMove())
+    {
+        refreshSoon();
+        return;
+    }
     postedEdit = std::move (edit);
     triggerAsyncUpdate();
 }
 
 void ParameterBinding::deliverPostedEdit()
 {
-    cancelPendingUpdate();
+    if (!refreshPending)
+        cancelPendingUpdate();
     auto edit = std::move (postedEdit);
     postedEdit = nullptr;
     if (edit != nullptr)
@@ -115,11 +130,22 @@ void ParameterBinding::dropPostedEdit()
 {
     cancelPendingUpdate();
     postedEdit = nullptr;
+    refreshPending = false;
+}
+
+void ParameterBinding::refreshSoon()
+{
+    // Not at once: the control that tried to write is still inside its own callback, and a refresh may
+    // rebuild it (the mixer's strips).
+    refreshPending = true;
+    triggerAsyncUpdate();
 }
 
 void ParameterBinding::handleAsyncUpdate()
 {
     deliverPostedEdit();
+    if (refreshPending)
+        refresh();
 }
 
 void ParameterBinding::refreshNow()
@@ -187,6 +213,9 @@ void ParameterBinding::moveToCurrentTarget()
                 parameters->removeListener (this);
         }
         openGestures.clearQuick();
+        // A press held now began its drag, if any, on the old set.
+        if (parameters != nullptr && isMouseHeld())
+            pressHeldAtMove = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime();
         parameters = next;
         if (parameters != nullptr)
             parameters->addListener (this);
@@ -198,6 +227,7 @@ void ParameterBinding::refresh()
 {
     if (refreshing)
         return;
+    refreshPending = false;
     // A queued edit is newer than what the refresh reads: made first, it is shown instead of undone.
     if (postedEdit != nullptr)
         deliverPostedEdit();
@@ -222,4 +252,20 @@ void ParameterBinding::removeAttachment (ParameterAttachment& attachment)
 bool ParameterBinding::isHostParameter (const Parameter& descriptor) const
 {
     return parameters != nullptr && parameters->getAutomatableParameter (descriptor) != nullptr;
+}
+
+bool ParameterBinding::isMouseHeld()
+{
+    return juce::Desktop::getInstance().getMainMouseSource().isDragging();
+}
+
+bool ParameterBinding::isHeldSinceMove()
+{
+    if (!pressHeldAtMove.has_value())
+        return false;
+    if (isMouseHeld()
+        && juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() == *pressHeldAtMove)
+        return true;
+    pressHeldAtMove.reset();
+    return false;
 }

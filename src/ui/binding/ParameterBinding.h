@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 class EditorContext;
 class ParameterAttachment;
@@ -25,7 +26,11 @@ class ParameterAttachment;
     Writes go the way the host expects them: the five host parameters through the host, inside a
     change gesture (the control's own while it drags, else one for the single write); every other value
     with notification, marking the host's project as changed: an instance's through its own host, a
-    group's through the editor's own instance. Message thread. */
+    group's through the editor's own instance.
+    A drag stays in the set it began in: once the binding has moved to another set while a mouse button
+    was held, the rest of that press writes nothing and the controls show the new set's values again
+    when the message loop next runs.
+    Message thread. */
 class ParameterBinding : private AsyncParameterListener,
                          private PluginInstanceSelection::Listener,
                          private UserInterfaceGroupManager::SelectedGroupListener,
@@ -82,7 +87,8 @@ public:
     /** An edit of some fields of a block value (a source array, a microphone array, the module
         switches): reads the stored block afresh, so that fields another control, the stage or a preset
         wrote since the last refresh stay as stored, lets the change edit it and writes it. A stored
-        value that is no such block leaves `shown` in place. Returns the block as written. */
+        value that is no such block leaves `shown` in place. Returns the block as written, or as
+        stored when a drag begun on another set made the edit. */
     template <typename Block, typename Change>
     Block update (const Parameter& descriptor, const Block& shown, Change&& change)
     {
@@ -90,6 +96,12 @@ public:
         if (parameters == nullptr || refreshing)
             return block;
         readBlock (block, parameters->getValue<juce::var> (descriptor));
+        if (isHeldSinceMove())
+        {
+            // The drag began on another set: this one is only shown.
+            refreshSoon();
+            return block;
+        }
         change (block);
         setValue (descriptor, block.toVar());
         return block;
@@ -119,6 +131,9 @@ public:
         that sets onRefresh once it is built, or of attachments bound after the binding's own first
         refresh (FieldAttachment), and any later one a panel needs at once. */
     void refreshNow();
+
+    /** Whether a mouse button is held down in the editor: some control may be in a drag. */
+    static bool isMouseHeld();
 
     bool isRefreshing() const noexcept { return refreshing; }
     EditorContext& getContext() const noexcept { return context; }
@@ -150,7 +165,12 @@ private:
     void moveToCurrentTarget();
     void refresh();
     void dropPostedEdit();
+    /** A refresh when the message loop next runs. */
+    void refreshSoon();
     bool isHostParameter (const Parameter& descriptor) const;
+    /** Whether the press held when the binding last moved is still held; a later press, or none,
+        lifts the rule. */
+    bool isHeldSinceMove();
 
     EditorContext& context;
     const Target target;
@@ -161,6 +181,9 @@ private:
     juce::Array<ParameterAttachment*> attachments;
     std::function<void()> postedEdit;
     bool refreshing = false;
+    bool refreshPending = false;
+    // When the press held during the last move went down; unset once it is released.
+    std::optional<juce::Time> pressHeldAtMove;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterBinding)
 };

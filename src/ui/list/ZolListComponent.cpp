@@ -154,6 +154,31 @@ void ZolInstanceListComponent::returnKeyPressed (int row)
             component->getNameLabel().showEditor();
 }
 
+bool ZolInstanceListComponent::movesSelection (const juce::KeyPress& key)
+{
+    for (int code : {juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::pageUpKey,
+                     juce::KeyPress::pageDownKey, juce::KeyPress::homeKey, juce::KeyPress::endKey})
+        if (key.isKeyCode (code))
+            return true;
+    return false;
+}
+
+bool ZolInstanceListComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (!movesSelection (key))
+        return juce::ListBox::keyPressed (key);
+
+    const auto modifiers = key.getModifiers();
+    if (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown()
+        || modifiers.isCommandDown())
+        return false;
+    // A held button may be dragging a control of the shown instance or group: a new selection would
+    // move the control's binding under the drag. The key is taken, so that it reaches nothing else.
+    if (ParameterBinding::isMouseHeld())
+        return true;
+    return juce::ListBox::keyPressed (key);
+}
+
 bool ZolInstanceListComponent::isInterestedInDragSource (const SourceDetails& details)
 {
     auto* source = details.sourceComponent.get();
@@ -288,11 +313,8 @@ void ZolListComponent::resized()
 
 bool ZolListComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    // Only the arrows come from anywhere in the editor; the other keys that move the selection reach
+    // the list once it has the focus, and from elsewhere go on to the host.
     const bool arrow = key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey);
-    const auto modifiers = key.getModifiers();
-    if (!arrow || modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown()
-        || modifiers.isCommandDown())
-        return false;
-    list.keyPressed (key);
-    return true;
+    return arrow && list.keyPressed (key);
 }

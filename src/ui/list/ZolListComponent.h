@@ -45,6 +45,13 @@ public:
     void selectionChanged() override;
     void returnKeyPressed (int lastRowSelected) override;
 
+    /** The list's keys: Return, and the arrows, Page Up, Page Down, Home and End, which move the
+        selection without a modifier and never while a mouse button is held (a drag on any control
+        stays in its instance and group). */
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** Whether a key moves the list's selection. */
+    static bool movesSelection (const juce::KeyPress& key);
+
     bool isInterestedInDragSource (const SourceDetails& details) override;
     void itemDropped (const SourceDetails& details) override;
 
@@ -103,7 +110,8 @@ private:
 };
 
 /** The editor's left column: the global buttons above the instance list. Also the editor's key listener
-    for the arrow keys, which move the list's selection. Message thread. */
+    for the up and down arrows, which move the list's selection from anywhere in the editor. Message
+    thread. */
 class ZolListComponent : public juce::Component, public juce::KeyListener
 {
 public:
