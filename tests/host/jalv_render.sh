@@ -131,7 +131,10 @@ try:
             continue
         onset, end = burst
         searched = end
-        if end - onset < BURST - 10:
+        # The player's second channel reaches the recorder last of its connections: the burst must be
+        # there whole as well, or that connection came after the burst began.
+        other = next_burst(channels[3], max(0, onset - SILENCE))
+        if end - onset < BURST - 10 or other is None or abs(other[0] - onset) > 8 or abs(other[1] - end) > 8:
             waiting_for = 'a burst the recorder holds whole (the last had %d samples)' % (end - onset)
             continue
         results = [measure(channels[out], channels[dry], onset) for out, dry in ((0, 2), (1, 3))]
@@ -147,6 +150,9 @@ try:
             ok &= good
             print("%s: jalv output %d lags the input by %d samples (expected %d), gain %+.3f dB (expected %+.1f)"
                   % ("PASS" if good else "FAIL", channel + 1, lag, expected_delay, gain_db, expected_db))
+            if not good:
+                print("  burst at %d to %d of the recording, window gains %s dB"
+                      % (onset, end, ', '.join('%.2f' % g for g in gains)))
         sys.exit(0 if ok else 1)
     print("FAIL: after %d s still waiting for %s" % (LIMIT, waiting_for))
     sys.exit(1)
