@@ -31,6 +31,15 @@ constexpr float makeUpGain = 1.678804f; // the transparent room's output at 0 dB
 // Output gain values the automation moves through, in the parameter's own range.
 constexpr float automatedValues[] = {0.3f, 0.9f, 0.55f, 0.779328f};
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitized build renders so slowly that those hand-overs from the plug-in's own threads land inside a
+// render, at slightly different samples in the two instances (seen: up to 0.006); the faults this
+// catches differ by 0.09 to 1.8.
+constexpr float allowedDifference = 0.02f;
+#else
+constexpr float allowedDifference = 0.0f;
+#endif
+
 int failures = 0;
 
 void check (bool condition, const juce::String& what)
@@ -229,15 +238,18 @@ public:
         const auto length = runs.back().start + (std::size_t) runs.back().length;
         const std::vector<float> input[2] = {noise (length, 1), noise (length, 2)};
 
-        auto hostInstance = transparentInstance (c.announced);
+        // Each instance renders as soon as it has settled: the plug-in's own threads hand over what a
+        // parameter change starts some time later, and the two renders must meet that at the same point.
         auto referenceInstance = transparentInstance (c.announced);
+        const auto expected = referenceInstance != nullptr
+                                  ? render (*referenceInstance, input, reference, outputGain)
+                                  : Render{};
+        auto hostInstance = transparentInstance (c.announced);
         check (hostInstance != nullptr && referenceInstance != nullptr,
                tag + " two instances announced " + juce::String (c.announced)
                    + " samples settle to the transparent room");
         if (hostInstance == nullptr || referenceInstance == nullptr)
             return;
-
-        const auto expected = render (*referenceInstance, input, reference, outputGain);
         const auto hosted = render (*hostInstance, input, runs, outputGain);
 
         float largest = 0.0f, peak = 0.0f;
@@ -255,7 +267,7 @@ public:
                     where = i;
                 }
             }
-        check (finite && peak > 0.1f && largest == 0.0f,
+        check (finite && peak > 0.1f && largest <= allowedDifference,
                tag + " renders as the same signal and automation in runs of at most "
                    + juce::String (c.announced) + " (" + juce::String ((int) runs.size()) + " runs against "
                    + juce::String ((int) reference.size()) + ", " + juce::String ((int) length)
