@@ -33,7 +33,9 @@ wait_for_port() {
     echo "FAIL: port $1 did not appear"; exit 1
 }
 
-jackd -r -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
+# Synchronous: the server waits for every client in each cycle, so that a client a starved machine makes
+# late is late, not one period behind the others, which shifted jalv's output against its input.
+jackd -r -S -d dummy -r 48000 -p 256 >"$WORK/jackd.log" 2>&1 &
 PIDS+=($!)
 deadline=$((SECONDS + 120))
 while [ "$SECONDS" -lt "$deadline" ]; do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done

@@ -129,4 +129,28 @@ juce::var blockValue (const Block& block, int id)
             return value;
     return {};
 }
+
+juce::var roomSimulatorSetup (bool directOn, bool directPositioned, bool earlyReflectionsOn)
+{
+    juce::MemoryOutputStream out;
+    out.writeByte (directOn ? 1 : 0);
+    out.writeByte (directPositioned ? 1 : 0);
+    out.writeByte (earlyReflectionsOn ? 1 : 0);
+    out.writeDouble (0.0);
+    return juce::var (out.getMemoryBlock());
+}
+
+juce::var airAbsorption (double amount, bool off)
+{
+    juce::MemoryOutputStream out;
+    out.writeDouble (amount);
+    out.writeByte (off ? 1 : 0);
+    return juce::var (out.getMemoryBlock());
+}
+
+Block transparentRoomValues()
+{
+    return {{fourCC ("RoSS"), roomSimulatorSetup (true, false, false)},
+            {fourCC ("AirA"), airAbsorption (0.0, true)}};
+}
 } // namespace testhost

@@ -28,4 +28,12 @@ juce::MemoryBlock joinChunk (const Block& instanceBlock, const Block& groupBlock
                              const juce::MemoryBlock& rest);
 
 int fourCC (const char* code);
+
+/** Stored values of the room simulator, written in the plug-in's own byte layouts. */
+juce::var roomSimulatorSetup (bool directOn, bool directPositioned, bool earlyReflectionsOn);
+juce::var airAbsorption (double amount, bool off);
+
+/** The instance values under which the room simulator is the input delayed by the latency: the direct
+    signal unpositioned at 0 dB, no early reflections, air absorption off. */
+Block transparentRoomValues();
 } // namespace testhost

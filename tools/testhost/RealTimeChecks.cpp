@@ -65,6 +65,30 @@ public:
         return total;
     }
 
+    /** Renders blocks of the given lengths in turn, as fast as they come, counting as render() does. */
+    std::int64_t renderLengths (const std::vector<int>& lengths, const std::function<void()>& beforeBlock)
+    {
+        std::int64_t total = 0;
+        for (const int length : lengths)
+        {
+            juce::AudioBuffer<float> lengthBlock (2, length);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    lengthBlock.setSample (ch, i, input.getSample (ch, i % blockSize));
+            beforeBlock();
+            const auto before = AllocationCounter::getCount();
+            {
+                const AllocationCounter::ScopedCounting counting;
+                instance.processBlock (lengthBlock, midi);
+            }
+            total += AllocationCounter::getCount() - before;
+            ++blocksRendered;
+            if (length > 0)
+                peak = juce::jmax (peak, lengthBlock.getMagnitude (0, length));
+        }
+        return total;
+    }
+
     int blocksRendered = 0;
     /** Largest output since last reset: sound shows that the room simulator had its frame. */
     float peak = 0.0f;
@@ -200,6 +224,22 @@ static void runRealTimeChecks (Host& host, const juce::PluginDescription& descri
         groups.calls += renderer.render (600.0 * scale);
     }
     check (groups.clean(), tag + " group changes make no heap calls" + groups.describe());
+
+    // Blocks as hosts that split their cycle at automation or loop points make them: one sample longer
+    // than prepared, four times as long, 1, 3 and 7 samples, and empty ones between prepared-size blocks;
+    // the VST3's are left to its raw caller.
+    if (formatName == "LV2")
+    {
+        Phase lengths{renderer, wrapperCalls};
+        for (const auto& pattern :
+             {std::vector<int>{blockSize, blockSize + 1}, std::vector<int>{blockSize, 4 * blockSize},
+              std::vector<int>{1, 3, 7}, std::vector<int>{blockSize, 0}})
+            for (int repeat = 0; repeat < 16; ++repeat)
+                lengths.calls += renderer.renderLengths (pattern, automate);
+        check (lengths.clean(),
+               tag + " blocks longer and shorter than prepared, and empty ones, make no heap calls"
+                   + lengths.describe());
+    }
 
     std::cout << "  " << tag << " " << (AllocationCounter::getUncountedCount() - hostCallsBefore)
               << " heap calls by the host's own wrapper, not counted" << std::endl;

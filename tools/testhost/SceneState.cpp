@@ -10,24 +10,6 @@ constexpr float makeUpGain = 1.678804f;
 constexpr int soundSourceMagic = 0x1ba4f296;
 } // namespace
 
-juce::var roomSimulatorSetup (bool directOn, bool directPositioned, bool earlyReflectionsOn)
-{
-    juce::MemoryOutputStream out;
-    out.writeByte (directOn ? 1 : 0);
-    out.writeByte (directPositioned ? 1 : 0);
-    out.writeByte (earlyReflectionsOn ? 1 : 0);
-    out.writeDouble (0.0);
-    return juce::var (out.getMemoryBlock());
-}
-
-juce::var airAbsorption (double amount, bool off)
-{
-    juce::MemoryOutputStream out;
-    out.writeDouble (amount);
-    out.writeByte (off ? 1 : 0);
-    return juce::var (out.getMemoryBlock());
-}
-
 juce::var singleSource (float x, float y, float z, float dx, float dy, float dz, float directivity)
 {
     juce::MemoryOutputStream out;
@@ -61,8 +43,7 @@ bool applyValues (juce::AudioPluginInstance& instance, const Block& instanceValu
 
 bool makeRoomTransparent (juce::AudioPluginInstance& instance)
 {
-    return applyValues (instance, {{fourCC ("RoSS"), roomSimulatorSetup (true, false, false)},
-                                   {fourCC ("AirA"), airAbsorption (0.0, true)}});
+    return applyValues (instance, transparentRoomValues());
 }
 
 bool settleTransparent (juce::AudioPluginInstance& instance, int blockSize)

@@ -6,10 +6,6 @@
 
 namespace testhost
 {
-/** Stored values of the room simulator, written in the plug-in's own byte layouts. */
-juce::var roomSimulatorSetup (bool directOn, bool directPositioned, bool earlyReflectionsOn);
-juce::var airAbsorption (double amount, bool off);
-
 /** One source at position facing direction (array facing into the stage, +y). */
 juce::var singleSource (float x, float y, float z, float dx, float dy, float dz, float directivity);
 

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "CallWatch.h"
+
+#include <lv2/atom/forge.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lv2caller
+{
+/** The host's URI map: a URID is the URI's place in the list plus one. Safe from any thread; the
+    plug-in maps its URIs when it is instantiated, not in run(). */
+class UridMap
+{
+public:
+    UridMap();
+
+    LV2_URID map (const char* uri);
+    LV2_URID_Map* getFeature() noexcept { return &mapFeature; }
+
+private:
+    std::mutex lock;
+    std::vector<std::string> uris;
+    LV2_URID_Map mapFeature;
+};
+
+/** Where the plug-in's ports are, from its Turtle description. */
+struct PortIndices
+{
+    std::uint32_t audioIn[2]{}, audioOut[2]{};
+    std::uint32_t control = 0, notify = 0, latency = 0, freeWheeling = 0, enabled = 0;
+};
+
+/** A patch:Set of one parameter at a frame of a run, in the parameter's own range. */
+struct ParameterPoint
+{
+    std::int64_t frame = 0;
+    float value = 0.0f;
+};
+
+/** One instance of the plug-in, driven through its descriptor as a host without any plug-in library
+    of its own does: instantiated with the URI map, the options (the largest block, the usual one) and
+    bounded block lengths, its ports connected by index, its state through the state interface. */
+class RawLv2Instance
+{
+public:
+    RawLv2Instance (const LV2_Descriptor& descriptor, UridMap& map, const PortIndices& ports,
+                    const char* bundlePath, double sampleRate, int maxBlockLength);
+    ~RawLv2Instance();
+
+    bool isValid() const noexcept { return handle != nullptr; }
+
+    /** The state string the plug-in saves; the save is watched when `counts` is given. */
+    std::string saveState (CallCounts* counts = nullptr);
+    bool restoreState (const std::string& text);
+
+    /** Runs `numSamples` frames of the stereo input from `start` into the output at `start`, with the
+        patch:Set points of one parameter (frames relative to the run) and the enabled port's value;
+        the whole run() call is watched. */
+    CallCounts run (const std::vector<float>* input, std::vector<float>* output, std::size_t start,
+                    int numSamples, LV2_URID parameter, const std::vector<ParameterPoint>& points,
+                    bool enabled);
+
+    float getReportedLatency() const noexcept { return latency; }
+
+private:
+    void writeEvents (LV2_URID parameter, const std::vector<ParameterPoint>& points);
+
+    const LV2_Descriptor& descriptor;
+    UridMap& uridMap;
+    const PortIndices ports;
+    LV2_Handle handle = nullptr;
+
+    std::int32_t maxBlock, nominalBlock, sequenceSize;
+    std::vector<LV2_Options_Option> options;
+
+    // Atom buffers aligned to 64 bits, as the atom port needs.
+    std::vector<std::uint64_t> controlBuffer, notifyBuffer;
+    LV2_Atom_Forge forge{};
+    float latency = 0.0f, freeWheeling = 0.0f, enabledValue = 1.0f;
+
+    LV2_URID atomChunk, atomFloat, atomString, atomUrid, patchSet, patchProperty, patchValue, stateString;
+};
+} // namespace lv2caller
