@@ -226,11 +226,9 @@ static void runRealTimeChecks (Host& host, const juce::PluginDescription& descri
     check (groups.clean(), tag + " group changes make no heap calls" + groups.describe());
 
     // Blocks as hosts that split their cycle at automation or loop points make them: one sample longer
-    // than prepared, four times as long, 1, 3 and 7 samples, and empty ones between prepared-size blocks;
-    // the VST3's are left to its raw caller.
-    if (formatName == "LV2")
+    // than prepared, four times as long, 1, 3 and 7 samples, and empty ones between prepared-size blocks.
     {
-        Phase lengths{renderer, wrapperCalls};
+        Phase lengths{renderer};
         for (const auto& pattern :
              {std::vector<int>{blockSize, blockSize + 1}, std::vector<int>{blockSize, 4 * blockSize},
               std::vector<int>{1, 3, 7}, std::vector<int>{blockSize, 0}})
