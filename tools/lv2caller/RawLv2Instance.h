@@ -14,6 +14,9 @@
 
 namespace lv2caller
 {
+using testhost::CallCounts;
+using testhost::CallWatch;
+
 /** The host's URI map: a URID is the URI's place in the list plus one. Safe from any thread; the
     plug-in maps its URIs when it is instantiated, not in run(). */
 class UridMap

@@ -15,7 +15,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #undef INIT_CLASS_IID
 
-#include "HeapCount.h"
+#include "CallWatch.h"
 #include "LockWatch.h"
 #include "ParameterChangeList.h"
 #include "PluginChunk.h"
@@ -137,17 +137,10 @@ public:
             data.inputs = &inputBus;
             data.outputs = &outputBus;
         }
-        const auto heapBefore = HeapCount::get();
-        const auto waitsBefore = testhost::LockWatch::getWaitCount();
-        {
-            const HeapCount::ScopedCounting counting;
-            const testhost::LockWatch::ScopedWatching watching;
-            instance.process (data);
-        }
-        const auto heapCalls = HeapCount::get() - heapBefore;
-        counts.heapCalls += heapCalls;
-        counts.worstCall = std::max (counts.worstCall, heapCalls);
-        counts.lockWaits += testhost::LockWatch::getWaitCount() - waitsBefore;
+        const auto call = testhost::CallWatch::watch ([&] { instance.process (data); });
+        counts.heapCalls += call.heapCalls;
+        counts.worstCall = std::max (counts.worstCall, call.heapCalls);
+        counts.lockWaits += call.lockWaits;
         ++counts.calls;
     }
 
@@ -434,29 +427,20 @@ int run (int argc, char** argv)
     if (!module.isLoaded())
         return 1;
 
-    const bool counting = *HeapCount::method() != 0;
-    check (counting, std::string ("heap calls are counted, through ") + HeapCount::method());
+    testhost::CallWatch::nameLibrary (module.getLibraryFileName().c_str());
+    std::cout << "  heap calls counted through " << testhost::CallWatch::heapCounting() << std::endl;
     {
         // The count must see what the plug-in's library allocates, or every check of it passes for nothing.
         RawInstance instance (module);
-        const auto before = HeapCount::get();
-        {
-            const HeapCount::ScopedCounting countingScope;
-            const auto state = instance.getState();
-        }
-        check (HeapCount::get() - before > 0, "the count sees the plug-in's own heap calls when it saves ("
-                                                  + std::to_string (HeapCount::get() - before) + ")");
+        const auto saving = testhost::CallWatch::watch ([&] { instance.getState(); });
+        check (saving.heapCalls > 0, "the count sees the plug-in's own heap calls when it saves ("
+                                         + std::to_string (saving.heapCalls) + ")");
     }
-    const bool watchingLocks = testhost::LockWatch::isAvailable();
+    const bool watchingLocks = testhost::CallWatch::watchesLocks();
     if (watchingLocks)
-    {
         testhost::LockWatch::reset();
-        testhost::LockWatch::watchLibrary (module.getLibraryFileName().c_str());
-    }
     else
-    {
         std::cout << "  the lock watch is off under the sanitizers" << std::endl;
-    }
 
     compareLongBlocks (module);
     watchRealTime (module);

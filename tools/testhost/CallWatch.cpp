@@ -35,7 +35,7 @@ void onFree (const volatile void*)
 #endif
 } // namespace
 
-namespace lv2caller
+namespace testhost
 {
 bool CallWatch::watchesLocks()
 {
@@ -78,4 +78,4 @@ CallWatch::Scope::~Scope()
     hookCountingHere = previousHook;
 #endif
 }
-} // namespace lv2caller
+} // namespace testhost

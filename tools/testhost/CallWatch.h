@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace lv2caller
+namespace testhost
 {
 /** What the calling thread did inside one watched call. */
 struct CallCounts
@@ -55,4 +55,4 @@ private:
         bool previousHook = false;
     };
 };
-} // namespace lv2caller
+} // namespace testhost
