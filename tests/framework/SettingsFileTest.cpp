@@ -41,6 +41,17 @@ juce::StringPairArray awkwardValues()
     values.set ("audioSetup", setup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     return values;
 }
+
+/** The values as JUCE's PropertiesFile writes them in one of its forms. */
+bool writeWithJuce (const juce::File& path, juce::PropertiesFile::StorageFormat format,
+                    const juce::StringPairArray& values)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = format;
+    juce::PropertiesFile written (path, options);
+    written.getAllProperties() = values;
+    return written.save();
+}
 } // namespace
 
 // JUCE's writer makes each of its three forms; every value comes back as it was written.
@@ -56,13 +67,7 @@ TEST (SettingsFile, ReadsEachFormJuceWrites)
         SCOPED_TRACE (what);
         TestFolder folder;
         const auto path = folder / "p.settings";
-        juce::PropertiesFile::Options options;
-        options.storageFormat = format;
-        {
-            juce::PropertiesFile written (path, options);
-            written.getAllProperties() = awkwardValues();
-            ASSERT_TRUE (written.save());
-        }
+        ASSERT_TRUE (writeWithJuce (path, format, awkwardValues()));
 
         SettingsFile read (path, 3000);
         EXPECT_EQ (read.getLoaded(), SettingsFile::Loaded::read);
@@ -99,11 +104,7 @@ TEST (SettingsFile, MutatedFilesAreReadOrRefusedWholeWithinTheBounds)
                               juce::PropertiesFile::storeAsCompressedBinary})
     {
         TestFolder folder;
-        juce::PropertiesFile::Options options;
-        options.storageFormat = format;
-        juce::PropertiesFile written (folder / "p.settings", options);
-        written.getAllProperties() = awkwardValues();
-        ASSERT_TRUE (written.save());
+        ASSERT_TRUE (writeWithJuce (folder / "p.settings", format, awkwardValues()));
         juce::MemoryBlock bytes;
         ASSERT_TRUE ((folder / "p.settings").loadFileAsData (bytes));
         forms.push_back (bytes);
@@ -190,13 +191,7 @@ TEST (SettingsFile, ReadsWhatJucesReaderReadsInEveryForm)
         SCOPED_TRACE (format);
         TestFolder folder;
         const auto path = folder / "p.settings";
-        juce::PropertiesFile::Options options;
-        options.storageFormat = format;
-        {
-            juce::PropertiesFile juceWritten (path, options);
-            juceWritten.getAllProperties() = written;
-            ASSERT_TRUE (juceWritten.save());
-        }
+        ASSERT_TRUE (writeWithJuce (path, format, written));
         SettingsFile read (path, 3000);
         EXPECT_EQ (read.getLoaded(), SettingsFile::Loaded::read);
         EXPECT_EQ (listed (read.getAllProperties()), readByJuce (path));
