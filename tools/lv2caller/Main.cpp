@@ -9,6 +9,7 @@
 //
 // Usage: lumaris_lv2caller <the plug-in's library inside its bundle>
 #include "CallWatch.h"
+#include "Check.h"
 #include "PluginChunk.h"
 #include "PluginTurtle.h"
 #include "RawLv2Instance.h"
@@ -40,13 +41,7 @@ constexpr float allowedDifference = 0.02f;
 constexpr float allowedDifference = 0.0f;
 #endif
 
-int failures = 0;
-
-void check (bool condition, const juce::String& what)
-{
-    std::cout << (condition ? "PASS: " : "FAIL: ") << what << std::endl;
-    failures += condition ? 0 : 1;
-}
+using testhost::check;
 
 /** One run() call: its place in the signal, its events and the enabled port's value. */
 struct Run
@@ -397,7 +392,9 @@ int main (int argc, char** argv)
                    + (others.isEmpty() ? juce::String() : ": " + others.joinIntoString ("; ")));
     }
 
-    std::cout << (failures == 0 ? "All checks passed" : juce::String (failures) + " checks failed")
+    std::cout << (testhost::numFailedChecks() == 0
+                      ? "All checks passed"
+                      : juce::String (testhost::numFailedChecks()) + " checks failed")
               << std::endl;
-    return failures == 0 ? 0 : 1;
+    return testhost::numFailedChecks() == 0 ? 0 : 1;
 }

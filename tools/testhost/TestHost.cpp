@@ -8,15 +8,6 @@
 
 namespace testhost
 {
-int passed = 0;
-int failed = 0;
-
-void check (bool condition, const juce::String& what)
-{
-    std::cout << (condition ? "PASS: " : "FAIL: ") << what << std::endl;
-    (condition ? passed : failed)++;
-}
-
 static juce::StringArray supportedArgs()
 {
     return {"--vst3",
@@ -276,7 +267,7 @@ int runAll (const Options& options)
                 registered.function (host, *found[0], formatName, options);
     }
 
-    std::cout << passed << " passed, " << failed << " failed" << std::endl;
-    return failed == 0 ? 0 : 1;
+    std::cout << numPassedChecks() << " passed, " << numFailedChecks() << " failed" << std::endl;
+    return numFailedChecks() == 0 ? 0 : 1;
 }
 } // namespace testhost

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Check.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <iostream>
@@ -22,9 +24,6 @@ struct Options
 
     static Options parse (int argc, char** argv);
 };
-
-/** Counts and prints one check. */
-void check (bool condition, const juce::String& what);
 
 class Host
 {

@@ -16,6 +16,7 @@
 #undef INIT_CLASS_IID
 
 #include "CallWatch.h"
+#include "Check.h"
 #include "LockWatch.h"
 #include "ParameterChangeList.h"
 #include "PluginChunk.h"
@@ -40,14 +41,7 @@ constexpr int latency = 192;
 constexpr float makeUpGain = 1.678804f; // +4.5 dB at 0 dB output level, the transparent room's output
 constexpr int settleLimitMs = 60000;    // the room simulator's first frame comes from the plug-in's timers
 
-int failures = 0;
-
-void check (bool condition, const std::string& what)
-{
-    std::cout << (condition ? "PASS: " : "FAIL: ") << what << std::endl;
-    if (!condition)
-        ++failures;
-}
+using testhost::check;
 
 /** Two channels the host owns, as one long stretch that blocks point into. */
 struct Stereo
@@ -447,9 +441,11 @@ int run (int argc, char** argv)
     if (watchingLocks)
         checkLockSites();
 
-    std::cout << (failures == 0 ? "all checks passed" : std::to_string (failures) + " checks failed")
+    std::cout << (testhost::numFailedChecks() == 0
+                      ? "all checks passed"
+                      : std::to_string (testhost::numFailedChecks()) + " checks failed")
               << std::endl;
-    return failures == 0 ? 0 : 1;
+    return testhost::numFailedChecks() == 0 ? 0 : 1;
 }
 } // namespace vst3caller
 
