@@ -689,9 +689,12 @@ def reselect_second(s):
 
 def hold_and_press(s, what, start, step, region, keys=("Down",)):
     """Presses at start and drags by step, sees the control show the drag, presses the keys with the
-    button held, drags on by step, lets go: the state the host saves for group 2's instance must be the
-    same byte for byte, and group 1's instances must hold the drag (it went on in its own group)."""
+    button held, drags on by step, lets go: the list's selection must not have moved, the state the host
+    saves for group 2's instance must be the same byte for byte, and group 1's instances must hold the
+    drag (it went on in its own group)."""
     before = s.host.save_folder(s, "held-before-" + what)
+    rows = list_rows(s)
+    listed = s.keep_steady(rows, "rows-before-" + what)
     shown = s.keep_steady(region, "held-" + what)
     xdotool("mousemove", "--sync", start[0], start[1], "mousedown", 1)
 
@@ -710,6 +713,8 @@ def hold_and_press(s, what, start, step, region, keys=("Down",)):
     finally:
         xdotool("mouseup", 1)
     wait_until_handled(s, "the held %s" % what)
+    if s.changed(rows, listed, 0.005):
+        raise StepFailed("%s pressed with the %s held moved the list's selection" % (" and ".join(keys), what))
     after = s.host.save_folder(s, "held-after-" + what)
     changed = differing_states(before, after)
     wrong = [state for state in changed if state in GROUP_2_STATES]
@@ -720,6 +725,12 @@ def hold_and_press(s, what, start, step, region, keys=("Down",)):
         raise StepFailed("the drag of the %s held while %s was pressed stopped before its end: group 1's "
                          "states are as before" % (what, " and ".join(keys)))
     s.notes.append("held %s with %s: changed %s" % (what, " and ".join(keys), ", ".join(changed)))
+
+
+def list_rows(s):
+    """The region of the list's rows, where a moved selection shows."""
+    row = s.control("row.1.row")
+    return (row[0], row[1], row[2], row[3] * s.host.num_instances)
 
 
 def hold_knob(s, name):
@@ -749,8 +760,7 @@ def hold_array(s, handle_offset, step):
 def hold_row(s):
     """A press held on the second row while End, Page Down and Down are pressed: the list has the focus,
     and no key moves its selection; nothing is written."""
-    rows = s.control("row.1.row")
-    rows = (rows[0], rows[1], rows[2], rows[3] * s.host.num_instances)
+    rows = list_rows(s)
     before = s.host.save_folder(s, "held-before-row")
     s.host.take_gestures()
     point = s.centre("row.2.name")

@@ -4,6 +4,7 @@
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
 #include "ImpulseResponse.h"
+#include "Xdotool.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "parameters/ZolPluginParameters.h"
 #include "rooms/ZolRooms.h"
@@ -37,27 +38,16 @@ protected:
             dispatchMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
     }
 
-    static bool xdotool (const juce::StringArray& arguments)
-    {
-        juce::StringArray command ("xdotool");
-        command.addArray (arguments);
-        juce::ChildProcess process;
-        return process.start (command) && process.waitForProcessToFinish (60000)
-               && process.getExitCode() == 0;
-    }
-
     /** Presses and releases the left button over a point of a component (its centre by default), in
         coordinates of the component's own window, wherever the window manager put it. */
     static bool click (juce::Component& target, juce::Point<int> local = {-1, -1})
     {
         if (local.x < 0)
             local = target.getLocalBounds().getCentre();
-        auto* window = target.getTopLevelComponent();
-        auto* peer = window->getPeer();
-        if (peer == nullptr)
+        const auto id = xWindowOf (target);
+        if (id.isEmpty())
             return false;
-        const auto p = window->getLocalPoint (&target, local);
-        const auto id = juce::String ((juce::pointer_sized_int) peer->getNativeHandle());
+        const auto p = target.getTopLevelComponent()->getLocalPoint (&target, local);
         return xdotool ({"windowmap", "--sync", id})
                && xdotool ({"mousemove", "--window", id, "--sync", juce::String (p.x), juce::String (p.y)})
                && xdotool ({"click", "1"});

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "Xdotool.h"
 #include "ui/list/ZolInstanceListHeaderComponent.h"
 #include "ui/panels/DirectSignalControls.h"
 #include "ui/panels/EarlyReflectionControls.h"
@@ -491,4 +492,49 @@ TEST_F (EditorKeys, ADragStaysInTheGroupItBeganIn)
     pointer (editor, face + juce::Point<int> (0, -20), false);
     ASSERT_TRUE (dispatchMessagesPostedSoFar());
     EXPECT_FALSE (blockOf (groupParameters (2)) == others);
+}
+
+// With the real mouse and keyboard: the editor runs behind the user, so that a drag's move, a Down and
+// the release wait in the window's queue together, and the buttons were meanwhile asked of the X server
+// live, as the drag repeat does on every tick. Handled in order, the move is still a drag and the Down
+// finds the button held: the list keeps its selection and the drag writes into its own group.
+TEST_F (EditorKeys, ADragsQueuedMoveAndKeysFindTheButtonHeld)
+{
+    auto& own = addProcessor (1);
+    auto& second = addProcessor (1);
+    addProcessor (2);
+    auto& editor = openEditor (own);
+    showFocused (editor);
+    if (HasFatalFailure())
+        return;
+    editor.getSelection()->setSelectedInstance (&instanceOf (second));
+    auto& groups = editor.getGroupManager();
+    ASSERT_EQ (groups.getSelectedGroup(), 1);
+    auto& knob = editor.getGroupControls().getRoomSetup().getDryWetKnob();
+    const auto face =
+        editor.getLocalPoint (&knob, juce::Point<int> (knob.getHeight() / 2, knob.getHeight() / 2));
+    const auto window = xWindowOf (editor);
+    ASSERT_TRUE (dispatchMessagesPostedSoFar());
+    AsyncParameterListener::handlePendingChangesNow();
+    const auto others = blockOf (groupParameters (2));
+    const auto began = blockOf (groupParameters (1));
+
+    ASSERT_TRUE (xdotool ({"mousemove", "--window", window, "--sync", juce::String (face.x),
+                           juce::String (face.y), "mousedown", "1"}))
+        << "xdotool (tools/scripts/setup.sh installs it)";
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return knob.isMouseButtonDown(); }));
+
+    ASSERT_TRUE (xdotool (
+        {"mousemove", "--window", window, "--sync", juce::String (face.x), juce::String (face.y - 30)}));
+    EXPECT_TRUE (juce::ComponentPeer::getCurrentModifiersRealtime().isLeftButtonDown());
+    ASSERT_TRUE (xdotool ({"key", "Down", "mouseup", "1"}));
+    ASSERT_TRUE (dispatchMessagesUntil (
+        [&] { return !juce::Desktop::getInstance().getMainMouseSource().isDragging(); }));
+    ASSERT_TRUE (dispatchMessagesPostedSoFar());
+    AsyncParameterListener::handlePendingChangesNow();
+
+    EXPECT_EQ (editor.getSelection()->getSelectedInstance(), &instanceOf (second));
+    EXPECT_EQ (groups.getSelectedGroup(), 1);
+    EXPECT_TRUE (blockOf (groupParameters (2)) == others);
+    EXPECT_FALSE (blockOf (groupParameters (1)) == began) << "the queued move was not a drag";
 }

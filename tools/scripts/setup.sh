@@ -8,7 +8,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config juce-modules-source libxcursor-dev li
           libgtest-dev libfftw3-dev lilv-utils jalv jackd2 jack-tools sox xvfb x11-utils imagemagick
           matchbox-window-manager xdotool ccache clang clang-format python3 python3-matplotlib valgrind ardour
           fonts-roboto-unhinted dragonfly-reverb-lv2 procps)
-# The configure step patches JUCE's plug-in wrappers (cmake/PatchedPluginClient.cmake).
+# The configure step patches two of JUCE's modules (cmake/PatchedJuce.cmake).
 PACKAGES+=(patch)
 
 missing=()

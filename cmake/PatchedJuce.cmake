@@ -1,0 +1,90 @@
+# Two of JUCE 7.0.5's modules are compiled from patched copies of Debian's sources, at configure time:
+# - juce_audio_plugin_client, with patches/juce_audio_plugin_client.patch: the VST3, LV2 and Standalone
+#   wrappers parse the host's saved state and take the host's blocks without the bounds a damaged
+#   project or a careless host needs, and the Standalone reads its own settings file without them
+#   (docs/damaged-projects.md).
+# - juce_gui_basics, with patches/juce_gui_basics.patch: on X11, a live query of the mouse buttons
+#   (JUCE's drag repeat makes one every tick) made the next queued move or key be judged by a release
+#   still queued behind it, which ended a held drag early and let the keys pressed during it through.
+# Included after find_package(JUCE). A copy is refreshed at every configure and rewritten only where it
+# changed, so an unchanged patch recompiles nothing; the configure fails when a patch does not apply.
+find_program(LUMARIS_PATCH_PROGRAM patch REQUIRED)
+get_target_property(lumaris_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+
+# Copies the files (paths within the module) to <build>/juce-patched/<module> with the patch applied.
+function(lumaris_patch_module module patch)
+    get_filename_component(patch ${patch} ABSOLUTE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch})
+    set(source ${lumaris_juce_modules}/${module})
+    set(copy ${CMAKE_BINARY_DIR}/juce-patched/${module})
+    set(staging ${CMAKE_BINARY_DIR}/juce-patched/staging)
+    file(REMOVE_RECURSE ${staging})
+    foreach(file ${ARGN})
+        if(NOT EXISTS ${source}/${file})
+            message(FATAL_ERROR "JUCE's ${module} has no ${file} at ${source}")
+        endif()
+        # Debian ships the sources with CRLF line ends; the patches are plain LF text.
+        file(READ ${source}/${file} text)
+        string(REPLACE "\r\n" "\n" text "${text}")
+        file(WRITE ${staging}/${file} "${text}")
+    endforeach()
+    execute_process(
+        COMMAND ${LUMARIS_PATCH_PROGRAM} -p1 --batch --forward --no-backup-if-mismatch -i ${patch}
+        WORKING_DIRECTORY ${staging}
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${patch} does not apply to ${source}:\n${output}")
+    endif()
+    foreach(file ${ARGN})
+        get_filename_component(folder ${copy}/${file} DIRECTORY)
+        file(MAKE_DIRECTORY ${folder})
+        file(COPY_FILE ${staging}/${file} ${copy}/${file} ONLY_IF_DIFFERENT)
+    endforeach()
+    file(REMOVE_RECURSE ${staging})
+endfunction()
+
+# An interface library compiles the copy of a source in place of JUCE's.
+function(lumaris_compile_copy target source copy)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    list(FIND sources ${source} index)
+    if(index LESS 0)
+        message(FATAL_ERROR "${target} does not compile ${source}")
+    endif()
+    list(REMOVE_AT sources ${index})
+    list(INSERT sources ${index} ${copy})
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES ${sources})
+endfunction()
+
+# The plug-in wrappers. Only they and the files that include them are copied: every other file of the
+# module is taken from JUCE's folder, so that each header is one file to the compiler.
+set(lumaris_client ${lumaris_juce_modules}/juce_audio_plugin_client)
+set(lumaris_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
+lumaris_patch_module(juce_audio_plugin_client ${CMAKE_CURRENT_LIST_DIR}/../patches/juce_audio_plugin_client.patch
+    juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp
+    juce_audio_plugin_client_LV2.cpp LV2/juce_LV2_Client.cpp
+    juce_audio_plugin_client_Standalone.cpp Standalone/juce_StandaloneFilterApp.cpp)
+foreach(format VST3 LV2 Standalone)
+    set(wrapper juce_audio_plugin_client_${format}.cpp)
+    lumaris_compile_copy(juce_audio_plugin_client_${format} ${lumaris_client}/${wrapper}
+                         ${lumaris_client_copy}/${wrapper})
+endforeach()
+
+# The X11 window code. The module's one source includes every other file of the module by a path
+# relative to itself: its copy names JUCE's folder instead, but for the patched file beside it.
+set(lumaris_gui ${lumaris_juce_modules}/juce_gui_basics)
+set(lumaris_gui_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics)
+set(lumaris_gui_patched native/x11/juce_linux_XWindowSystem.cpp)
+lumaris_patch_module(juce_gui_basics ${CMAKE_CURRENT_LIST_DIR}/../patches/juce_gui_basics.patch ${lumaris_gui_patched})
+file(READ ${lumaris_gui}/juce_gui_basics.cpp lumaris_gui_unity)
+string(REPLACE "#include \"" "#include \"${lumaris_gui}/" lumaris_gui_unity "${lumaris_gui_unity}")
+string(REPLACE "#include \"${lumaris_gui}/${lumaris_gui_patched}\"" "#include \"${lumaris_gui_patched}\""
+       lumaris_gui_unity_copy "${lumaris_gui_unity}")
+if(lumaris_gui_unity_copy STREQUAL lumaris_gui_unity)
+    message(FATAL_ERROR "${lumaris_gui}/juce_gui_basics.cpp does not include ${lumaris_gui_patched}")
+endif()
+file(WRITE ${lumaris_gui_copy}/staging.cpp "${lumaris_gui_unity_copy}")
+file(COPY_FILE ${lumaris_gui_copy}/staging.cpp ${lumaris_gui_copy}/juce_gui_basics.cpp ONLY_IF_DIFFERENT)
+file(REMOVE ${lumaris_gui_copy}/staging.cpp)
+lumaris_compile_copy(juce_gui_basics ${lumaris_gui}/juce_gui_basics.cpp ${lumaris_gui_copy}/juce_gui_basics.cpp)
