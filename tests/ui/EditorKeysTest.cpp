@@ -495,9 +495,10 @@ TEST_F (EditorKeys, ADragStaysInTheGroupItBeganIn)
 }
 
 // With the real mouse and keyboard: the editor runs behind the user, so that a drag's move, a Down and
-// the release wait in the window's queue together, and the buttons were meanwhile asked of the X server
-// live, as the drag repeat does on every tick. Handled in order, the move is still a drag and the Down
-// finds the button held: the list keeps its selection and the drag writes into its own group.
+// the release wait in the window's queue together, and the buttons are meanwhile asked of the X server
+// live, as the drag repeat does on every tick, which has already seen the release. Handled in order, the
+// move is still a drag, within the window or out of it, and the Down finds the button held: the list
+// keeps its selection and the drag writes into its own group.
 TEST_F (EditorKeys, ADragsQueuedMoveAndKeysFindTheButtonHeld)
 {
     auto& own = addProcessor (1);
@@ -507,34 +508,48 @@ TEST_F (EditorKeys, ADragsQueuedMoveAndKeysFindTheButtonHeld)
     showFocused (editor);
     if (HasFatalFailure())
         return;
-    editor.getSelection()->setSelectedInstance (&instanceOf (second));
     auto& groups = editor.getGroupManager();
-    ASSERT_EQ (groups.getSelectedGroup(), 1);
     auto& knob = editor.getGroupControls().getRoomSetup().getDryWetKnob();
     const auto face =
         editor.getLocalPoint (&knob, juce::Point<int> (knob.getHeight() / 2, knob.getHeight() / 2));
     const auto window = xWindowOf (editor);
-    ASSERT_TRUE (dispatchMessagesPostedSoFar());
-    AsyncParameterListener::handlePendingChangesNow();
-    const auto others = blockOf (groupParameters (2));
-    const auto began = blockOf (groupParameters (1));
+    const auto moveTo = [&] (juce::Point<int> p)
+    {
+        juce::StringArray arguments ("mousemove", "--window", window, "--sync");
+        arguments.addArray ({juce::String (p.x), juce::String (p.y)});
+        return arguments;
+    };
 
-    ASSERT_TRUE (xdotool ({"mousemove", "--window", window, "--sync", juce::String (face.x),
-                           juce::String (face.y), "mousedown", "1"}))
-        << "xdotool (tools/scripts/setup.sh installs it)";
-    ASSERT_TRUE (dispatchMessagesUntil ([&] { return knob.isMouseButtonDown(); }));
+    const std::pair<const char*, juce::Point<int>> moves[] = {
+        {"within the window", face + juce::Point<int> (0, 30)},
+        {"out of the window", {editor.getWidth() + 40, face.y - 30}},
+    };
+    for (const auto& [where, to] : moves)
+    {
+        editor.getSelection()->setSelectedInstance (&instanceOf (second));
+        ASSERT_EQ (groups.getSelectedGroup(), 1);
+        ASSERT_TRUE (dispatchMessagesPostedSoFar());
+        AsyncParameterListener::handlePendingChangesNow();
+        const auto others = blockOf (groupParameters (2));
+        const auto began = blockOf (groupParameters (1));
 
-    ASSERT_TRUE (xdotool (
-        {"mousemove", "--window", window, "--sync", juce::String (face.x), juce::String (face.y - 30)}));
-    EXPECT_TRUE (juce::ComponentPeer::getCurrentModifiersRealtime().isLeftButtonDown());
-    ASSERT_TRUE (xdotool ({"key", "Down", "mouseup", "1"}));
-    ASSERT_TRUE (dispatchMessagesUntil (
-        [&] { return !juce::Desktop::getInstance().getMainMouseSource().isDragging(); }));
-    ASSERT_TRUE (dispatchMessagesPostedSoFar());
-    AsyncParameterListener::handlePendingChangesNow();
+        auto press = moveTo (face);
+        press.addArray ({"mousedown", "1"});
+        ASSERT_TRUE (xdotool (press)) << "xdotool (tools/scripts/setup.sh installs it)";
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return knob.isMouseButtonDown(); }));
 
-    EXPECT_EQ (editor.getSelection()->getSelectedInstance(), &instanceOf (second));
-    EXPECT_EQ (groups.getSelectedGroup(), 1);
-    EXPECT_TRUE (blockOf (groupParameters (2)) == others);
-    EXPECT_FALSE (blockOf (groupParameters (1)) == began) << "the queued move was not a drag";
+        auto rest = moveTo (to);
+        rest.addArray ({"key", "Down", "mouseup", "1"});
+        ASSERT_TRUE (xdotool (rest));
+        ASSERT_FALSE (juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown());
+        ASSERT_TRUE (dispatchMessagesUntil (
+            [&] { return !juce::Desktop::getInstance().getMainMouseSource().isDragging(); }));
+        ASSERT_TRUE (dispatchMessagesPostedSoFar());
+        AsyncParameterListener::handlePendingChangesNow();
+
+        EXPECT_EQ (editor.getSelection()->getSelectedInstance(), &instanceOf (second)) << where;
+        EXPECT_EQ (groups.getSelectedGroup(), 1) << where;
+        EXPECT_TRUE (blockOf (groupParameters (2)) == others) << where;
+        EXPECT_FALSE (blockOf (groupParameters (1)) == began) << where << ": the queued move was no drag";
+    }
 }
