@@ -4,8 +4,8 @@
 #   project or a careless host needs, and the Standalone reads its own settings file without them
 #   (docs/damaged-projects.md).
 # - juce_gui_basics, with patches/juce_gui_basics.patch: on X11, a live query of the mouse buttons
-#   (JUCE's drag repeat makes one every tick) made the next queued move or key be judged by a release
-#   still queued behind it, which ended a held drag early and let the keys pressed during it through.
+#   (JUCE's drag repeat makes one every tick) made the next queued move, crossing or key be judged by a
+#   release still queued behind it, which ended a held drag early and let the keys pressed during it through.
 # Included after find_package(JUCE). A copy is refreshed at every configure and rewritten only where it
 # changed, so an unchanged patch recompiles nothing; the configure fails when a patch does not apply.
 find_program(LUMARIS_PATCH_PROGRAM patch REQUIRED)

@@ -52,7 +52,15 @@ protected:
         editor.setSize (1350, 800);
         editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor.setVisible (true);
-        ASSERT_TRUE (dispatchMessagesUntil (
+        ASSERT_TRUE (windowFocused (editor));
+    }
+
+    /** Waits until the editor's window holds the keyboard focus, taking it again if the window manager
+        gave it elsewhere meanwhile (a busy machine may map and focus the windows of earlier tests late);
+        the window then hands the focus back to the component that had it. */
+    static bool windowFocused (ZolUserInterface& editor)
+    {
+        return dispatchMessagesUntil (
             [&]
             {
                 auto* peer = editor.getPeer();
@@ -61,7 +69,7 @@ protected:
                 if (!peer->isFocused())
                     peer->grabFocus();
                 return peer->isFocused();
-            }));
+            });
     }
 
     /** A press and release of the left button at a point of a component, through its window as the
@@ -340,6 +348,7 @@ TEST_F (EditorKeys, WhileAButtonIsHeldTheListsKeysMoveNothing)
     }
 
     // Released, on the focused list: the keys of a list box, without modifiers.
+    ASSERT_TRUE (windowFocused (editor));
     EXPECT_TRUE (list.hasKeyboardFocus (true));
     struct Move
     {
@@ -528,6 +537,8 @@ TEST_F (EditorKeys, ADragsQueuedMoveAndKeysFindTheButtonHeld)
     {
         editor.getSelection()->setSelectedInstance (&instanceOf (second));
         ASSERT_EQ (groups.getSelectedGroup(), 1);
+        // The Down goes to the window with the keyboard focus.
+        ASSERT_TRUE (windowFocused (editor));
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
         AsyncParameterListener::handlePendingChangesNow();
         const auto others = blockOf (groupParameters (2));
