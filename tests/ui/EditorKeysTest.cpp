@@ -72,6 +72,20 @@ protected:
             });
     }
 
+    /** Instances 1 and 2 in group 1 and instance 3 in group 2, the first one's editor on the screen with
+        the keyboard focus and the second selected, so that Down would select the third and show group 2.
+        Returns the editor; a failure to show it is fatal to the test. */
+    ZolUserInterface& openOnTwoGroups()
+    {
+        auto& own = addProcessor (1);
+        addProcessor (1);
+        addProcessor (2);
+        auto& editor = openEditor (own);
+        showFocused (editor);
+        editor.getSelection()->setSelectedInstance (&instanceOf (*processors[1]));
+        return editor;
+    }
+
     /** A press and release of the left button at a point of a component, through its window as the
         mouse gives them. */
     static void click (juce::Component& target, juce::Point<int> local)
@@ -293,13 +307,12 @@ TEST_F (EditorKeys, OnlyTheListAndTextsWantTheKeyboardFocus)
 // anywhere) or on a list row (the list then has the focus); released, the same keys move it.
 TEST_F (EditorKeys, WhileAButtonIsHeldTheListsKeysMoveNothing)
 {
-    auto& own = addProcessor (1);
-    auto& second = addProcessor (1);
-    auto& third = addProcessor (2);
-    auto& editor = openEditor (own);
-    showFocused (editor);
+    auto& editor = openOnTwoGroups();
     if (HasFatalFailure())
         return;
+    auto& own = *processors[0];
+    auto& second = *processors[1];
+    auto& third = *processors[2];
     auto& selection = *editor.getSelection();
     auto& groups = editor.getGroupManager();
     auto& list = editor.getListColumn().getList();
@@ -380,14 +393,10 @@ TEST_F (EditorKeys, WhileAButtonIsHeldTheListsKeysMoveNothing)
 // edits the group shown.
 TEST_F (EditorKeys, ADragStaysInTheGroupItBeganIn)
 {
-    auto& own = addProcessor (1);
-    auto& second = addProcessor (1);
-    addProcessor (2);
-    auto& editor = openEditor (own);
-    showFocused (editor);
+    auto& editor = openOnTwoGroups();
     if (HasFatalFailure())
         return;
-    editor.getSelection()->setSelectedInstance (&instanceOf (second));
+    auto& second = *processors[1];
     auto& groups = editor.getGroupManager();
     auto& room = editor.getGroupControls().getRoomSetup();
     auto& bars = editor.getGroupControls().getMicrophoneSetup().getPositionControls();
@@ -510,13 +519,10 @@ TEST_F (EditorKeys, ADragStaysInTheGroupItBeganIn)
 // keeps its selection and the drag writes into its own group.
 TEST_F (EditorKeys, ADragsQueuedMoveAndKeysFindTheButtonHeld)
 {
-    auto& own = addProcessor (1);
-    auto& second = addProcessor (1);
-    addProcessor (2);
-    auto& editor = openEditor (own);
-    showFocused (editor);
+    auto& editor = openOnTwoGroups();
     if (HasFatalFailure())
         return;
+    auto& second = *processors[1];
     auto& groups = editor.getGroupManager();
     auto& knob = editor.getGroupControls().getRoomSetup().getDryWetKnob();
     const auto face =
