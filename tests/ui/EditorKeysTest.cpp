@@ -342,6 +342,8 @@ TEST_F (EditorKeys, WhileAButtonIsHeldTheListsKeysMoveNothing)
         ASSERT_EQ (groups.getSelectedGroup(), 1);
         auto& target = press.target();
         const auto at = editor.getLocalPoint (&target, target.getLocalBounds().getCentre());
+        // A press in a window without the focus hands none to the row.
+        ASSERT_TRUE (windowFocused (editor));
         pointer (editor, at, true);
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
         AsyncParameterListener::handlePendingChangesNow();
