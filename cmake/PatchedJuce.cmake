@@ -71,20 +71,24 @@ foreach(format VST3 LV2 Standalone)
                          ${lumaris_client_copy}/${wrapper})
 endforeach()
 
-# The X11 window code. The module's one source includes every other file of the module by a path
-# relative to itself: its copy names JUCE's folder instead, but for the patched file beside it.
-set(lumaris_gui ${lumaris_juce_modules}/juce_gui_basics)
-set(lumaris_gui_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics)
-set(lumaris_gui_patched native/x11/juce_linux_XWindowSystem.cpp)
-lumaris_patch_module(juce_gui_basics ${CMAKE_CURRENT_LIST_DIR}/../patches/juce_gui_basics.patch ${lumaris_gui_patched})
-file(READ ${lumaris_gui}/juce_gui_basics.cpp lumaris_gui_unity)
-string(REPLACE "#include \"" "#include \"${lumaris_gui}/" lumaris_gui_unity "${lumaris_gui_unity}")
-string(REPLACE "#include \"${lumaris_gui}/${lumaris_gui_patched}\"" "#include \"${lumaris_gui_patched}\""
-       lumaris_gui_unity_copy "${lumaris_gui_unity}")
-if(lumaris_gui_unity_copy STREQUAL lumaris_gui_unity)
-    message(FATAL_ERROR "${lumaris_gui}/juce_gui_basics.cpp does not include ${lumaris_gui_patched}")
+# The X11 window code, on Linux. The module's one source includes every other file of the module by a
+# path relative to itself: its copy names JUCE's folder instead, but for the patched file beside it.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(lumaris_gui ${lumaris_juce_modules}/juce_gui_basics)
+    set(lumaris_gui_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics)
+    set(lumaris_gui_patched native/x11/juce_linux_XWindowSystem.cpp)
+    lumaris_patch_module(juce_gui_basics ${CMAKE_CURRENT_LIST_DIR}/../patches/juce_gui_basics.patch
+                         ${lumaris_gui_patched})
+    file(READ ${lumaris_gui}/juce_gui_basics.cpp lumaris_gui_unity)
+    string(REPLACE "#include \"" "#include \"${lumaris_gui}/" lumaris_gui_unity "${lumaris_gui_unity}")
+    string(REPLACE "#include \"${lumaris_gui}/${lumaris_gui_patched}\"" "#include \"${lumaris_gui_patched}\""
+           lumaris_gui_unity_copy "${lumaris_gui_unity}")
+    if(lumaris_gui_unity_copy STREQUAL lumaris_gui_unity)
+        message(FATAL_ERROR "${lumaris_gui}/juce_gui_basics.cpp does not include ${lumaris_gui_patched}")
+    endif()
+    file(WRITE ${lumaris_gui_copy}/staging.cpp "${lumaris_gui_unity_copy}")
+    file(COPY_FILE ${lumaris_gui_copy}/staging.cpp ${lumaris_gui_copy}/juce_gui_basics.cpp ONLY_IF_DIFFERENT)
+    file(REMOVE ${lumaris_gui_copy}/staging.cpp)
+    lumaris_compile_copy(juce_gui_basics ${lumaris_gui}/juce_gui_basics.cpp
+                         ${lumaris_gui_copy}/juce_gui_basics.cpp)
 endif()
-file(WRITE ${lumaris_gui_copy}/staging.cpp "${lumaris_gui_unity_copy}")
-file(COPY_FILE ${lumaris_gui_copy}/staging.cpp ${lumaris_gui_copy}/juce_gui_basics.cpp ONLY_IF_DIFFERENT)
-file(REMOVE ${lumaris_gui_copy}/staging.cpp)
-lumaris_compile_copy(juce_gui_basics ${lumaris_gui}/juce_gui_basics.cpp ${lumaris_gui_copy}/juce_gui_basics.cpp)
