@@ -438,6 +438,11 @@ TEST_F (EditorKeys, ADragStaysInTheGroupItBeganIn)
          [&]() -> juce::Component& { return mixer.getStrip (0)->getGainFader(); },
          [&] { return juce::Point<int> (mixer.getStrip (0)->getGainFader().getWidth() / 2, 40); },
          {0, 15}},
+        // Clicks at its release: a press, not a drag.
+        {"mixer mute button",
+         [&]() -> juce::Component& { return mixer.getStrip (0)->getMuteButton(); },
+         [&] { return mixer.getStrip (0)->getMuteButton().getLocalBounds().getCentre(); },
+         {0, 0}},
         {"mixer pan knob",
          [&]() -> juce::Component& { return mixer.getStrip (0)->getPanKnob(); },
          [&] { return mixer.getStrip (0)->getPanKnob().getLocalBounds().getCentre(); },

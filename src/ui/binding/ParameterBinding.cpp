@@ -6,6 +6,37 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+/** Hears each press's release after the editor's own handlers have run: while a press is being released
+    (a button clicks, the stage saves its pan), its release is not recorded here yet. */
+class ParameterBinding::ReleaseWatch : private juce::MouseListener
+{
+public:
+    ReleaseWatch() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+    ~ReleaseWatch() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+    bool isReleased (juce::Time press) const { return released == press; }
+
+private:
+    void mouseUp (const juce::MouseEvent& e) override { released = e.mouseDownTime; }
+    // A component its own release deletes hides that release from the desktop's listeners: the next
+    // move without a button tells instead.
+    void mouseMove (const juce::MouseEvent& e) override { released = e.source.getLastMouseDownTime(); }
+
+    std::optional<juce::Time> released;
+};
+
+std::shared_ptr<ParameterBinding::ReleaseWatch> ParameterBinding::sharedReleaseWatch()
+{
+    static std::weak_ptr<ReleaseWatch> shared;
+    auto watch = shared.lock();
+    if (watch == nullptr)
+    {
+        watch = std::make_shared<ReleaseWatch>();
+        shared = watch;
+    }
+    return watch;
+}
+
 ParameterBinding::ParameterBinding (EditorContext& c, Target t,
                                     std::initializer_list<const Parameter*> watched,
                                     std::function<void()> refresh)
@@ -215,7 +246,10 @@ void ParameterBinding::moveToCurrentTarget()
         openGestures.clearQuick();
         // A press held now began its drag, if any, on the old set.
         if (parameters != nullptr && isMouseHeld())
+        {
             pressHeldAtMove = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime();
+            releaseWatch = sharedReleaseWatch();
+        }
         parameters = next;
         if (parameters != nullptr)
             parameters->addListener (this);
@@ -263,9 +297,10 @@ bool ParameterBinding::isHeldSinceMove()
 {
     if (!pressHeldAtMove.has_value())
         return false;
-    if (isMouseHeld()
-        && juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() == *pressHeldAtMove)
+    if (juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() == *pressHeldAtMove
+        && (isMouseHeld() || !releaseWatch->isReleased (*pressHeldAtMove)))
         return true;
     pressHeldAtMove.reset();
+    releaseWatch.reset();
     return false;
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 class EditorContext;
@@ -168,9 +169,12 @@ private:
     /** A refresh when the message loop next runs. */
     void refreshSoon();
     bool isHostParameter (const Parameter& descriptor) const;
-    /** Whether the press held when the binding last moved is still held; a later press, or none,
-        lifts the rule. */
+    /** Whether the press held when the binding last moved is still held or is being released (a
+        button's click, a pan's last save); a later press, or its release done, lifts the rule. */
     bool isHeldSinceMove();
+
+    class ReleaseWatch;
+    static std::shared_ptr<ReleaseWatch> sharedReleaseWatch();
 
     EditorContext& context;
     const Target target;
@@ -184,6 +188,8 @@ private:
     bool refreshPending = false;
     // When the press held during the last move went down; unset once it is released.
     std::optional<juce::Time> pressHeldAtMove;
+    // Tells when that press's release is done; kept only while the rule holds.
+    std::shared_ptr<ReleaseWatch> releaseWatch;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterBinding)
 };
