@@ -281,17 +281,22 @@ void compareLongBlocks (const PluginModule& module)
 
     for (const auto& c : cases)
     {
-        Transparent sliced (module, c.prepared), reference (module, c.prepared);
+        // Each instance renders as soon as it has settled: the plug-in's own threads hand over what a
+        // parameter change starts some time later, and the two renders must meet that at the same point.
+        auto input = makeInput (c.length);
+        Counts slicedCounts, referenceCounts;
+        Transparent sliced (module, c.prepared);
+        const auto slicedOut = sliced.ok ? Caller (sliced.instance, sliced.gain, sliced.bypass)
+                                               .render (input, c.hostBlock, c.points, slicedCounts)
+                                         : Stereo (0);
+        Transparent reference (module, c.prepared);
+        const auto referenceOut =
+            reference.ok ? Caller (reference.instance, reference.gain, reference.bypass)
+                               .render (input, c.hostBlock, c.points, referenceCounts, c.prepared)
+                         : Stereo (0);
         check (sliced.ok && reference.ok, std::string (c.name) + ": two instances settle to a plain delay");
         if (!sliced.ok || !reference.ok)
             continue;
-        auto input = makeInput (c.length);
-        Counts slicedCounts, referenceCounts;
-        Caller slicedCaller (sliced.instance, sliced.gain, sliced.bypass);
-        Caller referenceCaller (reference.instance, reference.gain, reference.bypass);
-        const auto slicedOut = slicedCaller.render (input, c.hostBlock, c.points, slicedCounts);
-        const auto referenceOut =
-            referenceCaller.render (input, c.hostBlock, c.points, referenceCounts, c.prepared);
 
         float deviation = 0.0f, peak = 0.0f;
         int worst = 0;
