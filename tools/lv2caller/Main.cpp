@@ -13,6 +13,7 @@
 #include "PluginChunk.h"
 #include "PluginTurtle.h"
 #include "RawLv2Instance.h"
+#include "RenderDifference.h"
 
 #include <juce_core/juce_core.h>
 
@@ -247,27 +248,13 @@ public:
             return;
         const auto hosted = render (*hostInstance, input, runs, outputGain);
 
-        float largest = 0.0f, peak = 0.0f;
-        std::size_t where = 0;
-        bool finite = true;
-        for (int ch = 0; ch < 2; ++ch)
-            for (std::size_t i = 0; i < length; ++i)
-            {
-                const float a = hosted.output[ch][i], b = expected.output[ch][i];
-                finite = finite && std::isfinite (a) && std::isfinite (b);
-                peak = std::max (peak, std::abs (b));
-                if (std::abs (a - b) > largest)
-                {
-                    largest = std::abs (a - b);
-                    where = i;
-                }
-            }
-        check (finite && peak > 0.1f && largest <= allowedDifference,
+        const auto d = testhost::differenceOf (hosted.output, expected.output);
+        check (d.finite && d.peak > 0.1f && d.largest <= allowedDifference,
                tag + " renders as the same signal and automation in runs of at most "
                    + juce::String (c.announced) + " (" + juce::String ((int) runs.size()) + " runs against "
                    + juce::String ((int) reference.size()) + ", " + juce::String ((int) length)
-                   + " samples; largest difference " + juce::String (largest, 6) + " at sample "
-                   + juce::String ((juce::int64) where) + ", output peak " + juce::String (peak, 3) + ")");
+                   + " samples; largest difference " + juce::String (d.largest, 6) + " at sample "
+                   + juce::String ((juce::int64) d.at) + ", output peak " + juce::String (d.peak, 3) + ")");
         check (hosted.heapCalls == 0 && hosted.lockWaits == 0,
                tag + " run() makes no heap calls and waits for no lock: " + heapAndLocks (hosted));
         check (expected.heapCalls == 0 && expected.lockWaits == 0, tag + " the same in runs of at most "

@@ -22,6 +22,7 @@
 #include "PluginChunk.h"
 #include "PluginModule.h"
 #include "RawInstance.h"
+#include "RenderDifference.h"
 
 #include <chrono>
 #include <cmath>
@@ -298,26 +299,13 @@ void compareLongBlocks (const PluginModule& module)
         if (!sliced.ok || !reference.ok)
             continue;
 
-        float deviation = 0.0f, peak = 0.0f;
-        int worst = 0;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < c.length; ++i)
-            {
-                const float d = std::abs (slicedOut.channels[(size_t) ch][(size_t) i]
-                                          - referenceOut.channels[(size_t) ch][(size_t) i]);
-                peak = std::max (peak, std::abs (referenceOut.channels[(size_t) ch][(size_t) i]));
-                if (d > deviation)
-                {
-                    deviation = d;
-                    worst = i;
-                }
-            }
+        const auto d = testhost::differenceOf (slicedOut.channels, referenceOut.channels);
         // Identical work on identical numbers: the sliced render is the reference, bit for bit.
-        check (peak > 0.1f && deviation == 0.0f,
+        check (d.peak > 0.1f && d.largest == 0.0f,
                std::string (c.name)
                    + ": renders as the same points in blocks of at most the prepared size (largest "
-                   + "deviation " + std::to_string (deviation) + " at sample " + std::to_string (worst)
-                   + ", reference peak " + std::to_string (peak) + ")");
+                   + "deviation " + std::to_string (d.largest) + " at sample " + std::to_string (d.at)
+                   + ", reference peak " + std::to_string (d.peak) + ")");
         check (slicedCounts.heapCalls == 0 && slicedCounts.lockWaits == 0,
                std::string (c.name) + ": no heap calls and no lock waits in its process calls"
                    + describe (slicedCounts));
