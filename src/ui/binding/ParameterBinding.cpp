@@ -92,12 +92,8 @@ void ParameterBinding::setValue (const Parameter& descriptor, const juce::var& v
     }
     if (parameters == nullptr)
         return;
-    if (isHeldSinceMove())
-    {
-        // The drag began on another set: the control goes back to what this one holds.
-        refreshSoon();
+    if (refusesWriteOfMovedPress())
         return;
-    }
 
     const bool ownGesture = isHostParameter (descriptor) && !openGestures.contains (&descriptor);
     if (ownGesture)
@@ -138,11 +134,8 @@ void ParameterBinding::post (std::function<void()> edit)
 {
     if (parameters == nullptr || refreshing)
         return;
-    if (isHeldSinceMove())
-    {
-        refreshSoon();
+    if (refusesWriteOfMovedPress())
         return;
-    }
     postedEdit = std::move (edit);
     triggerAsyncUpdate();
 }
@@ -291,6 +284,15 @@ bool ParameterBinding::isHostParameter (const Parameter& descriptor) const
 bool ParameterBinding::isMouseHeld()
 {
     return juce::Desktop::getInstance().getMainMouseSource().isDragging();
+}
+
+bool ParameterBinding::refusesWriteOfMovedPress()
+{
+    if (!isHeldSinceMove())
+        return false;
+    // The drag began on another set: the control goes back to what this one holds.
+    refreshSoon();
+    return true;
 }
 
 bool ParameterBinding::isHeldSinceMove()

@@ -97,12 +97,9 @@ public:
         if (parameters == nullptr || refreshing)
             return block;
         readBlock (block, parameters->getValue<juce::var> (descriptor));
-        if (isHeldSinceMove())
-        {
-            // The drag began on another set: this one is only shown.
-            refreshSoon();
+        // A drag begun on another set: this one is only shown.
+        if (refusesWriteOfMovedPress())
             return block;
-        }
         change (block);
         setValue (descriptor, block.toVar());
         return block;
@@ -172,6 +169,8 @@ private:
     /** Whether the press held when the binding last moved is still held or is being released (a
         button's click, a pan's last save); a later press, or its release done, lifts the rule. */
     bool isHeldSinceMove();
+    /** True, with a refresh queued, when a write must not be made because of that rule. */
+    bool refusesWriteOfMovedPress();
 
     class ReleaseWatch;
     static std::shared_ptr<ReleaseWatch> sharedReleaseWatch();
