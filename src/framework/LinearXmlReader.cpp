@@ -481,3 +481,42 @@ std::vector<LinearXmlReader::Element> LinearXmlReader::read (const char* text, s
         return {};
     return std::move (parser.elements);
 }
+
+namespace
+{
+/** Adds an element's runs of text that come before its child number `child` (all that are left when
+    `child` is past the last) to the element made for it. */
+void addTexts (juce::XmlElement& made, const LinearXmlReader::Element& read, size_t& nextText, int child)
+{
+    for (; nextText < read.texts.size() && read.texts[nextText].afterChildren <= child; ++nextText)
+        made.addChildElement (juce::XmlElement::createTextElement (read.texts[nextText].text));
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> LinearXmlReader::toXml (const std::vector<Element>& elements, size_t first)
+{
+    // Document order: an element's descendants follow it, each after its parent.
+    auto root = std::make_unique<juce::XmlElement> (elements[first].name);
+    std::vector<juce::XmlElement*> made; // by index from `first`
+    std::vector<size_t> nextTexts;
+    for (auto i = first; i < elements.size() && (i == first || elements[i].parent >= (int) first); ++i)
+    {
+        const auto& e = elements[i];
+        juce::XmlElement* element = root.get();
+        if (i != first)
+        {
+            const auto parent = (size_t) e.parent - first;
+            auto& parentElement = *made[parent];
+            addTexts (parentElement, elements[(size_t) e.parent], nextTexts[parent],
+                      parentElement.getNumChildElements() - (int) nextTexts[parent]);
+            element = parentElement.createNewChildElement (e.name);
+        }
+        made.push_back (element);
+        nextTexts.push_back (0);
+        for (const auto& attribute : e.attributes)
+            element->setAttribute (attribute.name, attribute.value);
+    }
+    for (size_t i = 0; i < made.size(); ++i)
+        addTexts (*made[i], elements[first + i], nextTexts[i], std::numeric_limits<int>::max());
+    return root;
+}

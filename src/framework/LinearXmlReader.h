@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <vector>
 
 /** Reads the small XML documents the plug-in keeps on disk (a preset's element, the settings file) in
@@ -61,4 +62,8 @@ public:
         the text is not one well-formed element within the limits. The text ends at numBytes or at its
         first zero byte. */
     static std::vector<Element> read (const char* text, size_t numBytes, const Limits& limits);
+
+    /** The element at index `first` of a list that read() returned, with everything inside it, as JUCE's
+        element: attributes, child elements and the texts kept, each where the document had it. */
+    static std::unique_ptr<juce::XmlElement> toXml (const std::vector<Element>& elements, size_t first);
 };

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,14 +89,6 @@ bool replaceContent (const juce::File& target, const juce::String& text)
     return ok;
 }
 
-/** Adds an element's runs of text that come before its child number `child` (all that are left when
-    `child` is past the last) to the element made for it. */
-void addTexts (juce::XmlElement& made, const LinearXmlReader::Element& read, size_t& nextText, int child)
-{
-    for (; nextText < read.texts.size() && read.texts[nextText].afterChildren <= child; ++nextText)
-        made.addChildElement (juce::XmlElement::createTextElement (read.texts[nextText].text));
-}
-
 /** JUCE's writer stores a value that parses as XML (the Standalone's audio device set-up) as an element
     of its own; its reader hands back the first thing inside VALUE, an element or a run of text, as one
     line of text, and so does this. */
@@ -111,31 +102,8 @@ juce::String firstContentAsText (const std::vector<LinearXmlReader::Element>& el
         return text->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     }
 
-    // Document order: an element's descendants follow it, each after its parent.
-    const auto first = value + 1;
-    juce::XmlElement root (elements[first].name);
-    std::vector<juce::XmlElement*> made; // by index from `first`
-    std::vector<size_t> nextTexts;
-    for (auto i = first; i < elements.size() && (i == first || elements[i].parent >= (int) first); ++i)
-    {
-        const auto& e = elements[i];
-        juce::XmlElement* element = &root;
-        if (i != first)
-        {
-            const auto parent = (size_t) e.parent - first;
-            auto& parentElement = *made[parent];
-            addTexts (parentElement, elements[(size_t) e.parent], nextTexts[parent],
-                      parentElement.getNumChildElements() - (int) nextTexts[parent]);
-            element = parentElement.createNewChildElement (e.name);
-        }
-        made.push_back (element);
-        nextTexts.push_back (0);
-        for (const auto& attribute : e.attributes)
-            element->setAttribute (attribute.name, attribute.value);
-    }
-    for (size_t i = 0; i < made.size(); ++i)
-        addTexts (*made[i], elements[first + i], nextTexts[i], std::numeric_limits<int>::max());
-    return root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return LinearXmlReader::toXml (elements, value + 1)
+        ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)

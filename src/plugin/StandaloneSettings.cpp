@@ -35,14 +35,8 @@ juce::String StandaloneSettings::boundedDeviceSetup (const juce::String& stored)
 
     // Written again, so that JUCE's reader gets its own writer's text: what ours reads past (comments,
     // instructions, text) is not all safe in JUCE's.
-    juce::XmlElement root (elements.front().name);
-    for (size_t i = 0; i < elements.size(); ++i)
-    {
-        auto* element = i == 0 ? &root : root.createNewChildElement (elements[i].name);
-        for (const auto& attribute : elements[i].attributes)
-            element->setAttribute (attribute.name, attribute.value);
-    }
-    return root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return LinearXmlReader::toXml (elements, 0)
+        ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 void StandaloneSettings::removeDamagedValues (juce::PropertySet& settings)
