@@ -1,20 +1,25 @@
-# Two of JUCE 7.0.5's modules are compiled from patched copies of Debian's sources, at configure time:
-# - juce_audio_plugin_client, with patches/juce_audio_plugin_client.patch: the VST3, LV2 and Standalone
-#   wrappers parse the host's saved state and take the host's blocks without the bounds a damaged
-#   project or a careless host needs, and the Standalone reads its own settings file without them
-#   (docs/damaged-projects.md).
-# - juce_gui_basics, with patches/juce_gui_basics.patch: on X11, a live query of the mouse buttons
-#   (JUCE's drag repeat makes one every tick) made the next queued move, crossing or key be judged by a
-#   release still queued behind it, which ended a held drag early and let the keys pressed during it through.
+# Two of JUCE 7.0.5's modules are compiled from patched copies of Debian's sources, at configure time,
+# each with the series of fixes in patches/<module> (one fault a file, its header says what and why):
+# - juce_audio_plugin_client: the VST3, LV2 and Standalone wrappers parse the host's saved state and take
+#   the host's blocks without the bounds a damaged project or a careless host needs, and the Standalone
+#   reads its own settings file without them (docs/damaged-projects.md).
+# - juce_gui_basics: X11 window code that judged queued mouse and key events by a live query
+#   (docs/editor.md).
 # Included after find_package(JUCE). A copy is refreshed at every configure and rewritten only where it
-# changed, so an unchanged patch recompiles nothing; the configure fails when a patch does not apply.
+# changed, so an unchanged series recompiles nothing; the configure fails when a patch does not apply.
 find_program(LUMARIS_PATCH_PROGRAM patch REQUIRED)
 get_target_property(lumaris_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 
-# Copies the files (paths within the module) to <build>/juce-patched/<module> with the patch applied.
-function(lumaris_patch_module module patch)
-    get_filename_component(patch ${patch} ABSOLUTE)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch})
+# Copies the files (paths within the module) to <build>/juce-patched/<module> with the series in
+# patches/<module> applied, one fix a file, in the order of their names.
+function(lumaris_patch_module module)
+    set(series_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/${module})
+    get_filename_component(series_dir ${series_dir} ABSOLUTE)
+    file(GLOB series CONFIGURE_DEPENDS ${series_dir}/*.patch)
+    list(SORT series)
+    if(NOT series)
+        message(FATAL_ERROR "No patches for ${module} in ${series_dir}")
+    endif()
     set(source ${lumaris_juce_modules}/${module})
     set(copy ${CMAKE_BINARY_DIR}/juce-patched/${module})
     set(staging ${CMAKE_BINARY_DIR}/juce-patched/staging)
@@ -28,15 +33,19 @@ function(lumaris_patch_module module patch)
         string(REPLACE "\r\n" "\n" text "${text}")
         file(WRITE ${staging}/${file} "${text}")
     endforeach()
-    execute_process(
-        COMMAND ${LUMARIS_PATCH_PROGRAM} -p1 --batch --forward --no-backup-if-mismatch -i ${patch}
-        WORKING_DIRECTORY ${staging}
-        RESULT_VARIABLE result
-        OUTPUT_VARIABLE output
-        ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "${patch} does not apply to ${source}:\n${output}")
-    endif()
+    foreach(patch ${series})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch})
+        # No fuzz: a patch that no longer fits exactly is a patch to look at again.
+        execute_process(
+            COMMAND ${LUMARIS_PATCH_PROGRAM} -p1 --batch --forward --fuzz=0 --no-backup-if-mismatch -i ${patch}
+            WORKING_DIRECTORY ${staging}
+            RESULT_VARIABLE result
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "${patch} does not apply to ${source} after the patches before it:\n${output}")
+        endif()
+    endforeach()
     foreach(file ${ARGN})
         get_filename_component(folder ${copy}/${file} DIRECTORY)
         file(MAKE_DIRECTORY ${folder})
@@ -61,7 +70,7 @@ endfunction()
 # module is taken from JUCE's folder, so that each header is one file to the compiler.
 set(lumaris_client ${lumaris_juce_modules}/juce_audio_plugin_client)
 set(lumaris_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
-lumaris_patch_module(juce_audio_plugin_client ${CMAKE_CURRENT_LIST_DIR}/../patches/juce_audio_plugin_client.patch
+lumaris_patch_module(juce_audio_plugin_client
     juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp
     juce_audio_plugin_client_LV2.cpp LV2/juce_LV2_Client.cpp
     juce_audio_plugin_client_Standalone.cpp Standalone/juce_StandaloneFilterApp.cpp)
@@ -77,8 +86,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(lumaris_gui ${lumaris_juce_modules}/juce_gui_basics)
     set(lumaris_gui_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics)
     set(lumaris_gui_patched native/x11/juce_linux_XWindowSystem.cpp)
-    lumaris_patch_module(juce_gui_basics ${CMAKE_CURRENT_LIST_DIR}/../patches/juce_gui_basics.patch
-                         ${lumaris_gui_patched})
+    lumaris_patch_module(juce_gui_basics ${lumaris_gui_patched})
     file(READ ${lumaris_gui}/juce_gui_basics.cpp lumaris_gui_unity)
     string(REPLACE "#include \"" "#include \"${lumaris_gui}/" lumaris_gui_unity "${lumaris_gui_unity}")
     string(REPLACE "#include \"${lumaris_gui}/${lumaris_gui_patched}\"" "#include \"${lumaris_gui_patched}\""
