@@ -10,9 +10,14 @@
 find_program(LUMARIS_PATCH_PROGRAM patch REQUIRED)
 get_target_property(lumaris_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 
-# Copies the files (paths within the module) to <build>/juce-patched/<module> with the series in
-# patches/<module> applied, one fix a file, in the order of their names.
+# Copies the FILES (paths within the module) to <build>/juce-patched/<module> with the series in
+# patches/<module> applied, one fix a file, in the order of their names. The patches fit JUCE's text as
+# it is; the copy then compiles in another folder, so an include of one of the module's INCLUDES (paths
+# within the module) by a path relative to a copied file names it by module path instead. The configure
+# fails when a copied file no longer includes one of them, or includes another file of the module that
+# is not copied by a relative path.
 function(lumaris_patch_module module)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;INCLUDES")
     set(series_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../patches/${module})
     get_filename_component(series_dir ${series_dir} ABSOLUTE)
     file(GLOB series CONFIGURE_DEPENDS ${series_dir}/*.patch)
@@ -24,7 +29,7 @@ function(lumaris_patch_module module)
     set(copy ${CMAKE_BINARY_DIR}/juce-patched/${module})
     set(staging ${CMAKE_BINARY_DIR}/juce-patched/staging)
     file(REMOVE_RECURSE ${staging})
-    foreach(file ${ARGN})
+    foreach(file ${arg_FILES})
         if(NOT EXISTS ${source}/${file})
             message(FATAL_ERROR "JUCE's ${module} has no ${file} at ${source}")
         endif()
@@ -46,7 +51,30 @@ function(lumaris_patch_module module)
             message(FATAL_ERROR "${patch} does not apply to ${source} after the patches before it:\n${output}")
         endif()
     endforeach()
-    foreach(file ${ARGN})
+    set(included)
+    foreach(file ${arg_FILES})
+        get_filename_component(folder ${source}/${file} DIRECTORY)
+        file(READ ${staging}/${file} text)
+        string(REGEX MATCHALL "#include \"[^\"]+\"" includes "${text}")
+        foreach(include ${includes})
+            string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" path "${include}")
+            get_filename_component(path ${folder}/${path} ABSOLUTE)
+            file(RELATIVE_PATH path ${source} ${path})
+            if(path IN_LIST arg_INCLUDES)
+                string(REPLACE "${include}" "#include <${module}/${path}>" text "${text}")
+                list(APPEND included ${path})
+            elseif(EXISTS ${source}/${path} AND NOT path IN_LIST arg_FILES)
+                message(FATAL_ERROR "${source}/${file} includes ${path}, neither copied nor named by module path")
+            endif()
+        endforeach()
+        file(WRITE ${staging}/${file} "${text}")
+    endforeach()
+    foreach(include ${arg_INCLUDES})
+        if(NOT include IN_LIST included)
+            message(FATAL_ERROR "No file copied from ${source} includes ${include}")
+        endif()
+    endforeach()
+    foreach(file ${arg_FILES})
         get_filename_component(folder ${copy}/${file} DIRECTORY)
         file(MAKE_DIRECTORY ${folder})
         file(COPY_FILE ${staging}/${file} ${copy}/${file} ONLY_IF_DIFFERENT)
@@ -71,9 +99,12 @@ endfunction()
 set(lumaris_client ${lumaris_juce_modules}/juce_audio_plugin_client)
 set(lumaris_client_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
 lumaris_patch_module(juce_audio_plugin_client
-    juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp
-    juce_audio_plugin_client_LV2.cpp LV2/juce_LV2_Client.cpp
-    juce_audio_plugin_client_Standalone.cpp Standalone/juce_StandaloneFilterApp.cpp)
+    FILES juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp
+          juce_audio_plugin_client_LV2.cpp LV2/juce_LV2_Client.cpp
+          juce_audio_plugin_client_Standalone.cpp Standalone/juce_StandaloneFilterApp.cpp
+    INCLUDES utility/juce_CheckSettingMacros.h utility/juce_IncludeSystemHeaders.h
+             utility/juce_IncludeModuleHeaders.h utility/juce_WindowsHooks.h utility/juce_LinuxMessageThread.h
+             Standalone/juce_StandaloneFilterWindow.h)
 foreach(format VST3 LV2 Standalone)
     set(wrapper juce_audio_plugin_client_${format}.cpp)
     lumaris_compile_copy(juce_audio_plugin_client_${format} ${lumaris_client}/${wrapper}
@@ -86,7 +117,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(lumaris_gui ${lumaris_juce_modules}/juce_gui_basics)
     set(lumaris_gui_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics)
     set(lumaris_gui_patched native/x11/juce_linux_XWindowSystem.cpp)
-    lumaris_patch_module(juce_gui_basics ${lumaris_gui_patched})
+    lumaris_patch_module(juce_gui_basics FILES ${lumaris_gui_patched})
     file(READ ${lumaris_gui}/juce_gui_basics.cpp lumaris_gui_unity)
     string(REPLACE "#include \"" "#include \"${lumaris_gui}/" lumaris_gui_unity "${lumaris_gui_unity}")
     string(REPLACE "#include \"${lumaris_gui}/${lumaris_gui_patched}\"" "#include \"${lumaris_gui_patched}\""
