@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The LV2 bundle must publish exactly the intended URI (Debian's JUCE otherwise puts the product name
-# there), and lilv must see its latency port.
+# there), lilv must see its latency port, and the author's address must be a mailto: URI (a bare address
+# is a relative URI, which lilv resolves to a file in the bundle).
 set -euo pipefail
 LV2_DIR="$1"; URI="$2"
 command -v lv2ls >/dev/null || { echo "FAIL: lv2ls is not installed (lilv-utils)"; exit 1; }
@@ -10,3 +11,6 @@ FOUND="$(LV2_PATH="$LV2_DIR" lv2ls)"
 INFO="$(LV2_PATH="$LV2_DIR" lv2info "$URI")"
 grep -q "Has latency:       yes" <<<"$INFO" && echo "PASS: lv2info sees the latency port" \
     || { echo "FAIL: lv2info sees no latency port"; exit 1; }
+EMAIL="$(sed -n 's/^[[:space:]]*Author Email:[[:space:]]*//p' <<<"$INFO")"
+[[ "$EMAIL" == mailto:* ]] && echo "PASS: lv2info gives the author's address as $EMAIL" \
+    || { echo "FAIL: lv2info gives the author's address as '$EMAIL', not a mailto: URI"; exit 1; }
