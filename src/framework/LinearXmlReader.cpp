@@ -8,8 +8,10 @@
 
 namespace
 {
-constexpr juce::uint32 largestCodePoint = 0x10ffff;
-/** "&#1114111;" and "&#x10FFFF;" are the longest references a writer needs; leading zeros allowed. */
+/** The largest character JUCE's UTF-8 decoder makes of any bytes, so the largest JUCE's writer names in a
+    reference (a juce::String holds such bytes when it was built from a file name that is not UTF-8). */
+constexpr juce::uint32 largestCodePoint = 0x3fffff;
+/** "&#4194303;" and "&#x3FFFFF;" are the longest references a writer needs; leading zeros allowed. */
 constexpr size_t maxReferenceDigits = 10;
 
 /** UTF-8 as the standard has it: no overlong form, no surrogate, nothing past U+10FFFF. JUCE's own check
@@ -262,9 +264,10 @@ private:
                     return false;
                 value = value * (hex ? 16u : 10u) + (juce::uint64) digit;
             }
-            // No zero (it would end the text), no surrogate half (no character on its own) and nothing
-            // past Unicode's range.
-            if (value == 0 || (value >= 0xd800 && value <= 0xdfff) || value > largestCodePoint)
+            // No zero (it would end the text), and nothing JUCE's writer cannot have written. Surrogate
+            // halves and the range past U+10FFFF are taken: JUCE writes them, and encodes them again as
+            // its decoder reads them, which appendUtf8 does the same way.
+            if (value == 0 || value > largestCodePoint)
                 return false;
             c = (juce::uint32) value;
         }

@@ -10,12 +10,14 @@
 
     The dialect read is XML 1.0 as JUCE's writer produces it: elements, attributes, the five named
     entities, character references, comments, processing instructions and CDATA sections. A character
-    reference may name any character but zero and the surrogate halves (JUCE writes control characters
-    such as `&#1;` as references, as XML 1.1 allows), and raw control characters are taken as they
-    are. Refused, so that the whole text reads as nothing: a document type (so no entity is ever
-    declared, expanded or fetched from a file), any other entity, UTF-8 that is broken, overlong or
-    encodes a surrogate, `--` inside a comment, `]]>` in text, an XML declaration anywhere but at the
-    very start, and depth, elements or attributes of one element past the caller's limits. Any thread. */
+    reference may name any character JUCE's writer names but zero: control characters such as `&#1;`
+    (as XML 1.1 allows), the surrogate halves and the range past U+10FFFF up to 0x3FFFFF, which a
+    juce::String holds when it was built from bytes that are not UTF-8 (a file name); each is encoded
+    as JUCE encodes it. Raw control characters are taken as they are. Refused, so that the whole text reads as
+   nothing: a document type (so no entity is ever declared, expanded or fetched from a file), any other
+   entity, UTF-8 that is broken, overlong or encodes a surrogate, `--` inside a comment, `]]>` in text, an XML
+   declaration anywhere but at the very start, and depth, elements or attributes of one element past the
+   caller's limits. Any thread. */
 class LinearXmlReader
 {
 public:

@@ -15,6 +15,8 @@ const char* const fileTag = "PROPERTIES";
 const char* const valueTag = "VALUE";
 const char* const nameAttribute = "name";
 const char* const valueAttribute = "val";
+/** Ours, beside `val` when JUCE's writing of a value does not carry its bytes; JUCE's reader skips it. */
+const char* const bytesAttribute = "bytes";
 const char binaryMagic[] = "PROP";
 const char compressedMagic[] = "CPRP";
 constexpr size_t magicBytes = 4;
@@ -69,7 +71,7 @@ bool replaceContent (const juce::File& target, const juce::String& text)
 
     bool ok = !exists || ::fchmod (descriptor, status.st_mode & 07777) == 0;
     const auto* data = text.toRawUTF8();
-    for (auto left = text.getNumBytesAsUTF8(); ok && left > 0;)
+    for (auto left = std::strlen (data); ok && left > 0;)
     {
         const auto written = ::write (descriptor, data, left);
         if (written < 0 && errno == EINTR)
@@ -87,6 +89,53 @@ bool replaceContent (const juce::File& target, const juce::String& text)
     if (!ok)
         ::unlink (temporary.getFullPathName().toRawUTF8());
     return ok;
+}
+
+/** The bytes JUCE's reader gives back for JUCE's writing of a text: each character JUCE's decoder makes
+    of its bytes, up to the first it makes a zero of, encoded again. Equal to the text's own bytes unless
+    they are not UTF-8 as JUCE encodes it (a truncated sequence, a Latin-1 byte in a file name). */
+std::string asJuceReadsItsWriting (const juce::String& text)
+{
+    std::string bytes;
+    for (auto p = text.getCharPointer();;)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == 0)
+            break;
+        char encoded[8];
+        juce::CharPointer_UTF8 end (encoded);
+        end.write (c);
+        bytes.append (encoded, (size_t) (end.getAddress() - encoded));
+    }
+    return bytes;
+}
+
+bool sameBytes (const juce::String& a, const juce::String& b)
+{
+    return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) == 0;
+}
+
+/** A value's own bytes from the `bytes` attribute (two lowercase hex digits a byte), taken only when
+    they are what `val` holds as JUCE reads it, so that a hand edit of `val` wins. */
+bool readExactBytes (const juce::String& hex, const juce::String& value, juce::String& exact)
+{
+    const auto numDigits = hex.getNumBytesAsUTF8();
+    if (numDigits == 0 || numDigits % 2 != 0)
+        return false;
+    std::string bytes;
+    const auto* digits = hex.toRawUTF8();
+    const auto digitValue = [] (char d) {
+        return d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : -1;
+    };
+    for (size_t i = 0; i < numDigits; i += 2)
+    {
+        const auto high = digitValue (digits[i]), low = digitValue (digits[i + 1]);
+        if (high < 0 || low < 0 || (high == 0 && low == 0))
+            return false;
+        bytes += (char) (high * 16 + low);
+    }
+    exact = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    return asJuceReadsItsWriting (exact) == value.toRawUTF8();
 }
 
 /** JUCE's writer stores a value that parses as XML (the Standalone's audio device set-up) as an element
@@ -129,9 +178,12 @@ bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)
         if (name == nullptr || name->isEmpty())
             continue;
         const auto* value = e.findAttribute (valueAttribute);
+        const auto* bytes = e.findAttribute (bytesAttribute);
+        juce::String exact;
         values.set (*name, e.numChildElements > 0 || !e.texts.empty() ? firstContentAsText (elements, i)
-                           : value != nullptr                         ? *value
-                                                                      : juce::String());
+                           : value == nullptr                         ? juce::String()
+                           : bytes != nullptr && readExactBytes (*bytes, *value, exact) ? exact
+                                                                                        : *value);
     }
     return true;
 }
@@ -280,20 +332,70 @@ bool SettingsFile::save()
     if (target == juce::File() || !target.getParentDirectory().createDirectory())
         return false;
 
+    const auto text = toText();
+    if (const auto reason = findWhyNotReadBackEqual (text); reason.isNotEmpty())
+    {
+        report ("not saved: " + reason);
+        return false;
+    }
+
+    if (!replaceContent (target, text))
+        return false;
+    needsWriting = false;
+    lastReport.clear();
+    return true;
+}
+
+juce::String SettingsFile::toText()
+{
+    const juce::ScopedLock sl (getLock());
     juce::XmlElement doc (fileTag);
     const auto& stored = getAllProperties();
     for (int i = 0; i < stored.size(); ++i)
     {
         // Always as an attribute: a value is never parsed on its way out.
         auto* e = doc.createNewChildElement (valueTag);
+        const auto& value = stored.getAllValues()[i];
         e->setAttribute (nameAttribute, stored.getAllKeys()[i]);
-        e->setAttribute (valueAttribute, stored.getAllValues()[i]);
+        e->setAttribute (valueAttribute, value);
+        // The bytes themselves: getNumBytesAsUTF8 counts what JUCE decodes, which may end earlier.
+        const auto* bytes = value.toRawUTF8();
+        if (asJuceReadsItsWriting (value) != bytes)
+            e->setAttribute (bytesAttribute, juce::String::toHexString (bytes, (int) std::strlen (bytes), 0));
     }
+    return doc.toString();
+}
 
-    if (!replaceContent (target, doc.toString()))
-        return false;
-    needsWriting = false;
-    return true;
+juce::String SettingsFile::findWhyNotReadBackEqual (const juce::String& text)
+{
+    const juce::ScopedLock sl (getLock());
+    const auto& stored = getAllProperties();
+    const auto numBytes = std::strlen (text.toRawUTF8());
+    if (numBytes > maxFileBytes)
+        return "it would be larger than the " + juce::String (maxFileBytes) + " bytes a start reads";
+    if (stored.size() > maxKeys)
+        return "it would hold more than the " + juce::String (maxKeys) + " keys a start reads";
+
+    juce::StringPairArray read (false);
+    if (!parse (juce::MemoryBlock (text.toRawUTF8(), numBytes), read))
+        return "it would not read back";
+    for (int i = 0; i < stored.size(); ++i)
+    {
+        const auto& key = stored.getAllKeys()[i];
+        if (i >= read.size() || !sameBytes (read.getAllKeys()[i], key)
+            || !sameBytes (read.getAllValues()[i], stored.getAllValues()[i]))
+            return "the value of \"" + key + "\" would not read back as it is";
+    }
+    return read.size() == stored.size() ? juce::String() : "it would read back more keys than it holds";
+}
+
+void SettingsFile::report (const juce::String& what)
+{
+    // Once, however often the timer tries again: the next message is another fault or a success.
+    if (what == lastReport)
+        return;
+    lastReport = what;
+    juce::Logger::writeToLog ("Settings file " + file.getFullPathName() + ": " + what);
 }
 
 void SettingsFile::propertyChanged()

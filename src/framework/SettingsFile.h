@@ -72,12 +72,19 @@ protected:
 
 private:
     void timerCallback() override;
+    /** The file's text as the save writes it. */
+    juce::String toText();
+    /** Why that text would not read back as the values are held, or nothing when it does. */
+    juce::String findWhyNotReadBackEqual (const juce::String& text);
+    /** Logs a refused or failed save with the path, once for each new reason. */
+    void report (const juce::String& what);
 
     const juce::File file;
     const int saveDelayMs;
     Loaded loaded = Loaded::noFile;
     juce::File movedAsideTo;
     bool needsWriting = false;
+    juce::String lastReport;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };

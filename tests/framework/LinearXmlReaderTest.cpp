@@ -57,6 +57,12 @@ TEST (LinearXmlReader, ReadsWellFormedDocumentsWithinTheLimits)
         {"references to control characters and non-characters", "<P a=\"&#1;&#31;&#xFFFE;&#65535;\">&#1;</P>",
          juce::String ("P(-1) a=[") + juce::String::charToString (1) + juce::String::charToString (31)
              + juce::String::charToString (0xfffe) + juce::String::charToString (0xffff) + "];"},
+        // JUCE's writer names what its decoder makes of bytes that are not UTF-8 (a file name's):
+        // surrogate halves and characters up to 0x3FFFFF, read back as the bytes JUCE encodes them in.
+        {"references to surrogate halves and past U+10FFFF, as JUCE writes them",
+         "<P a=\"&#55296;&#57343;&#1114112;&#2097151;&#x3FFFFF;\">&#56320;</P>",
+         juce::String::fromUTF8 (
+             "P(-1) a=[\xed\xa0\x80\xed\xbf\xbf\xf4\x90\x80\x80\xf7\xbf\xbf\xbf\xff\xbf\xbf\xbf];")},
         {"the longest sequences UTF-8 has",
          juce::String::fromUTF8 ("<P a=\"\xf4\x8f\xbf\xbf\xef\xbf\xbf\xed\x9f\xbf\"/>"),
          juce::String ("P(-1) a=[") + juce::String::charToString (0x10ffff)
@@ -86,7 +92,8 @@ TEST (LinearXmlReader, RefusesWhatIsNotOneWellFormedElementWithinTheLimits)
         {"unknown entity", "<P a=\"&z;\"/>"},
         {"reference without its semicolon", "<P a=\"&amp\"/>"},
         {"reference to nothing", "<P a=\"&#0;\"/>"},
-        {"reference past Unicode", "<P a=\"&#x110000;\"/>"},
+        {"reference past what JUCE's decoder makes of any bytes", "<P a=\"&#x400000;\"/>"},
+        {"the same in decimal, in text", "<P>&#4194304;</P>"},
         {"hexadecimal reference with a capital X", "<P a=\"&#X41;\"/>"},
         {"reference with too many digits", "<P a=\"&#00000000065;\"/>"},
         {"bad entity in text", "<P>&z;</P>"},
@@ -103,8 +110,6 @@ TEST (LinearXmlReader, RefusesWhatIsNotOneWellFormedElementWithinTheLimits)
         {"a second element", "<P/><P/>"},
         {"text after the element", "<P/>x"},
         {"unended comment", "<P/><!-- "},
-        {"reference to a surrogate half", "<P a=\"&#xD800;\"/>"},
-        {"reference to the last surrogate half in text", "<P>&#57343;</P>"},
         {"two hyphens inside a comment", "<P/><!-- a -- b -->"},
         {"a comment ending in three hyphens", "<P><!-- a ---></P>"},
         {"]]> in text", "<P>a ]]> b</P>"},

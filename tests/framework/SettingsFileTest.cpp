@@ -399,3 +399,175 @@ TEST (SettingsFile, SavesThroughALinkAndKeepsTheFilesMode)
                        c.second != nullptr ? "p.settings second" : "p.settings");
     }
 }
+
+namespace
+{
+juce::String fromBytes (const std::string& bytes)
+{
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+
+std::string bytesOf (const juce::String& s)
+{
+    return s.toStdString();
+}
+
+/** Logs into a list while it lives. */
+struct CollectedLog : juce::Logger
+{
+    CollectedLog() { juce::Logger::setCurrentLogger (this); }
+    ~CollectedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { messages.add (message); }
+    juce::StringArray messages;
+};
+} // namespace
+
+// Whatever a juce::String holds is saved and read back byte for byte, and JUCE's own reader still reads
+// the file: a file name whose bytes are not UTF-8 (a Latin-1 byte, a surrogate encoded, past U+10FFFF),
+// a string built from UTF-16 with a lone surrogate, characters from every plane and control characters.
+TEST (SettingsFile, EveryValueASaveWritesReadsBackByteForByte)
+{
+    const char16_t loneSurrogate[] = {u'a', 0xd800, u'b', 0};
+    const std::pair<const char*, juce::String> cases[] = {
+        {"a surrogate encoded", fromBytes ("/home/u/\xed\xa0\x80.state")},
+        {"past U+10FFFF", fromBytes ("/home/u/\xf7\xbf\xbf\xbf.state")},
+        {"the largest JUCE decodes", fromBytes ("\xff\xbf\xbf\xbf")},
+        {"a Latin-1 byte", fromBytes ("/home/u/caf\xe9.state")},
+        {"a sequence cut short", fromBytes ("\xe6\x97 x")},
+        {"a lone continuation byte, which JUCE decodes as the end", fromBytes ("a\x80"
+                                                                               "b")},
+        {"an overlong zero", fromBytes ("a\xc0\x80"
+                                        "b")},
+        {"an overlong slash", fromBytes ("\xc0\xaf")},
+        {"bytes no UTF-8 starts with", fromBytes ("\xf8\xfe\xff")},
+        {"UTF-16 with a lone surrogate",
+         juce::String (juce::CharPointer_UTF16 (
+             reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (loneSurrogate)))},
+        {"a character past U+10FFFF",
+         juce::String::charToString (0x110000) + juce::String::charToString (0x1fffff)},
+        {"every plane",
+         []
+         {
+             juce::String s;
+             for (juce::juce_wchar plane = 0; plane <= 0x10; ++plane)
+                 s << juce::String::charToString (plane * 0x10000 + 0x41)
+                   << juce::String::charToString (plane * 0x10000 + 0xfffe);
+             return s;
+         }()},
+        {"control characters",
+         []
+         {
+             juce::String s;
+             for (juce::juce_wchar c = 1; c < 0x20; ++c)
+                 s << juce::String::charToString (c);
+             return s + juce::String::charToString (0x7f) + juce::String::charToString (0x85);
+         }()},
+    };
+    for (const auto& [what, value] : cases)
+    {
+        SCOPED_TRACE (what);
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        {
+            SettingsFile written (path, 3000);
+            written.setValue ("lastStateFile", value);
+            written.setValue ("kept", "1");
+            EXPECT_TRUE (written.save());
+        }
+        SettingsFile read (path, 3000);
+        EXPECT_EQ (read.getLoaded(), SettingsFile::Loaded::read);
+        EXPECT_EQ (bytesOf (read.getValue ("lastStateFile")), bytesOf (value));
+        EXPECT_EQ (read.getValue ("kept"), "1");
+
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile juceRead (path, options);
+        EXPECT_TRUE (juceRead.isValidFile());
+        EXPECT_EQ (juceRead.getValue ("kept"), "1");
+    }
+}
+
+// The same over seeded arbitrary strings: random bytes, and random characters up to the largest JUCE's
+// decoder makes, surrogate halves included, several values a file.
+TEST (SettingsFile, ArbitraryStringsReadBackByteForByte)
+{
+    juce::Random random (51);
+    TestFolder folder;
+    const auto path = folder / "p.settings";
+    for (int round = 0; round < 200; ++round)
+    {
+        juce::StringPairArray values (false);
+        for (int k = 0; k < 8; ++k)
+        {
+            juce::String value;
+            if (random.nextBool())
+            {
+                std::string bytes;
+                for (int n = random.nextInt (40); --n >= 0;)
+                    bytes += (char) (1 + random.nextInt (255));
+                value = fromBytes (bytes);
+            }
+            else
+            {
+                for (int n = random.nextInt (40); --n >= 0;)
+                    value << juce::String::charToString ((juce::juce_wchar) (1 + random.nextInt (0x3fffff)));
+            }
+            values.set ("key" + juce::String (k), value);
+        }
+        {
+            SettingsFile written (path, 3000);
+            written.getAllProperties() = values;
+            ASSERT_TRUE (written.save());
+        }
+        SettingsFile read (path, 3000);
+        ASSERT_EQ (read.getLoaded(), SettingsFile::Loaded::read) << "round " << round;
+        for (const auto& key : values.getAllKeys())
+            ASSERT_EQ (bytesOf (read.getValue (key)), bytesOf (values[key]))
+                << "round " << round << ", " << key;
+    }
+}
+
+// A save whose text would not read back as the values are held (past the key bound, past the size a
+// start reads, a key that is not UTF-8: only values carry their own bytes) leaves the file as it was, and
+// says so once in the log, with the path and the reason.
+TEST (SettingsFile, ASaveThatWouldNotReadBackEqualIsRefusedAndLogged)
+{
+    const std::tuple<const char*, std::function<void (SettingsFile&)>, const char*> cases[] = {
+        {"more keys than a start reads",
+         [] (SettingsFile& s)
+         {
+             for (int i = 0; i <= SettingsFile::maxKeys; ++i)
+                 s.setValue ("key" + juce::String (i), i);
+         },
+         "keys"},
+        {"larger than a start reads",
+         [] (SettingsFile& s)
+         { s.setValue ("big", juce::String::repeatedString ("\x01", (int) SettingsFile::maxFileBytes / 4)); },
+         "bytes"},
+        {"a key whose bytes JUCE's writing does not carry",
+         [] (SettingsFile& s) { s.setValue (fromBytes ("caf\xe9"), "1"); }, "would not read back as it is"},
+    };
+    for (const auto& [what, change, reason] : cases)
+    {
+        SCOPED_TRACE (what);
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        {
+            SettingsFile written (path, 3000);
+            written.setValue ("ER-Morphing", "0");
+        }
+        const auto before = path.loadFileAsString();
+
+        CollectedLog log;
+        {
+            SettingsFile settings (path, 3000);
+            change (settings);
+            EXPECT_FALSE (settings.save());
+            EXPECT_FALSE (settings.save());
+        }
+        EXPECT_EQ (path.loadFileAsString(), before);
+        EXPECT_EQ (namesIn (folder.folder.getFile()), "p.settings");
+        ASSERT_EQ (log.messages.size(), 1) << log.messages.joinIntoString ("\n");
+        EXPECT_TRUE (log.messages[0].contains (path.getFullPathName())) << log.messages[0];
+        EXPECT_TRUE (log.messages[0].contains (reason)) << log.messages[0];
+    }
+}
