@@ -3,7 +3,10 @@
 #include "framework/LinearXmlReader.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,23 +32,80 @@ constexpr int maxNumberedNames = 100;
 constexpr int maxLinksFollowed = 40;
 constexpr int maxTemporaryNameTries = 16;
 
-/** The file a path leads to through symbolic links (itself when it is none, whether or not it exists),
-    or no file for a chain that does not end. */
+/** The file a path leads to as the kernel resolves it: part by part, each link from the folder it
+    really is in (so `..` in a link's text climbs from there, not from the path's text), at most
+    maxLinksFollowed links in all. Below a part that does not exist the rest is taken as written, as a
+    save creates it. No file, with errno set, when the kernel would refuse the path (ELOOP past the
+    limit, a part that is not a folder, a link too long). */
 juce::File followLinks (const juce::File& path)
 {
-    auto current = path;
-    for (int i = 0; i < maxLinksFollowed; ++i)
+    std::vector<std::string> parts; // still to walk, the next one last
+    const auto pushParts = [&parts] (const std::string& text)
     {
-        char target[4096];
-        const auto length = ::readlink (current.getFullPathName().toRawUTF8(), target, sizeof (target));
-        if (length < 0)
-            return errno == EINVAL || errno == ENOENT ? current : juce::File();
-        if ((size_t) length >= sizeof (target))
+        std::vector<std::string> split;
+        for (size_t from = 0; from <= text.size();)
+        {
+            const auto slash = std::min (text.find ('/', from), text.size());
+            split.push_back (text.substr (from, slash - from));
+            from = slash + 1;
+        }
+        parts.insert (parts.end(), split.rbegin(), split.rend());
+    };
+
+    const auto* start = path.getFullPathName().toRawUTF8();
+    pushParts (start);
+    std::string resolved; // holds no link; empty for the root
+    int links = 0;
+    bool missing = false;
+    while (!parts.empty())
+    {
+        const auto part = std::move (parts.back());
+        parts.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            resolved.erase (std::min (resolved.size(), resolved.rfind ('/')));
+            continue;
+        }
+        const auto candidate = resolved + "/" + part;
+        struct stat status = {};
+        if (!missing && ::lstat (candidate.c_str(), &status) != 0)
+        {
+            if (errno != ENOENT)
+                return {};
+            missing = true;
+        }
+        if (!missing && S_ISLNK (status.st_mode))
+        {
+            if (++links > maxLinksFollowed)
+            {
+                errno = ELOOP;
+                return {};
+            }
+            char target[PATH_MAX];
+            const auto length = ::readlink (candidate.c_str(), target, sizeof (target));
+            if (length < 0)
+                return {};
+            if ((size_t) length >= sizeof (target))
+            {
+                errno = ENAMETOOLONG;
+                return {};
+            }
+            if (target[0] == '/')
+                resolved.clear();
+            pushParts (std::string (target, (size_t) length));
+            continue;
+        }
+        if (!missing && !parts.empty() && !S_ISDIR (status.st_mode))
+        {
+            errno = ENOTDIR;
             return {};
-        // A relative target is relative to the link's folder.
-        current = current.getParentDirectory().getChildFile (juce::String::fromUTF8 (target, (int) length));
+        }
+        resolved = candidate;
     }
-    return {};
+    return juce::File (resolved.empty() ? juce::String ("/")
+                                        : juce::String::fromUTF8 (resolved.data(), (int) resolved.size()));
 }
 
 /** Writes the text to a new file beside the target, with the target's mode, and renames it over the

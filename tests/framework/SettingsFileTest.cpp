@@ -571,3 +571,102 @@ TEST (SettingsFile, ASaveThatWouldNotReadBackEqualIsRefusedAndLogged)
         EXPECT_TRUE (log.messages[0].contains (reason)) << log.messages[0];
     }
 }
+
+namespace
+{
+/** Every path under a folder, links not followed, with what each is: "name/" a folder, "name -> text" a
+    link, "name" a file; sorted, one a line. */
+juce::String treeOf (const juce::File& root, const juce::String& prefix = {})
+{
+    juce::StringArray lines;
+    for (const auto& name : juce::StringArray::fromTokens (namesIn (root.getChildFile (prefix)), " ", ""))
+    {
+        if (name.isEmpty())
+            continue;
+        const auto relative = prefix.isEmpty() ? name : prefix + "/" + name;
+        const auto f = root.getChildFile (relative);
+        if (f.isSymbolicLink())
+            lines.add (relative + " -> " + entryAt (f).link);
+        else if (f.isDirectory())
+            lines.add (relative + "/\n" + treeOf (root, relative));
+        else
+            lines.add (relative);
+    }
+    return lines.joinIntoString ("\n");
+}
+
+/** Makes a link at `at` (relative to the folder) whose text is `text`. */
+bool makeLink (const juce::File& folder, const juce::String& at, const juce::String& text)
+{
+    const auto link = folder.getChildFile (at);
+    return link.getParentDirectory().createDirectory().wasOk()
+           && ::symlink (text.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+}
+} // namespace
+
+// A settings path reached through links is read and saved in the same file, each link resolved as the
+// kernel resolves it: from the folder the link really is in, up to the kernel's 40 links. Nothing is
+// created anywhere else, and every link stays a link.
+TEST (SettingsFile, SavesIntoTheFileTheKernelReadsThroughLinks)
+{
+    using Links = std::vector<std::pair<juce::String, juce::String>>; // where, the link's text
+    struct Case
+    {
+        const char* what;
+        Links links;
+        const char* path; // the settings path
+        const char* file; // the file the kernel reads
+    };
+    const auto chain = [] (int length)
+    {
+        Links links;
+        for (int i = 0; i < length; ++i)
+            links.push_back ({"chain/l" + juce::String (i),
+                              i + 1 < length ? "l" + juce::String (i + 1) : "../store/L.settings"});
+        return links;
+    };
+    const Case cases[] = {
+        {"a relative link inside a linked folder (a dotfile tree)",
+         {{"home/.config", "../dotfiles/config"}, {"dotfiles/config/L.settings", "../store/L.settings"}},
+         "home/.config/L.settings",
+         "dotfiles/store/L.settings"},
+        {"an absolute link to a linked folder, then a relative link climbing two folders",
+         {{"home/.config", "/dotfiles/deep/config"},
+          {"dotfiles/deep/config/L.settings", "../../store/L.settings"}},
+         "home/.config/L.settings",
+         "dotfiles/store/L.settings"},
+        {"a link whose text climbs out of another link",
+         {{"home/.config/L.settings", "../down/../L.settings"}, {"home/down", "../dotfiles/deep/config"}},
+         "home/.config/L.settings",
+         "dotfiles/deep/L.settings"},
+        {"a chain of 39 links", chain (39), "chain/l0", "store/L.settings"},
+        {"a chain of 40 links, the kernel's limit", chain (40), "chain/l0", "store/L.settings"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestFolder folder;
+        const auto root = folder.folder.getFile();
+        ASSERT_TRUE (root.getChildFile ("dotfiles/deep/config").createDirectory().wasOk());
+        for (const auto& [at, text] : c.links)
+            ASSERT_TRUE (
+                makeLink (root, at, text.startsWithChar ('/') ? root.getFullPathName() + text : text));
+        const auto file = root.getChildFile (c.file);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"kept\" val=\"1\"/></PROPERTIES>"));
+        const auto before = treeOf (root);
+
+        {
+            SettingsFile settings (root.getChildFile (c.path), 3000);
+            ASSERT_EQ (settings.getLoaded(), SettingsFile::Loaded::read);
+            settings.setValue ("ER-Morphing", "0");
+            EXPECT_TRUE (settings.save());
+        }
+        EXPECT_EQ (treeOf (root), before);
+        SettingsFile saved (file, 3000);
+        EXPECT_EQ (saved.getValue ("ER-Morphing"), "0");
+        EXPECT_EQ (saved.getValue ("kept"), "1");
+        EXPECT_EQ (SettingsFile (root.getChildFile (c.path), 3000).getValue ("ER-Morphing"), "0");
+    }
+}
