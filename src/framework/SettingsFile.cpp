@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,47 +110,108 @@ juce::File followLinks (const juce::File& path)
                                         : juce::String::fromUTF8 (resolved.data(), (int) resolved.size()));
 }
 
-/** Writes the text to a new file beside the target, with the target's mode, and renames it over the
-    target: a failure at any point leaves the target as it was. */
-bool replaceContent (const juce::File& target, const juce::String& text)
+juce::String describeError (const char* what)
 {
+    return juce::String (what) + ": " + juce::String::fromUTF8 (std::strerror (errno));
+}
+
+/** Whether a name in the target's folder is one of its temporary files: the prefix, then the 1 to 16
+    hex digits replaceContent puts after it, and nothing else. */
+bool isTemporaryName (const char* name, const std::string& prefix)
+{
+    if (std::strncmp (name, prefix.c_str(), prefix.size()) != 0)
+        return false;
+    const auto* digits = name + prefix.size();
+    const auto numDigits = std::strlen (digits);
+    return numDigits >= 1 && numDigits <= 16 && std::strspn (digits, "0123456789abcdef") == numDigits;
+}
+
+std::string temporaryPrefix (const juce::File& target)
+{
+    return ("." + target.getFileName() + ".tmp-").toStdString();
+}
+
+/** Removes the temporary files saves cut short (the process killed) left beside the target: its own
+    only, regular files by their exact name, and none a save in progress holds the lock of. */
+void removeLeftTemporaries (const juce::File& target)
+{
+    auto* folder = ::opendir (target.getParentDirectory().getFullPathName().toRawUTF8());
+    if (folder == nullptr)
+        return;
+    const auto prefix = temporaryPrefix (target);
+    while (const auto* entry = ::readdir (folder))
+    {
+        if (!isTemporaryName (entry->d_name, prefix))
+            continue;
+        const auto descriptor = ::openat (::dirfd (folder), entry->d_name,
+                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat status = {};
+        if (::fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode)
+            && ::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat (::dirfd (folder), entry->d_name, 0);
+        ::close (descriptor);
+    }
+    ::closedir (folder);
+}
+
+/** Writes the text to a new file beside the target, with the target's mode, and renames it over the
+    target: a failure at any point leaves the target as it was. The new file is locked until it is
+    renamed, so that another process's save leaves it alone. Why it failed, or nothing. */
+juce::String replaceContent (const juce::File& target, const juce::String& text)
+{
+    removeLeftTemporaries (target);
+
     struct stat status = {};
     const bool exists = ::stat (target.getFullPathName().toRawUTF8(), &status) == 0;
-    juce::File temporary;
+    const auto prefix = temporaryPrefix (target);
+    std::string temporary;
     int descriptor = -1;
     for (int i = 0; i < maxTemporaryNameTries && descriptor < 0; ++i)
     {
-        temporary = target.getSiblingFile ("." + target.getFileName() + ".tmp-"
-                                           + juce::String::toHexString (juce::Random().nextInt64()));
+        temporary = target.getParentDirectory().getFullPathName().toStdString() + "/" + prefix
+                    + juce::String::toHexString (juce::Random().nextInt64()).toStdString();
         // A new file gets JUCE's mode under the user's umask; the final mode is set below.
-        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                             exists ? 0600 : 0644);
+        descriptor =
+            ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0644);
         if (descriptor < 0 && errno != EEXIST)
-            return false;
+            return describeError ("cannot make a temporary file beside it");
+        // Another save removing left files took it first: it goes, another name is tried.
+        if (descriptor >= 0 && ::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (descriptor);
+            descriptor = -1;
+        }
     }
     if (descriptor < 0)
-        return false;
+        return "no free name for a temporary file beside it";
 
-    bool ok = !exists || ::fchmod (descriptor, status.st_mode & 07777) == 0;
+    juce::String failure;
+    if (exists && ::fchmod (descriptor, status.st_mode & 07777) != 0)
+        failure = describeError ("cannot give the temporary file the file's mode");
     const auto* data = text.toRawUTF8();
-    for (auto left = std::strlen (data); ok && left > 0;)
+    for (auto left = text.getNumBytesAsUTF8(); failure.isEmpty() && left > 0;)
     {
         const auto written = ::write (descriptor, data, left);
         if (written < 0 && errno == EINTR)
             continue;
-        ok = written > 0;
-        if (ok)
+        if (written <= 0)
         {
-            data += written;
-            left -= (size_t) written;
+            failure = describeError ("cannot write the temporary file");
+            break;
         }
+        data += written;
+        left -= (size_t) written;
     }
-    ok = ::close (descriptor) == 0 && ok;
-    ok = ok
-         && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-    if (!ok)
-        ::unlink (temporary.getFullPathName().toRawUTF8());
-    return ok;
+    if (failure.isEmpty() && ::fsync (descriptor) != 0)
+        failure = describeError ("cannot write the temporary file");
+    if (failure.isEmpty() && std::rename (temporary.c_str(), target.getFullPathName().toRawUTF8()) != 0)
+        failure = describeError ("cannot rename the temporary file over it");
+    if (failure.isNotEmpty())
+        ::unlink (temporary.c_str());
+    ::close (descriptor);
+    return failure;
 }
 
 /** The bytes JUCE's reader gives back for JUCE's writing of a text: each character JUCE's decoder makes
@@ -399,8 +462,11 @@ bool SettingsFile::save()
         return false;
     }
 
-    if (!replaceContent (target, text))
+    if (const auto failure = replaceContent (target, text); failure.isNotEmpty())
+    {
+        report ("not saved: " + failure);
         return false;
+    }
     needsWriting = false;
     lastReport.clear();
     return true;

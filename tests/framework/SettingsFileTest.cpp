@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -669,4 +670,51 @@ TEST (SettingsFile, SavesIntoTheFileTheKernelReadsThroughLinks)
         EXPECT_EQ (saved.getValue ("kept"), "1");
         EXPECT_EQ (SettingsFile (root.getChildFile (c.path), 3000).getValue ("ER-Morphing"), "0");
     }
+}
+
+// A save cut short (the process killed) leaves its temporary file beside the settings; the next save
+// removes such files: this file's own only, regular files by their exact name, and none that a save in
+// progress (another process's) still holds locked.
+TEST (SettingsFile, ASaveRemovesTheTemporaryFilesSavesCutShortLeft)
+{
+    TestFolder folder;
+    const auto root = folder.folder.getFile();
+    const auto path = folder / "p.settings";
+    const char* const left[] = {".p.settings.tmp-1a2b", ".p.settings.tmp-ffffffffffffffff",
+                                ".p.settings.tmp-0"};
+    const char* const kept[] = {
+        ".p.settings.tmp-",
+        ".p.settings.tmp-12G",
+        ".p.settings.tmp-1a2b.bak",
+        ".p.settings.tmp-1A2B",
+        ".p.settings.tmp-10000000000000000",
+        ".q.settings.tmp-1a2b",
+        "p.settings.tmp-1a2b",
+    };
+    for (const auto* name : left)
+        ASSERT_TRUE (root.getChildFile (name).replaceWithText ("<PROPERTIES>"));
+    for (const auto* name : kept)
+        ASSERT_TRUE (root.getChildFile (name).replaceWithText ("<PROPERTIES>"));
+    ASSERT_TRUE (root.getChildFile (".p.settings.tmp-abc").createDirectory().wasOk());
+    ASSERT_TRUE (makeLink (root, ".p.settings.tmp-def", "p.settings.tmp-1a2b"));
+    ASSERT_TRUE (root.getChildFile (".p.settings.tmp-17").replaceWithText ("<PROPERTIES>"));
+    const auto inProgress =
+        ::open (root.getChildFile (".p.settings.tmp-17").getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ (::flock (inProgress, LOCK_EX), 0);
+    const auto before = namesIn (root);
+
+    {
+        SettingsFile settings (path, 3000);
+        settings.setValue ("ER-Morphing", "0");
+        EXPECT_TRUE (settings.save());
+    }
+    ::close (inProgress);
+
+    auto expected = juce::StringArray::fromTokens (before, " ", "");
+    for (const auto* name : left)
+        expected.removeString (name);
+    expected.add ("p.settings");
+    expected.sort (false);
+    EXPECT_EQ (namesIn (root), expected.joinIntoString (" "));
+    EXPECT_TRUE (root.getChildFile ("p.settings.tmp-1a2b").existsAsFile()) << "a link's target stays";
 }
