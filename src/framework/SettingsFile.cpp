@@ -393,6 +393,7 @@ SettingsFile::SettingsFile (const juce::File& f, int millisecondsBeforeSaving)
         return;
     if (read == BoundedInput::FileRead::unreadable)
     {
+        whyNotSaved = describeError ("it could not be read at the start, and is kept for a later start");
         // Nothing is wrong with what it holds, as far as anyone knows: it stays for a later start.
         loaded = Loaded::unreadable;
         return;
@@ -417,6 +418,7 @@ SettingsFile::SettingsFile (const juce::File& f, int millisecondsBeforeSaving)
     else
     {
         loaded = Loaded::keptDamaged;
+        whyNotSaved = describeError ("it is damaged and could not be moved aside");
     }
 }
 
@@ -449,11 +451,24 @@ bool SettingsFile::save()
     const juce::ScopedLock sl (getLock());
     stopTimer();
 
-    if (loaded == Loaded::keptDamaged || loaded == Loaded::unreadable || file == juce::File())
+    if (file == juce::File())
         return false;
+    if (loaded == Loaded::keptDamaged || loaded == Loaded::unreadable)
+    {
+        report ("not saved: " + whyNotSaved);
+        return false;
+    }
     const auto target = followLinks (file);
-    if (target == juce::File() || !target.getParentDirectory().createDirectory())
+    if (target == juce::File())
+    {
+        report ("not saved: " + describeError ("its path cannot be followed"));
         return false;
+    }
+    if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
+    {
+        report ("not saved: its folder cannot be made: " + made.getErrorMessage());
+        return false;
+    }
 
     const auto text = toText();
     if (const auto reason = findWhyNotReadBackEqual (text); reason.isNotEmpty())

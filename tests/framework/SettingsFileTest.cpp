@@ -15,6 +15,15 @@
 
 namespace
 {
+/** Logs into a list while it lives. */
+struct CollectedLog : juce::Logger
+{
+    CollectedLog() { juce::Logger::setCurrentLogger (this); }
+    ~CollectedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { messages.add (message); }
+    juce::StringArray messages;
+};
+
 struct TestFolder
 {
     TestFolder() { folder.getFile().createDirectory(); }
@@ -327,9 +336,15 @@ TEST (SettingsFile, AFileThatCannotBeReadNowStaysAndIsNeverSavedOver)
         EXPECT_EQ (settings->getLoaded(), SettingsFile::Loaded::unreadable);
         EXPECT_EQ (settings->getAllProperties().size(), 0);
         ::chmod (path.getFullPathName().toRawUTF8(), before.mode);
+        CollectedLog log;
         settings->setValue ("ER-Morphing", "1");
         EXPECT_FALSE (settings->save());
+        EXPECT_FALSE (settings->save());
         settings.reset();
+        // Said once, with the path and the reason, however often the save is tried.
+        ASSERT_EQ (log.messages.size(), 1) << log.messages.joinIntoString ("\n");
+        EXPECT_TRUE (log.messages[0].contains (path.getFullPathName())) << log.messages[0];
+        EXPECT_TRUE (log.messages[0].contains ("could not be read")) << log.messages[0];
 
         EXPECT_EQ (entryAt (path).content, before.content);
         EXPECT_FALSE (path.getSiblingFile (path.getFileName() + ".damaged").exists());
@@ -413,14 +428,6 @@ std::string bytesOf (const juce::String& s)
     return s.toStdString();
 }
 
-/** Logs into a list while it lives. */
-struct CollectedLog : juce::Logger
-{
-    CollectedLog() { juce::Logger::setCurrentLogger (this); }
-    ~CollectedLog() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { messages.add (message); }
-    juce::StringArray messages;
-};
 } // namespace
 
 // Whatever a juce::String holds is saved and read back byte for byte, and JUCE's own reader still reads
@@ -717,4 +724,42 @@ TEST (SettingsFile, ASaveRemovesTheTemporaryFilesSavesCutShortLeft)
     expected.sort (false);
     EXPECT_EQ (namesIn (root), expected.joinIntoString (" "));
     EXPECT_TRUE (root.getChildFile ("p.settings.tmp-1a2b").existsAsFile()) << "a link's target stays";
+}
+
+// A save that fails is logged once with the path and the reason, and leaves what was there.
+TEST (SettingsFile, ASaveThatFailsIsLoggedOnceWithThePathAndTheReason)
+{
+    const std::tuple<const char*, const char*, std::function<bool (const juce::File&)>, const char*> cases[] =
+        {
+            {"a folder where the file was, after the start", "p.settings",
+             [] (const juce::File& f)
+             { return f.createDirectory().wasOk() && f.getChildFile ("x").replaceWithText ("x"); },
+             "cannot rename"},
+            {"a plain file where its folder should be", "plain/p.settings",
+             [] (const juce::File& f) { return f.getParentDirectory().replaceWithText ("x"); },
+             "cannot be followed"},
+            {"a link loop in its path", "loop/p.settings",
+             [] (const juce::File& f)
+             { return ::symlink ("loop", f.getParentDirectory().getFullPathName().toRawUTF8()) == 0; },
+             "cannot be followed"},
+        };
+    for (const auto& [what, at, breakIt, reason] : cases)
+    {
+        SCOPED_TRACE (what);
+        TestFolder folder;
+        const auto path = folder / at;
+        auto settings = std::make_unique<SettingsFile> (path, 3000);
+        ASSERT_TRUE (breakIt (path));
+        const auto before = treeOf (folder.folder.getFile());
+
+        CollectedLog log;
+        settings->setValue ("ER-Morphing", "0");
+        EXPECT_FALSE (settings->save());
+        EXPECT_FALSE (settings->save());
+        settings.reset();
+        EXPECT_EQ (treeOf (folder.folder.getFile()), before);
+        ASSERT_EQ (log.messages.size(), 1) << log.messages.joinIntoString ("\n");
+        EXPECT_TRUE (log.messages[0].contains (path.getFullPathName())) << log.messages[0];
+        EXPECT_TRUE (log.messages[0].contains (reason)) << log.messages[0];
+    }
 }
