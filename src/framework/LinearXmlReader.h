@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
 #include <vector>
 
 /** Reads the small XML documents the plug-in keeps on disk (a preset's element, the settings file) in
@@ -29,6 +28,15 @@ public:
         int maxAttributesPerElement = 8;
         /** Whether the text inside elements is handed back (Element::texts); it is checked either way. */
         bool keepText = false;
+        /** Names as JUCE's reader takes them, any name character first (`<1/>`, `<-a/>`, `<a 1="x"/>`),
+            and an attribute repeated in one element, each kept in order: JUCE's writer stores them so. */
+        bool juceNames = false;
+        /** Whether a child of the outer element may break a rule inside that does not hide where it
+            ends (a reference that names nothing this reader takes, the depth, element or attribute
+            bound) without the whole text reading as nothing: the child is marked damaged, what is past
+            a bound is left out, and reading goes on. The outer element and its children themselves
+            stay within the bounds or the text reads as nothing. */
+        bool keepOtherChildren = false;
     };
 
     /** A run of text inside an element, grouped as JUCE's reader groups it: character data up to the
@@ -55,8 +63,11 @@ public:
         int numChildElements = 0;
         /** Empty unless the limits ask for text. */
         std::vector<Text> texts;
+        /** A child of the outer element that broke a rule inside (only when the limits keep the others). */
+        bool damaged = false;
 
-        /** The named attribute's value, or null when the element has none of that name. */
+        /** The named attribute's value (the first, as JUCE's reader gives it), or null when the element has
+        none of that name. */
         const juce::String* findAttribute (const char* attributeName) const;
     };
 
@@ -66,6 +77,9 @@ public:
     static std::vector<Element> read (const char* text, size_t numBytes, const Limits& limits);
 
     /** The element at index `first` of a list that read() returned, with everything inside it, as JUCE's
-        element: attributes, child elements and the texts kept, each where the document had it. */
-    static std::unique_ptr<juce::XmlElement> toXml (const std::vector<Element>& elements, size_t first);
+        writer writes it on one line (`TextFormat().singleLine().withoutHeader()`): attributes (repeated
+        ones too), child elements and the texts kept, each where the document had it. Where JUCE's writer
+        would end a line in that format (an element after text, which it then indents), and so crash
+        on its missing line end, no line end is written. */
+    static juce::String toText (const std::vector<Element>& elements, size_t first);
 };

@@ -274,8 +274,7 @@ juce::String firstContentAsText (const std::vector<LinearXmlReader::Element>& el
         return text->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     }
 
-    return LinearXmlReader::toXml (elements, value + 1)
-        ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return LinearXmlReader::toText (elements, value + 1);
 }
 
 bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)
@@ -285,6 +284,10 @@ bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)
     limits.maxElements = SettingsFile::maxElements;
     limits.maxAttributesPerElement = SettingsFile::maxAttributesPerElement;
     limits.keepText = true;
+    // JUCE's writer stores an element value with any names its reader took; a value that still breaks
+    // a rule inside costs that value alone.
+    limits.juceNames = true;
+    limits.keepOtherChildren = true;
     const auto elements = LinearXmlReader::read (text, numBytes, limits);
     if (elements.empty() || elements.front().name != fileTag)
         return false;
@@ -298,7 +301,7 @@ bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)
         if (++numKeys > SettingsFile::maxKeys)
             return false;
         const auto* name = e.findAttribute (nameAttribute);
-        if (name == nullptr || name->isEmpty())
+        if (e.damaged || name == nullptr || name->isEmpty())
             continue;
         const auto* value = e.findAttribute (valueAttribute);
         const auto* bytes = e.findAttribute (bytesAttribute);

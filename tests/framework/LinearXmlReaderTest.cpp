@@ -250,3 +250,39 @@ TEST (LinearXmlReader, TimeGrowsLinearlyWithTheTextAndDepthCostsNoStack)
     EXPECT_EQ (read (quoted ("&#9;", 1000000), limits (1, 1, 4)).front().attributes.front().value,
                juce::String::repeatedString ("\t", 1000000));
 }
+
+// The one line the settings file hands back for a value stored as an element, and the Standalone's
+// device set-up, is JUCE's writer's, names JUCE's reader takes and repeated attributes included.
+TEST (LinearXmlReader, WritesAnElementAsJucesWriterWritesItOnOneLine)
+{
+    const char* const documents[] = {
+        "<P/>",
+        "<P a=\"1\" b='&lt;&amp;&gt;&quot;&apos;' c=\"&#9;&#10;&#13;&#1;\xc3\xa4\xf0\x9f\x8e\xbb`^\"/>",
+        "<P><b>bold</b> and <i x=\"1\">more</i>\n line\r\n end &#9;</P>",
+        "<P>  <b/>\n  <c><d/></c>  </P>",
+        "<P><![CDATA[<raw> & ]]><q/></P>",
+        "<1 -a=\"x\" .b=\"y\" 2=\"z\"><-c/><.d/></1>",
+        "<D a=\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\" b=\"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\" "
+        "c=\"cccccccccccccc\"/>",
+    };
+    LinearXmlReader::Limits l = limits (4, 16, 8);
+    l.keepText = true;
+    l.juceNames = true;
+    for (const auto* document : documents)
+    {
+        SCOPED_TRACE (document);
+        const auto text = juce::String::fromUTF8 (document);
+        const auto juces = juce::parseXML (text);
+        ASSERT_NE (juces, nullptr);
+        const auto elements = read (text, l);
+        ASSERT_FALSE (elements.empty());
+        EXPECT_EQ (LinearXmlReader::toText (elements, 0),
+                   juces->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    }
+
+    // A repeated attribute stays, as JUCE's reader keeps it, and the first is the one found.
+    const auto repeated = read ("<P b=\"1\" b=\"2\"/>", l);
+    ASSERT_EQ (repeated.size(), 1u);
+    EXPECT_EQ (LinearXmlReader::toText (repeated, 0), "<P b=\"1\" b=\"2\"/>");
+    EXPECT_EQ (*repeated[0].findAttribute ("b"), "1");
+}

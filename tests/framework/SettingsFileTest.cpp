@@ -763,3 +763,76 @@ TEST (SettingsFile, ASaveThatFailsIsLoggedOnceWithThePathAndTheReason)
         EXPECT_TRUE (log.messages[0].contains (reason)) << log.messages[0];
     }
 }
+
+// JUCE's PropertiesFile stores a value that its reader takes for XML as an element, with any name its
+// reader takes: such a file reads as JUCE reads it, every other value with it.
+TEST (SettingsFile, ReadsValuesJuceStoredAsElementsWithTheNamesItsReaderTakes)
+{
+    const char* const stored[] = {
+        "<1/>",
+        "<-a/>",
+        "<.a/>",
+        "<a 1=\"x\"/>",
+        "<a b=\"1\" b=\"2\"/>",
+        "<a.b c-d=\"&amp;\"><2 3=\"4\">t</2></a.b>",
+    };
+    for (const auto* value : stored)
+    {
+        SCOPED_TRACE (value);
+        juce::StringPairArray written (false);
+        written.set ("value", value);
+        written.set ("kept", "1");
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        ASSERT_TRUE (writeWithJuce (path, juce::PropertiesFile::storeAsXML, written));
+        ASSERT_FALSE (path.loadFileAsString().contains ("&lt;")) << "stored as an element";
+
+        SettingsFile read (path, 3000);
+        EXPECT_EQ (read.getLoaded(), SettingsFile::Loaded::read);
+        EXPECT_EQ (listed (read.getAllProperties()), readByJuce (path));
+        EXPECT_EQ (read.getValue ("kept"), "1");
+    }
+}
+
+// A value that breaks a rule inside, where the reader still sees where it ends, costs that value alone:
+// the others are read and the file stays. A value JUCE's one-line writer would crash on (an element
+// after text with elements inside) is read as that writer writes it without its missing line ends.
+TEST (SettingsFile, OneValueThatCannotBeTakenCostsThatValueAlone)
+{
+    const auto deep = juce::String::repeatedString ("<a>", 9) + juce::String::repeatedString ("</a>", 9);
+    juce::String manyAttributes = "<a";
+    for (int i = 0; i <= SettingsFile::maxAttributesPerElement; ++i)
+        manyAttributes << " a" << i << "=\"1\"";
+    manyAttributes << "/>";
+    const juce::String lost[] = {
+        "<VALUE name=\"lost\" val=\"&z;\"/>",
+        "<VALUE name=\"lost\" val=\"a & b\"/>",
+        "<VALUE name=\"lost\" val=\"&#0;\"/>",
+        "<VALUE name=\"lost\" val=\"&#4194304;\"/>",
+        "<VALUE name=\"lost\"><a>&unknown;</a></VALUE>",
+        "<VALUE name=\"lost\"><a b=\"&#xZZ;\"/></VALUE>",
+        "<VALUE name=\"lost\">" + deep + "</VALUE>",
+        "<VALUE name=\"lost\"><p>" + manyAttributes + "</p></VALUE>",
+        "<VALUE name=\"lost\"><p>" + juce::String::repeatedString ("<e/>", SettingsFile::maxElements)
+            + "</p></VALUE>",
+    };
+    for (const auto& value : lost)
+    {
+        SCOPED_TRACE (value.substring (0, 80));
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        ASSERT_TRUE (
+            path.replaceWithText ("<PROPERTIES><VALUE name=\"before\" val=\"1\"/>" + value
+                                  + "<VALUE name=\"after\"><DEVICESETUP a=\"2\"/></VALUE></PROPERTIES>"));
+        SettingsFile read (path, 3000);
+        EXPECT_EQ (read.getLoaded(), SettingsFile::Loaded::read);
+        EXPECT_EQ (listed (read.getAllProperties()), "[after]=[<DEVICESETUP a=\"2\"/>]\n[before]=[1]");
+        EXPECT_TRUE (path.existsAsFile());
+    }
+
+    TestFolder folder;
+    const auto path = folder / "p.settings";
+    ASSERT_TRUE (path.replaceWithText (
+        "<PROPERTIES><VALUE name=\"v\"><p>t<q a=\"1\"><r/></q></p></VALUE></PROPERTIES>"));
+    EXPECT_EQ (SettingsFile (path, 3000).getValue ("v"), "<p>t<q a=\"1\">  <r/></q></p>");
+}
