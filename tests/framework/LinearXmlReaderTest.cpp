@@ -187,8 +187,9 @@ juce::String describeContent (const std::vector<LinearXmlReader::Element>& eleme
 }
 } // namespace
 
-// The settings file hands back a value stored as an element as JUCE's reader made it, text included.
-TEST (LinearXmlReader, KeepsTextAsJucesReaderGroupsIt)
+// The settings file hands back a value stored as an element as JUCE's reader made it, text included,
+// and as JUCE's writer writes it on one line (the Standalone's device set-up too).
+TEST (LinearXmlReader, KeepsTextAsJucesReaderGroupsItAndWritesAsJucesWriter)
 {
     const char* const documents[] = {
         "<P>plain &amp; &lt;text&gt; &#1;</P>",
@@ -199,9 +200,16 @@ TEST (LinearXmlReader, KeepsTextAsJucesReaderGroupsIt)
         "<P> <!-- c --> x </P>",
         "<P>&#32;&#10;<a/>&#x20;y</P>",
         "<P>\xc3\xa4 \xe6\x97\xa5</P>",
+        "<P a=\"1\" b='&lt;&amp;&gt;&quot;&apos;' c=\"&#9;&#10;&#13;&#1;\xc3\xa4\xf0\x9f\x8e\xbb`^\"/>",
+        "<P><b>bold</b> and <i x=\"1\">more</i>\n line\r\n end &#9;</P>",
+        "<P>  <b/>\n  <c><d/></c>  </P>",
+        "<1 -a=\"x\" .b=\"y\" 2=\"z\"><-c/><.d/></1>",
+        "<D a=\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\" b=\"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\" "
+        "c=\"cccccccccccccc\"/>",
     };
-    LinearXmlReader::Limits l = limits (4, 16, 4);
+    LinearXmlReader::Limits l = limits (4, 16, 8);
     l.keepText = true;
+    l.juceNames = true;
     for (const auto* document : documents)
     {
         SCOPED_TRACE (document);
@@ -211,6 +219,8 @@ TEST (LinearXmlReader, KeepsTextAsJucesReaderGroupsIt)
         const auto elements = read (text, l);
         ASSERT_FALSE (elements.empty());
         EXPECT_EQ (describeContent (elements, 0), describeContent (*juces));
+        EXPECT_EQ (LinearXmlReader::toText (elements, 0),
+                   juces->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     }
 }
 
@@ -251,36 +261,18 @@ TEST (LinearXmlReader, TimeGrowsLinearlyWithTheTextAndDepthCostsNoStack)
                juce::String::repeatedString ("\t", 1000000));
 }
 
-// The one line the settings file hands back for a value stored as an element, and the Standalone's
-// device set-up, is JUCE's writer's, names JUCE's reader takes and repeated attributes included.
-TEST (LinearXmlReader, WritesAnElementAsJucesWriterWritesItOnOneLine)
+// Names JUCE's reader takes and a repeated attribute are kept, as JUCE's reader keeps them.
+TEST (LinearXmlReader, KeepsJucesNamesAndRepeatedAttributesWhenAsked)
 {
-    const char* const documents[] = {
-        "<P/>",
-        "<P a=\"1\" b='&lt;&amp;&gt;&quot;&apos;' c=\"&#9;&#10;&#13;&#1;\xc3\xa4\xf0\x9f\x8e\xbb`^\"/>",
-        "<P><b>bold</b> and <i x=\"1\">more</i>\n line\r\n end &#9;</P>",
-        "<P>  <b/>\n  <c><d/></c>  </P>",
-        "<P><![CDATA[<raw> & ]]><q/></P>",
-        "<1 -a=\"x\" .b=\"y\" 2=\"z\"><-c/><.d/></1>",
-        "<D a=\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\" b=\"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\" "
-        "c=\"cccccccccccccc\"/>",
-    };
     LinearXmlReader::Limits l = limits (4, 16, 8);
-    l.keepText = true;
     l.juceNames = true;
-    for (const auto* document : documents)
+    for (const auto* document : {"<1/>", "<-a/>", "<.a/>", "<a 1=\"x\"/>"})
     {
         SCOPED_TRACE (document);
-        const auto text = juce::String::fromUTF8 (document);
-        const auto juces = juce::parseXML (text);
-        ASSERT_NE (juces, nullptr);
-        const auto elements = read (text, l);
-        ASSERT_FALSE (elements.empty());
-        EXPECT_EQ (LinearXmlReader::toText (elements, 0),
-                   juces->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        EXPECT_TRUE (read (document, limits (4, 16, 8)).empty()) << "XML's names only, unless asked";
+        EXPECT_EQ (read (document, l).size(), 1u);
     }
-
-    // A repeated attribute stays, as JUCE's reader keeps it, and the first is the one found.
+    // The first of a repeated attribute is the one found.
     const auto repeated = read ("<P b=\"1\" b=\"2\"/>", l);
     ASSERT_EQ (repeated.size(), 1u);
     EXPECT_EQ (LinearXmlReader::toText (repeated, 0), "<P b=\"1\" b=\"2\"/>");
