@@ -2,6 +2,7 @@
 #include "framework/BoundedInput.h"
 #include "framework/LinearXmlReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -54,8 +55,7 @@ juce::File followLinks (const juce::File& path)
         parts.insert (parts.end(), split.rbegin(), split.rend());
     };
 
-    const auto* start = path.getFullPathName().toRawUTF8();
-    pushParts (start);
+    pushParts (path.getFullPathName().toStdString());
     std::string resolved; // holds no link; empty for the root
     int links = 0;
     bool missing = false;
