@@ -114,10 +114,12 @@ inline std::vector<Recipe> recipes (juce::int64 bombBytes = (juce::int64) 1 << 3
                                        "<PROPERTIES>\n  <VALUE name=\"PluginVersion\" val=\"&z;\"/>\n"
                                        "</PROPERTIES>\n");
          }},
+        // Between the values: inside one it costs that value alone.
         {"an unknown entity",
-         [] (const juce::File& f) {
-             return f.replaceWithText (xmlHead
-                                       + "  <VALUE name=\"PluginVersion\" val=\"&z;\"/>\n</PROPERTIES>\n");
+         [] (const juce::File& f)
+         {
+             return f.replaceWithText (
+                 xmlHead + "  &z;<VALUE name=\"PluginVersion\" val=\"2.0.1\"/>\n</PROPERTIES>\n");
          }},
         {"cut short", [] (const juce::File& f)
          { return f.replaceWithText (xmlHead + "  <VALUE name=\"PluginVersion\" val=\"2.0"); }},

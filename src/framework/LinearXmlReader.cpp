@@ -8,8 +8,10 @@
 
 namespace
 {
-constexpr juce::uint32 largestCodePoint = 0x10ffff;
-/** "&#1114111;" and "&#x10FFFF;" are the longest references a writer needs; leading zeros allowed. */
+/** The largest character JUCE's UTF-8 decoder makes of any bytes, so the largest JUCE's writer names in a
+    reference (a juce::String holds such bytes when it was built from a file name that is not UTF-8). */
+constexpr juce::uint32 largestCodePoint = 0x3fffff;
+/** "&#4194303;" and "&#x3FFFFF;" are the longest references a writer needs; leading zeros allowed. */
 constexpr size_t maxReferenceDigits = 10;
 
 /** UTF-8 as the standard has it: no overlong form, no surrogate, nothing past U+10FFFF. JUCE's own check
@@ -212,7 +214,7 @@ private:
 
     bool readName (std::string_view& name)
     {
-        if (p == e || !isNameStart (*p))
+        if (p == e || !(limits.juceNames ? isNameChar (*p) : isNameStart (*p)))
             return false;
         const auto* start = p;
         while (p != e && isNameChar (*p))
@@ -221,12 +223,62 @@ private:
         return true;
     }
 
+    /** A rule broken inside a child of the outer element (or in the start tag of one being read): true
+        when the limits let that child alone be marked and reading go on. */
+    bool damage()
+    {
+        if (!limits.keepOtherChildren)
+            return false;
+        if (open.size() >= 2)
+        {
+            // What it held is let go, so that the element bound is left to the others; what comes
+            // inside it from here on is read but not kept.
+            const auto child = (size_t) open[1].index;
+            elements.resize (child + 1);
+            elements[child].damaged = true;
+            elements[child].numChildElements = 0;
+            elements[child].texts.clear();
+            for (size_t i = 2; i < open.size(); ++i)
+                open[i].index = -1;
+        }
+        else if (open.size() == 1 && building != nullptr)
+        {
+            building->damaged = true;
+        }
+        else
+        {
+            return false;
+        }
+        return true;
+    }
+
+    /** Whether what comes now is inside an element left out or a damaged child of the outer element. */
+    bool insideLeftOut() const
+    {
+        return !open.empty()
+               && (open.back().index < 0 || (open.size() >= 2 && elements[(size_t) open[1].index].damaged));
+    }
+
+    /** At '&': a reference, appended to the text; one that names nothing this reader takes is skipped
+        when the child it is in may be damaged. */
+    bool appendReference (std::string& text)
+    {
+        juce::uint32 c = 0;
+        if (readReference (c))
+        {
+            appendUtf8 (text, c);
+            return true;
+        }
+        return damage();
+    }
+
     /** At '&': the referenced character. */
     bool readReference (juce::uint32& c)
     {
         ++p;
         const std::string_view rest (p, std::min ((size_t) (e - p), maxReferenceDigits + 3));
         const auto semicolon = rest.find (';');
+        // Nothing after the '&' is taken: reading may go on from there.
         if (semicolon == std::string_view::npos)
             return false;
         const auto body = rest.substr (0, semicolon);
@@ -262,9 +314,10 @@ private:
                     return false;
                 value = value * (hex ? 16u : 10u) + (juce::uint64) digit;
             }
-            // No zero (it would end the text), no surrogate half (no character on its own) and nothing
-            // past Unicode's range.
-            if (value == 0 || (value >= 0xd800 && value <= 0xdfff) || value > largestCodePoint)
+            // No zero (it would end the text), and nothing JUCE's writer cannot have written. Surrogate
+            // halves and the range past U+10FFFF are taken: JUCE writes them, and encodes them again as
+            // its decoder reads them, which appendUtf8 does the same way.
+            if (value == 0 || value > largestCodePoint)
                 return false;
             c = (juce::uint32) value;
         }
@@ -292,30 +345,31 @@ private:
                 return false;
             if (*p == quote)
                 break;
-            juce::uint32 c = 0;
-            if (!readReference (c))
+            if (!appendReference (buffer))
                 return false;
-            appendUtf8 (buffer, c);
         }
         ++p;
         value = juce::String::fromUTF8 (buffer.data(), (int) buffer.size());
         return true;
     }
 
-    /** After '<': the tag's name and attributes, then either an empty element or an open one. */
+    /** After '<': the tag's name and attributes, then either an empty element or an open one. An element
+        past a bound, or inside one, is read but not kept when its child of the outer element may be
+        damaged. */
     bool parseStartTag()
     {
         std::string_view name;
         if (!readName (name))
             return false;
-        if ((int) open.size() >= limits.maxDepth || (int) elements.size() >= limits.maxElements)
+        const bool pastBound =
+            !insideLeftOut()
+            && ((int) open.size() >= limits.maxDepth || (int) elements.size() >= limits.maxElements);
+        if (pastBound && (open.size() < 2 || !damage()))
             return false;
 
         LinearXmlReader::Element element;
         element.name = juce::String::fromUTF8 (name.data(), (int) name.size());
-        element.parent = open.empty() ? -1 : open.back().index;
-        if (!open.empty())
-            ++elements[(size_t) open.back().index].numChildElements;
+        building = open.size() == 1 ? &element : nullptr;
 
         for (;;)
         {
@@ -328,14 +382,13 @@ private:
             std::string_view attributeName;
             if (!spaced || !readName (attributeName))
                 return false;
-            if ((int) element.attributes.size() >= limits.maxAttributesPerElement)
-                return false;
 
             LinearXmlReader::Attribute attribute;
             attribute.name = juce::String::fromUTF8 (attributeName.data(), (int) attributeName.size());
-            for (const auto& other : element.attributes)
-                if (other.name == attribute.name)
-                    return false;
+            if (!limits.juceNames)
+                for (const auto& other : element.attributes)
+                    if (other.name == attribute.name)
+                        return false;
 
             skipSpaces();
             if (p == e || *p != '=')
@@ -344,22 +397,41 @@ private:
             skipSpaces();
             if (!readAttributeValue (attribute.value))
                 return false;
-            element.attributes.push_back (std::move (attribute));
+            if ((int) element.attributes.size() >= limits.maxAttributesPerElement)
+            {
+                if (!damage())
+                    return false;
+            }
+            else
+            {
+                element.attributes.push_back (std::move (attribute));
+            }
         }
+        building = nullptr;
 
         const bool empty = *p == '/';
         if (empty && (++p == e || *p != '>'))
             return false;
         ++p;
 
-        elements.push_back (std::move (element));
+        int index = -1;
+        if (!pastBound && !insideLeftOut())
+        {
+            element.parent = open.empty() ? -1 : open.back().index;
+            if (!open.empty())
+                ++elements[(size_t) open.back().index].numChildElements;
+            elements.push_back (std::move (element));
+            index = (int) elements.size() - 1;
+        }
         if (!empty)
-            open.push_back ({name, (int) elements.size() - 1});
+            open.push_back ({name, index});
         return true;
     }
 
     void addText (const char* data, size_t numBytes)
     {
+        if (insideLeftOut())
+            return;
         auto& element = elements[(size_t) open.back().index];
         element.texts.push_back ({juce::String::fromUTF8 (data, (int) numBytes), element.numChildElements});
     }
@@ -375,11 +447,11 @@ private:
             {
                 if (*p == '&')
                 {
-                    juce::uint32 c = 0;
-                    if (!readReference (c))
+                    const auto before = buffer.size();
+                    if (!appendReference (buffer))
                         return false;
-                    appendUtf8 (buffer, c);
-                    holdsText = holdsText || !isWhiteSpace (c);
+                    for (auto i = before; i < buffer.size(); ++i)
+                        holdsText = holdsText || !isWhiteSpace ((unsigned char) buffer[i]);
                 }
                 else if (*p == ']' && startsWith ("]]>"))
                 {
@@ -448,6 +520,7 @@ private:
     struct OpenElement
     {
         std::string_view name;
+        /** -1 for an element left out. */
         int index;
     };
 
@@ -455,6 +528,8 @@ private:
     const char* const e;
     const char* documentStart = nullptr;
     const LinearXmlReader::Limits limits;
+    /** The child of the outer element whose start tag is being read. */
+    LinearXmlReader::Element* building = nullptr;
     std::vector<OpenElement> open;
     std::string buffer;
 };
@@ -484,39 +559,105 @@ std::vector<LinearXmlReader::Element> LinearXmlReader::read (const char* text, s
 
 namespace
 {
-/** Adds an element's runs of text that come before its child number `child` (all that are left when
-    `child` is past the last) to the element made for it. */
-void addTexts (juce::XmlElement& made, const LinearXmlReader::Element& read, size_t& nextText, int child)
+/** The characters JUCE's writer writes as they are; every other one is referenced. */
+bool isWrittenAsItIs (juce::uint32 c)
 {
-    for (; nextText < read.texts.size() && read.texts[nextText].afterChildren <= child; ++nextText)
-        made.addChildElement (juce::XmlElement::createTextElement (read.texts[nextText].text));
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || (c < 0x80 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr);
+}
+
+/** JUCE's escaping of a text: attribute values have their line ends referenced, texts keep them. */
+void appendEscaped (std::string& out, const juce::String& text, bool referenceLineEnds)
+{
+    for (auto p = text.getCharPointer();;)
+    {
+        const auto c = (juce::uint32) p.getAndAdvance();
+        if (c == 0)
+            break;
+        if (isWrittenAsItIs (c))
+            out += (char) c;
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '<')
+            out += "&lt;";
+        else if ((c == '\n' || c == '\r') && !referenceLineEnds)
+            out += (char) c;
+        else
+            out += "&#" + std::to_string (c) + ";";
+    }
+}
+
+/** JUCE's XmlElement::writeElementAsText with no line end: an element read at `index`, its children
+    found from `nextChild` on (document order) and its texts where they were. Returns the index after
+    the element's last descendant. */
+size_t writeElement (std::string& out, const std::vector<LinearXmlReader::Element>& elements, size_t index,
+                     int indentation)
+{
+    // JUCE wraps attributes past this many characters on a line, in an indented element.
+    constexpr int lineWrapLength = 60;
+    const auto& element = elements[index];
+    if (indentation >= 0)
+        out.append ((size_t) indentation, ' ');
+    out += '<';
+    out += element.name.toStdString();
+    int lineLength = 0;
+    for (const auto& attribute : element.attributes)
+    {
+        if (lineLength > lineWrapLength && indentation >= 0)
+        {
+            out.append ((size_t) (indentation + element.name.length() + 1), ' ');
+            lineLength = 0;
+        }
+        const auto start = out.size();
+        out += ' ';
+        out += attribute.name.toStdString();
+        out += "=\"";
+        appendEscaped (out, attribute.value, true);
+        out += '"';
+        lineLength += (int) (out.size() - start);
+    }
+
+    auto next = index + 1;
+    if (element.numChildElements == 0 && element.texts.empty())
+    {
+        out += "/>";
+        return next;
+    }
+
+    out += '>';
+    bool lastWasText = false;
+    size_t text = 0;
+    const auto writeTexts = [&] (int beforeChild)
+    {
+        for (; text < element.texts.size() && element.texts[text].afterChildren <= beforeChild; ++text)
+        {
+            appendEscaped (out, element.texts[text].text, false);
+            lastWasText = true;
+        }
+    };
+    for (int child = 0; child < element.numChildElements; ++child)
+    {
+        writeTexts (child);
+        next = writeElement (out, elements, next, lastWasText ? 0 : indentation + (indentation >= 0 ? 2 : 0));
+        lastWasText = false;
+    }
+    writeTexts (element.numChildElements);
+    if (indentation >= 0 && !lastWasText)
+        out.append ((size_t) indentation, ' ');
+    out += "</";
+    out += element.name.toStdString();
+    out += '>';
+    return next;
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> LinearXmlReader::toXml (const std::vector<Element>& elements, size_t first)
+juce::String LinearXmlReader::toText (const std::vector<Element>& elements, size_t first)
 {
-    // Document order: an element's descendants follow it, each after its parent.
-    auto root = std::make_unique<juce::XmlElement> (elements[first].name);
-    std::vector<juce::XmlElement*> made; // by index from `first`
-    std::vector<size_t> nextTexts;
-    for (auto i = first; i < elements.size() && (i == first || elements[i].parent >= (int) first); ++i)
-    {
-        const auto& e = elements[i];
-        juce::XmlElement* element = root.get();
-        if (i != first)
-        {
-            const auto parent = (size_t) e.parent - first;
-            auto& parentElement = *made[parent];
-            addTexts (parentElement, elements[(size_t) e.parent], nextTexts[parent],
-                      parentElement.getNumChildElements() - (int) nextTexts[parent]);
-            element = parentElement.createNewChildElement (e.name);
-        }
-        made.push_back (element);
-        nextTexts.push_back (0);
-        for (const auto& attribute : e.attributes)
-            element->setAttribute (attribute.name, attribute.value);
-    }
-    for (size_t i = 0; i < made.size(); ++i)
-        addTexts (*made[i], elements[first + i], nextTexts[i], std::numeric_limits<int>::max());
-    return root;
+    std::string out;
+    writeElement (out, elements, first, -1);
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
 }

@@ -2,9 +2,15 @@
 #include "framework/BoundedInput.h"
 #include "framework/LinearXmlReader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +21,8 @@ const char* const fileTag = "PROPERTIES";
 const char* const valueTag = "VALUE";
 const char* const nameAttribute = "name";
 const char* const valueAttribute = "val";
+/** Ours, beside `val` when JUCE's writing of a value does not carry its bytes; JUCE's reader skips it. */
+const char* const bytesAttribute = "bytes";
 const char binaryMagic[] = "PROP";
 const char compressedMagic[] = "CPRP";
 constexpr size_t magicBytes = 4;
@@ -27,66 +35,230 @@ constexpr int maxNumberedNames = 100;
 constexpr int maxLinksFollowed = 40;
 constexpr int maxTemporaryNameTries = 16;
 
-/** The file a path leads to through symbolic links (itself when it is none, whether or not it exists),
-    or no file for a chain that does not end. */
+/** The file a path leads to as the kernel resolves it: part by part, each link from the folder it
+    really is in (so `..` in a link's text climbs from there, not from the path's text), at most
+    maxLinksFollowed links in all. Below a part that does not exist the rest is taken as written, as a
+    save creates it. No file, with errno set, when the kernel would refuse the path (ELOOP past the
+    limit, a part that is not a folder, a link too long). */
 juce::File followLinks (const juce::File& path)
 {
-    auto current = path;
-    for (int i = 0; i < maxLinksFollowed; ++i)
+    std::vector<std::string> parts; // still to walk, the next one last
+    const auto pushParts = [&parts] (const std::string& text)
     {
-        char target[4096];
-        const auto length = ::readlink (current.getFullPathName().toRawUTF8(), target, sizeof (target));
-        if (length < 0)
-            return errno == EINVAL || errno == ENOENT ? current : juce::File();
-        if ((size_t) length >= sizeof (target))
+        std::vector<std::string> split;
+        for (size_t from = 0; from <= text.size();)
+        {
+            const auto slash = std::min (text.find ('/', from), text.size());
+            split.push_back (text.substr (from, slash - from));
+            from = slash + 1;
+        }
+        parts.insert (parts.end(), split.rbegin(), split.rend());
+    };
+
+    pushParts (path.getFullPathName().toStdString());
+    std::string resolved; // holds no link; empty for the root
+    int links = 0;
+    bool missing = false;
+    while (!parts.empty())
+    {
+        const auto part = std::move (parts.back());
+        parts.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            resolved.erase (std::min (resolved.size(), resolved.rfind ('/')));
+            continue;
+        }
+        const auto candidate = resolved + "/" + part;
+        struct stat status = {};
+        if (!missing && ::lstat (candidate.c_str(), &status) != 0)
+        {
+            if (errno != ENOENT)
+                return {};
+            missing = true;
+        }
+        if (!missing && S_ISLNK (status.st_mode))
+        {
+            if (++links > maxLinksFollowed)
+            {
+                errno = ELOOP;
+                return {};
+            }
+            char target[PATH_MAX];
+            const auto length = ::readlink (candidate.c_str(), target, sizeof (target));
+            if (length < 0)
+                return {};
+            if ((size_t) length >= sizeof (target))
+            {
+                errno = ENAMETOOLONG;
+                return {};
+            }
+            if (target[0] == '/')
+                resolved.clear();
+            pushParts (std::string (target, (size_t) length));
+            continue;
+        }
+        if (!missing && !parts.empty() && !S_ISDIR (status.st_mode))
+        {
+            errno = ENOTDIR;
             return {};
-        // A relative target is relative to the link's folder.
-        current = current.getParentDirectory().getChildFile (juce::String::fromUTF8 (target, (int) length));
+        }
+        resolved = candidate;
     }
-    return {};
+    return juce::File (resolved.empty() ? juce::String ("/")
+                                        : juce::String::fromUTF8 (resolved.data(), (int) resolved.size()));
+}
+
+juce::String describeError (const char* what)
+{
+    return juce::String (what) + ": " + juce::String::fromUTF8 (std::strerror (errno));
+}
+
+/** Whether a name in the target's folder is one of its temporary files: the prefix, then the 1 to 16
+    hex digits replaceContent puts after it, and nothing else. */
+bool isTemporaryName (const char* name, const std::string& prefix)
+{
+    if (std::strncmp (name, prefix.c_str(), prefix.size()) != 0)
+        return false;
+    const auto* digits = name + prefix.size();
+    const auto numDigits = std::strlen (digits);
+    return numDigits >= 1 && numDigits <= 16 && std::strspn (digits, "0123456789abcdef") == numDigits;
+}
+
+std::string temporaryPrefix (const juce::File& target)
+{
+    return ("." + target.getFileName() + ".tmp-").toStdString();
+}
+
+/** Removes the temporary files saves cut short (the process killed) left beside the target: its own
+    only, regular files by their exact name, and none a save in progress holds the lock of. */
+void removeLeftTemporaries (const juce::File& target)
+{
+    auto* folder = ::opendir (target.getParentDirectory().getFullPathName().toRawUTF8());
+    if (folder == nullptr)
+        return;
+    const auto prefix = temporaryPrefix (target);
+    while (const auto* entry = ::readdir (folder))
+    {
+        if (!isTemporaryName (entry->d_name, prefix))
+            continue;
+        const auto descriptor = ::openat (::dirfd (folder), entry->d_name,
+                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat status = {};
+        if (::fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode)
+            && ::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat (::dirfd (folder), entry->d_name, 0);
+        ::close (descriptor);
+    }
+    ::closedir (folder);
 }
 
 /** Writes the text to a new file beside the target, with the target's mode, and renames it over the
-    target: a failure at any point leaves the target as it was. */
-bool replaceContent (const juce::File& target, const juce::String& text)
+    target: a failure at any point leaves the target as it was. The new file is locked until it is
+    renamed, so that another process's save leaves it alone. Why it failed, or nothing. */
+juce::String replaceContent (const juce::File& target, const juce::String& text)
 {
+    removeLeftTemporaries (target);
+
     struct stat status = {};
     const bool exists = ::stat (target.getFullPathName().toRawUTF8(), &status) == 0;
-    juce::File temporary;
+    const auto prefix = temporaryPrefix (target);
+    std::string temporary;
     int descriptor = -1;
     for (int i = 0; i < maxTemporaryNameTries && descriptor < 0; ++i)
     {
-        temporary = target.getSiblingFile ("." + target.getFileName() + ".tmp-"
-                                           + juce::String::toHexString (juce::Random().nextInt64()));
+        temporary = target.getParentDirectory().getFullPathName().toStdString() + "/" + prefix
+                    + juce::String::toHexString (juce::Random().nextInt64()).toStdString();
         // A new file gets JUCE's mode under the user's umask; the final mode is set below.
-        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                             exists ? 0600 : 0644);
+        descriptor =
+            ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0644);
         if (descriptor < 0 && errno != EEXIST)
-            return false;
+            return describeError ("cannot make a temporary file beside it");
+        // Another save removing left files took it first: it goes, another name is tried.
+        if (descriptor >= 0 && ::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (descriptor);
+            descriptor = -1;
+        }
     }
     if (descriptor < 0)
-        return false;
+        return "no free name for a temporary file beside it";
 
-    bool ok = !exists || ::fchmod (descriptor, status.st_mode & 07777) == 0;
+    juce::String failure;
+    if (exists && ::fchmod (descriptor, status.st_mode & 07777) != 0)
+        failure = describeError ("cannot give the temporary file the file's mode");
     const auto* data = text.toRawUTF8();
-    for (auto left = text.getNumBytesAsUTF8(); ok && left > 0;)
+    for (auto left = text.getNumBytesAsUTF8(); failure.isEmpty() && left > 0;)
     {
         const auto written = ::write (descriptor, data, left);
         if (written < 0 && errno == EINTR)
             continue;
-        ok = written > 0;
-        if (ok)
+        if (written <= 0)
         {
-            data += written;
-            left -= (size_t) written;
+            failure = describeError ("cannot write the temporary file");
+            break;
         }
+        data += written;
+        left -= (size_t) written;
     }
-    ok = ::close (descriptor) == 0 && ok;
-    ok = ok
-         && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-    if (!ok)
-        ::unlink (temporary.getFullPathName().toRawUTF8());
-    return ok;
+    if (failure.isEmpty() && ::fsync (descriptor) != 0)
+        failure = describeError ("cannot write the temporary file");
+    if (failure.isEmpty() && std::rename (temporary.c_str(), target.getFullPathName().toRawUTF8()) != 0)
+        failure = describeError ("cannot rename the temporary file over it");
+    if (failure.isNotEmpty())
+        ::unlink (temporary.c_str());
+    ::close (descriptor);
+    return failure;
+}
+
+/** The bytes JUCE's reader gives back for JUCE's writing of a text: each character JUCE's decoder makes
+    of its bytes, up to the first it makes a zero of, encoded again. Equal to the text's own bytes unless
+    they are not UTF-8 as JUCE encodes it (a truncated sequence, a Latin-1 byte in a file name). */
+std::string asJuceReadsItsWriting (const juce::String& text)
+{
+    std::string bytes;
+    for (auto p = text.getCharPointer();;)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == 0)
+            break;
+        char encoded[8];
+        juce::CharPointer_UTF8 end (encoded);
+        end.write (c);
+        bytes.append (encoded, (size_t) (end.getAddress() - encoded));
+    }
+    return bytes;
+}
+
+bool sameBytes (const juce::String& a, const juce::String& b)
+{
+    return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) == 0;
+}
+
+/** A value's own bytes from the `bytes` attribute (two lowercase hex digits a byte), taken only when
+    they are what `val` holds as JUCE reads it, so that a hand edit of `val` wins. */
+bool readExactBytes (const juce::String& hex, const juce::String& value, juce::String& exact)
+{
+    const auto numDigits = hex.getNumBytesAsUTF8();
+    if (numDigits == 0 || numDigits % 2 != 0)
+        return false;
+    std::string bytes;
+    const auto* digits = hex.toRawUTF8();
+    const auto digitValue = [] (char d) {
+        return d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : -1;
+    };
+    for (size_t i = 0; i < numDigits; i += 2)
+    {
+        const auto high = digitValue (digits[i]), low = digitValue (digits[i + 1]);
+        if (high < 0 || low < 0 || (high == 0 && low == 0))
+            return false;
+        bytes += (char) (high * 16 + low);
+    }
+    exact = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    return asJuceReadsItsWriting (exact) == value.toRawUTF8();
 }
 
 /** JUCE's writer stores a value that parses as XML (the Standalone's audio device set-up) as an element
@@ -102,8 +274,7 @@ juce::String firstContentAsText (const std::vector<LinearXmlReader::Element>& el
         return text->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     }
 
-    return LinearXmlReader::toXml (elements, value + 1)
-        ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return LinearXmlReader::toText (elements, value + 1);
 }
 
 bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)
@@ -113,6 +284,10 @@ bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)
     limits.maxElements = SettingsFile::maxElements;
     limits.maxAttributesPerElement = SettingsFile::maxAttributesPerElement;
     limits.keepText = true;
+    // JUCE's writer stores an element value with any names its reader took; a value that still breaks
+    // a rule inside costs that value alone.
+    limits.juceNames = true;
+    limits.keepOtherChildren = true;
     const auto elements = LinearXmlReader::read (text, numBytes, limits);
     if (elements.empty() || elements.front().name != fileTag)
         return false;
@@ -126,12 +301,15 @@ bool parseXml (const char* text, size_t numBytes, juce::StringPairArray& values)
         if (++numKeys > SettingsFile::maxKeys)
             return false;
         const auto* name = e.findAttribute (nameAttribute);
-        if (name == nullptr || name->isEmpty())
+        if (e.damaged || name == nullptr || name->isEmpty())
             continue;
         const auto* value = e.findAttribute (valueAttribute);
+        const auto* bytes = e.findAttribute (bytesAttribute);
+        juce::String exact;
         values.set (*name, e.numChildElements > 0 || !e.texts.empty() ? firstContentAsText (elements, i)
-                           : value != nullptr                         ? *value
-                                                                      : juce::String());
+                           : value == nullptr                         ? juce::String()
+                           : bytes != nullptr && readExactBytes (*bytes, *value, exact) ? exact
+                                                                                        : *value);
     }
     return true;
 }
@@ -218,6 +396,7 @@ SettingsFile::SettingsFile (const juce::File& f, int millisecondsBeforeSaving)
         return;
     if (read == BoundedInput::FileRead::unreadable)
     {
+        whyNotSaved = describeError ("it could not be read at the start, and is kept for a later start");
         // Nothing is wrong with what it holds, as far as anyone knows: it stays for a later start.
         loaded = Loaded::unreadable;
         return;
@@ -242,6 +421,7 @@ SettingsFile::SettingsFile (const juce::File& f, int millisecondsBeforeSaving)
     else
     {
         loaded = Loaded::keptDamaged;
+        whyNotSaved = describeError ("it is damaged and could not be moved aside");
     }
 }
 
@@ -274,26 +454,92 @@ bool SettingsFile::save()
     const juce::ScopedLock sl (getLock());
     stopTimer();
 
-    if (loaded == Loaded::keptDamaged || loaded == Loaded::unreadable || file == juce::File())
+    if (file == juce::File())
         return false;
+    if (loaded == Loaded::keptDamaged || loaded == Loaded::unreadable)
+    {
+        report ("not saved: " + whyNotSaved);
+        return false;
+    }
     const auto target = followLinks (file);
-    if (target == juce::File() || !target.getParentDirectory().createDirectory())
+    if (target == juce::File())
+    {
+        report ("not saved: " + describeError ("its path cannot be followed"));
         return false;
+    }
+    if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
+    {
+        report ("not saved: its folder cannot be made: " + made.getErrorMessage());
+        return false;
+    }
 
+    const auto text = toText();
+    if (const auto reason = findWhyNotReadBackEqual (text); reason.isNotEmpty())
+    {
+        report ("not saved: " + reason);
+        return false;
+    }
+
+    if (const auto failure = replaceContent (target, text); failure.isNotEmpty())
+    {
+        report ("not saved: " + failure);
+        return false;
+    }
+    needsWriting = false;
+    lastReport.clear();
+    return true;
+}
+
+juce::String SettingsFile::toText()
+{
+    const juce::ScopedLock sl (getLock());
     juce::XmlElement doc (fileTag);
     const auto& stored = getAllProperties();
     for (int i = 0; i < stored.size(); ++i)
     {
         // Always as an attribute: a value is never parsed on its way out.
         auto* e = doc.createNewChildElement (valueTag);
+        const auto& value = stored.getAllValues()[i];
         e->setAttribute (nameAttribute, stored.getAllKeys()[i]);
-        e->setAttribute (valueAttribute, stored.getAllValues()[i]);
+        e->setAttribute (valueAttribute, value);
+        // The bytes themselves: getNumBytesAsUTF8 counts what JUCE decodes, which may end earlier.
+        const auto* bytes = value.toRawUTF8();
+        if (asJuceReadsItsWriting (value) != bytes)
+            e->setAttribute (bytesAttribute, juce::String::toHexString (bytes, (int) std::strlen (bytes), 0));
     }
+    return doc.toString();
+}
 
-    if (!replaceContent (target, doc.toString()))
-        return false;
-    needsWriting = false;
-    return true;
+juce::String SettingsFile::findWhyNotReadBackEqual (const juce::String& text)
+{
+    const juce::ScopedLock sl (getLock());
+    const auto& stored = getAllProperties();
+    const auto numBytes = std::strlen (text.toRawUTF8());
+    if (numBytes > maxFileBytes)
+        return "it would be larger than the " + juce::String (maxFileBytes) + " bytes a start reads";
+    if (stored.size() > maxKeys)
+        return "it would hold more than the " + juce::String (maxKeys) + " keys a start reads";
+
+    juce::StringPairArray read (false);
+    if (!parse (juce::MemoryBlock (text.toRawUTF8(), numBytes), read))
+        return "it would not read back";
+    for (int i = 0; i < stored.size(); ++i)
+    {
+        const auto& key = stored.getAllKeys()[i];
+        if (i >= read.size() || !sameBytes (read.getAllKeys()[i], key)
+            || !sameBytes (read.getAllValues()[i], stored.getAllValues()[i]))
+            return "the value of \"" + key + "\" would not read back as it is";
+    }
+    return read.size() == stored.size() ? juce::String() : "it would read back more keys than it holds";
+}
+
+void SettingsFile::report (const juce::String& what)
+{
+    // Once, however often the timer tries again: the next message is another fault or a success.
+    if (what == lastReport)
+        return;
+    lastReport = what;
+    juce::Logger::writeToLog ("Settings file " + file.getFullPathName() + ": " + what);
 }
 
 void SettingsFile::propertyChanged()

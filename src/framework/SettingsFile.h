@@ -16,8 +16,10 @@
     stays where it is: the settings start empty and are never saved over it while this object lives,
     so that a later start reads it again.
 
-    Changes are saved after a delay, at once when asked, and when the object goes. A path that is a
-    symbolic link is saved through it, into the file it leads to, and a file keeps its mode. */
+    Changes are saved after a delay, at once when asked, and when the object goes. A save that is
+    refused or fails is logged (juce::Logger) with the path and the reason, once until the reason
+    changes or a save succeeds. A path reached through symbolic links is resolved as the kernel
+    resolves it when the file is read, and saved into the file it leads to; a file keeps its mode. */
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:
@@ -72,12 +74,21 @@ protected:
 
 private:
     void timerCallback() override;
+    /** The file's text as the save writes it. */
+    juce::String toText();
+    /** Why that text would not read back as the values are held, or nothing when it does. */
+    juce::String findWhyNotReadBackEqual (const juce::String& text);
+    /** Logs a refused or failed save with the path, once for each new reason. */
+    void report (const juce::String& what);
 
     const juce::File file;
     const int saveDelayMs;
     Loaded loaded = Loaded::noFile;
     juce::File movedAsideTo;
     bool needsWriting = false;
+    /** Why a file kept at the start is never saved over. */
+    juce::String whyNotSaved;
+    juce::String lastReport;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };

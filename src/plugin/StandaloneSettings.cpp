@@ -35,8 +35,7 @@ juce::String StandaloneSettings::boundedDeviceSetup (const juce::String& stored)
 
     // Written again, so that JUCE's reader gets its own writer's text: what ours reads past (comments,
     // instructions, text) is not all safe in JUCE's.
-    return LinearXmlReader::toXml (elements, 0)
-        ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return LinearXmlReader::toText (elements, 0);
 }
 
 void StandaloneSettings::removeDamagedValues (juce::PropertySet& settings)

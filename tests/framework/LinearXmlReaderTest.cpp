@@ -57,6 +57,12 @@ TEST (LinearXmlReader, ReadsWellFormedDocumentsWithinTheLimits)
         {"references to control characters and non-characters", "<P a=\"&#1;&#31;&#xFFFE;&#65535;\">&#1;</P>",
          juce::String ("P(-1) a=[") + juce::String::charToString (1) + juce::String::charToString (31)
              + juce::String::charToString (0xfffe) + juce::String::charToString (0xffff) + "];"},
+        // JUCE's writer names what its decoder makes of bytes that are not UTF-8 (a file name's):
+        // surrogate halves and characters up to 0x3FFFFF, read back as the bytes JUCE encodes them in.
+        {"references to surrogate halves and past U+10FFFF, as JUCE writes them",
+         "<P a=\"&#55296;&#57343;&#1114112;&#2097151;&#x3FFFFF;\">&#56320;</P>",
+         juce::String::fromUTF8 (
+             "P(-1) a=[\xed\xa0\x80\xed\xbf\xbf\xf4\x90\x80\x80\xf7\xbf\xbf\xbf\xff\xbf\xbf\xbf];")},
         {"the longest sequences UTF-8 has",
          juce::String::fromUTF8 ("<P a=\"\xf4\x8f\xbf\xbf\xef\xbf\xbf\xed\x9f\xbf\"/>"),
          juce::String ("P(-1) a=[") + juce::String::charToString (0x10ffff)
@@ -86,7 +92,8 @@ TEST (LinearXmlReader, RefusesWhatIsNotOneWellFormedElementWithinTheLimits)
         {"unknown entity", "<P a=\"&z;\"/>"},
         {"reference without its semicolon", "<P a=\"&amp\"/>"},
         {"reference to nothing", "<P a=\"&#0;\"/>"},
-        {"reference past Unicode", "<P a=\"&#x110000;\"/>"},
+        {"reference past what JUCE's decoder makes of any bytes", "<P a=\"&#x400000;\"/>"},
+        {"the same in decimal, in text", "<P>&#4194304;</P>"},
         {"hexadecimal reference with a capital X", "<P a=\"&#X41;\"/>"},
         {"reference with too many digits", "<P a=\"&#00000000065;\"/>"},
         {"bad entity in text", "<P>&z;</P>"},
@@ -103,8 +110,6 @@ TEST (LinearXmlReader, RefusesWhatIsNotOneWellFormedElementWithinTheLimits)
         {"a second element", "<P/><P/>"},
         {"text after the element", "<P/>x"},
         {"unended comment", "<P/><!-- "},
-        {"reference to a surrogate half", "<P a=\"&#xD800;\"/>"},
-        {"reference to the last surrogate half in text", "<P>&#57343;</P>"},
         {"two hyphens inside a comment", "<P/><!-- a -- b -->"},
         {"a comment ending in three hyphens", "<P><!-- a ---></P>"},
         {"]]> in text", "<P>a ]]> b</P>"},
@@ -182,8 +187,9 @@ juce::String describeContent (const std::vector<LinearXmlReader::Element>& eleme
 }
 } // namespace
 
-// The settings file hands back a value stored as an element as JUCE's reader made it, text included.
-TEST (LinearXmlReader, KeepsTextAsJucesReaderGroupsIt)
+// The settings file hands back a value stored as an element as JUCE's reader made it, text included,
+// and as JUCE's writer writes it on one line (the Standalone's device set-up too).
+TEST (LinearXmlReader, KeepsTextAsJucesReaderGroupsItAndWritesAsJucesWriter)
 {
     const char* const documents[] = {
         "<P>plain &amp; &lt;text&gt; &#1;</P>",
@@ -194,9 +200,16 @@ TEST (LinearXmlReader, KeepsTextAsJucesReaderGroupsIt)
         "<P> <!-- c --> x </P>",
         "<P>&#32;&#10;<a/>&#x20;y</P>",
         "<P>\xc3\xa4 \xe6\x97\xa5</P>",
+        "<P a=\"1\" b='&lt;&amp;&gt;&quot;&apos;' c=\"&#9;&#10;&#13;&#1;\xc3\xa4\xf0\x9f\x8e\xbb`^\"/>",
+        "<P><b>bold</b> and <i x=\"1\">more</i>\n line\r\n end &#9;</P>",
+        "<P>  <b/>\n  <c><d/></c>  </P>",
+        "<1 -a=\"x\" .b=\"y\" 2=\"z\"><-c/><.d/></1>",
+        "<D a=\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\" b=\"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\" "
+        "c=\"cccccccccccccc\"/>",
     };
-    LinearXmlReader::Limits l = limits (4, 16, 4);
+    LinearXmlReader::Limits l = limits (4, 16, 8);
     l.keepText = true;
+    l.juceNames = true;
     for (const auto* document : documents)
     {
         SCOPED_TRACE (document);
@@ -206,6 +219,8 @@ TEST (LinearXmlReader, KeepsTextAsJucesReaderGroupsIt)
         const auto elements = read (text, l);
         ASSERT_FALSE (elements.empty());
         EXPECT_EQ (describeContent (elements, 0), describeContent (*juces));
+        EXPECT_EQ (LinearXmlReader::toText (elements, 0),
+                   juces->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     }
 }
 
@@ -244,4 +259,22 @@ TEST (LinearXmlReader, TimeGrowsLinearlyWithTheTextAndDepthCostsNoStack)
     }
     EXPECT_EQ (read (quoted ("&#9;", 1000000), limits (1, 1, 4)).front().attributes.front().value,
                juce::String::repeatedString ("\t", 1000000));
+}
+
+// Names JUCE's reader takes and a repeated attribute are kept, as JUCE's reader keeps them.
+TEST (LinearXmlReader, KeepsJucesNamesAndRepeatedAttributesWhenAsked)
+{
+    LinearXmlReader::Limits l = limits (4, 16, 8);
+    l.juceNames = true;
+    for (const auto* document : {"<1/>", "<-a/>", "<.a/>", "<a 1=\"x\"/>"})
+    {
+        SCOPED_TRACE (document);
+        EXPECT_TRUE (read (document, limits (4, 16, 8)).empty()) << "XML's names only, unless asked";
+        EXPECT_EQ (read (document, l).size(), 1u);
+    }
+    // The first of a repeated attribute is the one found.
+    const auto repeated = read ("<P b=\"1\" b=\"2\"/>", l);
+    ASSERT_EQ (repeated.size(), 1u);
+    EXPECT_EQ (LinearXmlReader::toText (repeated, 0), "<P b=\"1\" b=\"2\"/>");
+    EXPECT_EQ (*repeated[0].findAttribute ("b"), "1");
 }

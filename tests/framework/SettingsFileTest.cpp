@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +15,15 @@
 
 namespace
 {
+/** Logs into a list while it lives. */
+struct CollectedLog : juce::Logger
+{
+    CollectedLog() { juce::Logger::setCurrentLogger (this); }
+    ~CollectedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { messages.add (message); }
+    juce::StringArray messages;
+};
+
 struct TestFolder
 {
     TestFolder() { folder.getFile().createDirectory(); }
@@ -326,9 +336,15 @@ TEST (SettingsFile, AFileThatCannotBeReadNowStaysAndIsNeverSavedOver)
         EXPECT_EQ (settings->getLoaded(), SettingsFile::Loaded::unreadable);
         EXPECT_EQ (settings->getAllProperties().size(), 0);
         ::chmod (path.getFullPathName().toRawUTF8(), before.mode);
+        CollectedLog log;
         settings->setValue ("ER-Morphing", "1");
         EXPECT_FALSE (settings->save());
+        EXPECT_FALSE (settings->save());
         settings.reset();
+        // Said once, with the path and the reason, however often the save is tried.
+        ASSERT_EQ (log.messages.size(), 1) << log.messages.joinIntoString ("\n");
+        EXPECT_TRUE (log.messages[0].contains (path.getFullPathName())) << log.messages[0];
+        EXPECT_TRUE (log.messages[0].contains ("could not be read")) << log.messages[0];
 
         EXPECT_EQ (entryAt (path).content, before.content);
         EXPECT_FALSE (path.getSiblingFile (path.getFileName() + ".damaged").exists());
@@ -398,4 +414,425 @@ TEST (SettingsFile, SavesThroughALinkAndKeepsTheFilesMode)
             EXPECT_EQ (namesIn (target.getParentDirectory()),
                        c.second != nullptr ? "p.settings second" : "p.settings");
     }
+}
+
+namespace
+{
+juce::String fromBytes (const std::string& bytes)
+{
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+
+std::string bytesOf (const juce::String& s)
+{
+    return s.toStdString();
+}
+
+} // namespace
+
+// Whatever a juce::String holds is saved and read back byte for byte, and JUCE's own reader still reads
+// the file: a file name whose bytes are not UTF-8 (a Latin-1 byte, a surrogate encoded, past U+10FFFF),
+// a string built from UTF-16 with a lone surrogate, characters from every plane and control characters.
+TEST (SettingsFile, EveryValueASaveWritesReadsBackByteForByte)
+{
+    const char16_t loneSurrogate[] = {u'a', 0xd800, u'b', 0};
+    const std::pair<const char*, juce::String> cases[] = {
+        {"a surrogate encoded", fromBytes ("/home/u/\xed\xa0\x80.state")},
+        {"past U+10FFFF", fromBytes ("/home/u/\xf7\xbf\xbf\xbf.state")},
+        {"the largest JUCE decodes", fromBytes ("\xff\xbf\xbf\xbf")},
+        {"a Latin-1 byte", fromBytes ("/home/u/caf\xe9.state")},
+        {"a sequence cut short", fromBytes ("\xe6\x97 x")},
+        {"a lone continuation byte, which JUCE decodes as the end", fromBytes ("a\x80"
+                                                                               "b")},
+        {"an overlong zero", fromBytes ("a\xc0\x80"
+                                        "b")},
+        {"an overlong slash", fromBytes ("\xc0\xaf")},
+        {"bytes no UTF-8 starts with", fromBytes ("\xf8\xfe\xff")},
+        {"UTF-16 with a lone surrogate",
+         juce::String (juce::CharPointer_UTF16 (
+             reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (loneSurrogate)))},
+        {"a character past U+10FFFF",
+         juce::String::charToString (0x110000) + juce::String::charToString (0x1fffff)},
+        {"every plane",
+         []
+         {
+             juce::String s;
+             for (juce::juce_wchar plane = 0; plane <= 0x10; ++plane)
+                 s << juce::String::charToString (plane * 0x10000 + 0x41)
+                   << juce::String::charToString (plane * 0x10000 + 0xfffe);
+             return s;
+         }()},
+        {"control characters",
+         []
+         {
+             juce::String s;
+             for (juce::juce_wchar c = 1; c < 0x20; ++c)
+                 s << juce::String::charToString (c);
+             return s + juce::String::charToString (0x7f) + juce::String::charToString (0x85);
+         }()},
+    };
+    for (const auto& [what, value] : cases)
+    {
+        SCOPED_TRACE (what);
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        {
+            SettingsFile written (path, 3000);
+            written.setValue ("lastStateFile", value);
+            written.setValue ("kept", "1");
+            EXPECT_TRUE (written.save());
+        }
+        SettingsFile read (path, 3000);
+        EXPECT_EQ (read.getLoaded(), SettingsFile::Loaded::read);
+        EXPECT_EQ (bytesOf (read.getValue ("lastStateFile")), bytesOf (value));
+        EXPECT_EQ (read.getValue ("kept"), "1");
+
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile juceRead (path, options);
+        EXPECT_TRUE (juceRead.isValidFile());
+        EXPECT_EQ (juceRead.getValue ("kept"), "1");
+    }
+}
+
+// The same over seeded arbitrary strings: random bytes, and random characters up to the largest JUCE's
+// decoder makes, surrogate halves included, several values a file.
+TEST (SettingsFile, ArbitraryStringsReadBackByteForByte)
+{
+    juce::Random random (51);
+    TestFolder folder;
+    const auto path = folder / "p.settings";
+    for (int round = 0; round < 200; ++round)
+    {
+        juce::StringPairArray values (false);
+        for (int k = 0; k < 8; ++k)
+        {
+            juce::String value;
+            if (random.nextBool())
+            {
+                std::string bytes;
+                for (int n = random.nextInt (40); --n >= 0;)
+                    bytes += (char) (1 + random.nextInt (255));
+                value = fromBytes (bytes);
+            }
+            else
+            {
+                for (int n = random.nextInt (40); --n >= 0;)
+                    value << juce::String::charToString ((juce::juce_wchar) (1 + random.nextInt (0x3fffff)));
+            }
+            values.set ("key" + juce::String (k), value);
+        }
+        {
+            SettingsFile written (path, 3000);
+            written.getAllProperties() = values;
+            ASSERT_TRUE (written.save());
+        }
+        SettingsFile read (path, 3000);
+        ASSERT_EQ (read.getLoaded(), SettingsFile::Loaded::read) << "round " << round;
+        for (const auto& key : values.getAllKeys())
+            ASSERT_EQ (bytesOf (read.getValue (key)), bytesOf (values[key]))
+                << "round " << round << ", " << key;
+    }
+}
+
+// A save whose text would not read back as the values are held (past the key bound, past the size a
+// start reads, a key that is not UTF-8: only values carry their own bytes) leaves the file as it was, and
+// says so once in the log, with the path and the reason.
+TEST (SettingsFile, ASaveThatWouldNotReadBackEqualIsRefusedAndLogged)
+{
+    const std::tuple<const char*, std::function<void (SettingsFile&)>, const char*> cases[] = {
+        {"more keys than a start reads",
+         [] (SettingsFile& s)
+         {
+             for (int i = 0; i <= SettingsFile::maxKeys; ++i)
+                 s.setValue ("key" + juce::String (i), i);
+         },
+         "keys"},
+        {"larger than a start reads",
+         [] (SettingsFile& s)
+         { s.setValue ("big", juce::String::repeatedString ("\x01", (int) SettingsFile::maxFileBytes / 4)); },
+         "bytes"},
+        {"a key whose bytes JUCE's writing does not carry",
+         [] (SettingsFile& s) { s.setValue (fromBytes ("caf\xe9"), "1"); }, "would not read back as it is"},
+    };
+    for (const auto& [what, change, reason] : cases)
+    {
+        SCOPED_TRACE (what);
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        {
+            SettingsFile written (path, 3000);
+            written.setValue ("ER-Morphing", "0");
+        }
+        const auto before = path.loadFileAsString();
+
+        CollectedLog log;
+        {
+            SettingsFile settings (path, 3000);
+            change (settings);
+            EXPECT_FALSE (settings.save());
+            EXPECT_FALSE (settings.save());
+        }
+        EXPECT_EQ (path.loadFileAsString(), before);
+        EXPECT_EQ (namesIn (folder.folder.getFile()), "p.settings");
+        ASSERT_EQ (log.messages.size(), 1) << log.messages.joinIntoString ("\n");
+        EXPECT_TRUE (log.messages[0].contains (path.getFullPathName())) << log.messages[0];
+        EXPECT_TRUE (log.messages[0].contains (reason)) << log.messages[0];
+    }
+}
+
+namespace
+{
+/** Every path under a folder, links not followed, with what each is: "name/" a folder, "name -> text" a
+    link, "name" a file; sorted, one a line. */
+juce::String treeOf (const juce::File& root, const juce::String& prefix = {})
+{
+    juce::StringArray lines;
+    for (const auto& name : juce::StringArray::fromTokens (namesIn (root.getChildFile (prefix)), " ", ""))
+    {
+        if (name.isEmpty())
+            continue;
+        const auto relative = prefix.isEmpty() ? name : prefix + "/" + name;
+        const auto f = root.getChildFile (relative);
+        if (f.isSymbolicLink())
+            lines.add (relative + " -> " + entryAt (f).link);
+        else if (f.isDirectory())
+            lines.add (relative + "/\n" + treeOf (root, relative));
+        else
+            lines.add (relative);
+    }
+    return lines.joinIntoString ("\n");
+}
+
+/** Makes a link at `at` (relative to the folder) whose text is `text`. */
+bool makeLink (const juce::File& folder, const juce::String& at, const juce::String& text)
+{
+    const auto link = folder.getChildFile (at);
+    return link.getParentDirectory().createDirectory().wasOk()
+           && ::symlink (text.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+}
+} // namespace
+
+// A settings path reached through links is read and saved in the same file, each link resolved as the
+// kernel resolves it: from the folder the link really is in, up to the kernel's 40 links. Nothing is
+// created anywhere else, and every link stays a link.
+TEST (SettingsFile, SavesIntoTheFileTheKernelReadsThroughLinks)
+{
+    using Links = std::vector<std::pair<juce::String, juce::String>>; // where, the link's text
+    struct Case
+    {
+        const char* what;
+        Links links;
+        const char* path; // the settings path
+        const char* file; // the file the kernel reads
+    };
+    const auto chain = [] (int length)
+    {
+        Links links;
+        for (int i = 0; i < length; ++i)
+            links.push_back ({"chain/l" + juce::String (i),
+                              i + 1 < length ? "l" + juce::String (i + 1) : "../store/L.settings"});
+        return links;
+    };
+    const Case cases[] = {
+        {"a relative link inside a linked folder (a dotfile tree)",
+         {{"home/.config", "../dotfiles/config"}, {"dotfiles/config/L.settings", "../store/L.settings"}},
+         "home/.config/L.settings",
+         "dotfiles/store/L.settings"},
+        {"an absolute link to a linked folder, then a relative link climbing two folders",
+         {{"home/.config", "/dotfiles/deep/config"},
+          {"dotfiles/deep/config/L.settings", "../../store/L.settings"}},
+         "home/.config/L.settings",
+         "dotfiles/store/L.settings"},
+        {"a link whose text climbs out of another link",
+         {{"home/.config/L.settings", "../down/../L.settings"}, {"home/down", "../dotfiles/deep/config"}},
+         "home/.config/L.settings",
+         "dotfiles/deep/L.settings"},
+        {"a chain of 39 links", chain (39), "chain/l0", "store/L.settings"},
+        {"a chain of 40 links, the kernel's limit", chain (40), "chain/l0", "store/L.settings"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestFolder folder;
+        const auto root = folder.folder.getFile();
+        ASSERT_TRUE (root.getChildFile ("dotfiles/deep/config").createDirectory().wasOk());
+        for (const auto& [at, text] : c.links)
+            ASSERT_TRUE (
+                makeLink (root, at, text.startsWithChar ('/') ? root.getFullPathName() + text : text));
+        const auto file = root.getChildFile (c.file);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"kept\" val=\"1\"/></PROPERTIES>"));
+        const auto before = treeOf (root);
+
+        {
+            SettingsFile settings (root.getChildFile (c.path), 3000);
+            ASSERT_EQ (settings.getLoaded(), SettingsFile::Loaded::read);
+            settings.setValue ("ER-Morphing", "0");
+            EXPECT_TRUE (settings.save());
+        }
+        EXPECT_EQ (treeOf (root), before);
+        SettingsFile saved (file, 3000);
+        EXPECT_EQ (saved.getValue ("ER-Morphing"), "0");
+        EXPECT_EQ (saved.getValue ("kept"), "1");
+        EXPECT_EQ (SettingsFile (root.getChildFile (c.path), 3000).getValue ("ER-Morphing"), "0");
+    }
+}
+
+// A save cut short (the process killed) leaves its temporary file beside the settings; the next save
+// removes such files: this file's own only, regular files by their exact name, and none that a save in
+// progress (another process's) still holds locked.
+TEST (SettingsFile, ASaveRemovesTheTemporaryFilesSavesCutShortLeft)
+{
+    TestFolder folder;
+    const auto root = folder.folder.getFile();
+    const auto path = folder / "p.settings";
+    const char* const left[] = {".p.settings.tmp-1a2b", ".p.settings.tmp-ffffffffffffffff",
+                                ".p.settings.tmp-0"};
+    const char* const kept[] = {
+        ".p.settings.tmp-",
+        ".p.settings.tmp-12G",
+        ".p.settings.tmp-1a2b.bak",
+        ".p.settings.tmp-1A2B",
+        ".p.settings.tmp-10000000000000000",
+        ".q.settings.tmp-1a2b",
+        "p.settings.tmp-1a2b",
+    };
+    for (const auto* name : left)
+        ASSERT_TRUE (root.getChildFile (name).replaceWithText ("<PROPERTIES>"));
+    for (const auto* name : kept)
+        ASSERT_TRUE (root.getChildFile (name).replaceWithText ("<PROPERTIES>"));
+    ASSERT_TRUE (root.getChildFile (".p.settings.tmp-abc").createDirectory().wasOk());
+    ASSERT_TRUE (makeLink (root, ".p.settings.tmp-def", "p.settings.tmp-1a2b"));
+    ASSERT_TRUE (root.getChildFile (".p.settings.tmp-17").replaceWithText ("<PROPERTIES>"));
+    const auto inProgress =
+        ::open (root.getChildFile (".p.settings.tmp-17").getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ (::flock (inProgress, LOCK_EX), 0);
+    const auto before = namesIn (root);
+
+    {
+        SettingsFile settings (path, 3000);
+        settings.setValue ("ER-Morphing", "0");
+        EXPECT_TRUE (settings.save());
+    }
+    ::close (inProgress);
+
+    auto expected = juce::StringArray::fromTokens (before, " ", "");
+    for (const auto* name : left)
+        expected.removeString (name);
+    expected.add ("p.settings");
+    expected.sort (false);
+    EXPECT_EQ (namesIn (root), expected.joinIntoString (" "));
+    EXPECT_TRUE (root.getChildFile ("p.settings.tmp-1a2b").existsAsFile()) << "a link's target stays";
+}
+
+// A save that fails is logged once with the path and the reason, and leaves what was there.
+TEST (SettingsFile, ASaveThatFailsIsLoggedOnceWithThePathAndTheReason)
+{
+    const std::tuple<const char*, const char*, std::function<bool (const juce::File&)>, const char*> cases[] =
+        {
+            {"a folder where the file was, after the start", "p.settings",
+             [] (const juce::File& f)
+             { return f.createDirectory().wasOk() && f.getChildFile ("x").replaceWithText ("x"); },
+             "cannot rename"},
+            {"a plain file where its folder should be", "plain/p.settings",
+             [] (const juce::File& f) { return f.getParentDirectory().replaceWithText ("x"); },
+             "cannot be followed"},
+            {"a link loop in its path", "loop/p.settings",
+             [] (const juce::File& f)
+             { return ::symlink ("loop", f.getParentDirectory().getFullPathName().toRawUTF8()) == 0; },
+             "cannot be followed"},
+        };
+    for (const auto& [what, at, breakIt, reason] : cases)
+    {
+        SCOPED_TRACE (what);
+        TestFolder folder;
+        const auto path = folder / at;
+        auto settings = std::make_unique<SettingsFile> (path, 3000);
+        ASSERT_TRUE (breakIt (path));
+        const auto before = treeOf (folder.folder.getFile());
+
+        CollectedLog log;
+        settings->setValue ("ER-Morphing", "0");
+        EXPECT_FALSE (settings->save());
+        EXPECT_FALSE (settings->save());
+        settings.reset();
+        EXPECT_EQ (treeOf (folder.folder.getFile()), before);
+        ASSERT_EQ (log.messages.size(), 1) << log.messages.joinIntoString ("\n");
+        EXPECT_TRUE (log.messages[0].contains (path.getFullPathName())) << log.messages[0];
+        EXPECT_TRUE (log.messages[0].contains (reason)) << log.messages[0];
+    }
+}
+
+// JUCE's PropertiesFile stores a value that its reader takes for XML as an element, with any name its
+// reader takes: such a file reads as JUCE reads it, every other value with it.
+TEST (SettingsFile, ReadsValuesJuceStoredAsElementsWithTheNamesItsReaderTakes)
+{
+    const char* const stored[] = {
+        "<1/>",
+        "<-a/>",
+        "<.a/>",
+        "<a 1=\"x\"/>",
+        "<a b=\"1\" b=\"2\"/>",
+        "<a.b c-d=\"&amp;\"><2 3=\"4\">t</2></a.b>",
+    };
+    for (const auto* value : stored)
+    {
+        SCOPED_TRACE (value);
+        juce::StringPairArray written (false);
+        written.set ("value", value);
+        written.set ("kept", "1");
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        ASSERT_TRUE (writeWithJuce (path, juce::PropertiesFile::storeAsXML, written));
+        ASSERT_FALSE (path.loadFileAsString().contains ("&lt;")) << "stored as an element";
+
+        SettingsFile read (path, 3000);
+        EXPECT_EQ (read.getLoaded(), SettingsFile::Loaded::read);
+        EXPECT_EQ (listed (read.getAllProperties()), readByJuce (path));
+        EXPECT_EQ (read.getValue ("kept"), "1");
+    }
+}
+
+// A value that breaks a rule inside, where the reader still sees where it ends, costs that value alone:
+// the others are read and the file stays. A value JUCE's one-line writer would crash on (an element
+// after text with elements inside) is read as that writer writes it without its missing line ends.
+TEST (SettingsFile, OneValueThatCannotBeTakenCostsThatValueAlone)
+{
+    const auto deep = juce::String::repeatedString ("<a>", 9) + juce::String::repeatedString ("</a>", 9);
+    juce::String manyAttributes = "<a";
+    for (int i = 0; i <= SettingsFile::maxAttributesPerElement; ++i)
+        manyAttributes << " a" << i << "=\"1\"";
+    manyAttributes << "/>";
+    const juce::String lost[] = {
+        "<VALUE name=\"lost\" val=\"&z;\"/>",
+        "<VALUE name=\"lost\" val=\"a & b\"/>",
+        "<VALUE name=\"lost\" val=\"&#0;\"/>",
+        "<VALUE name=\"lost\" val=\"&#4194304;\"/>",
+        "<VALUE name=\"lost\"><a>&unknown;</a></VALUE>",
+        "<VALUE name=\"lost\"><a b=\"&#xZZ;\"/></VALUE>",
+        "<VALUE name=\"lost\">" + deep + "</VALUE>",
+        "<VALUE name=\"lost\"><p>" + manyAttributes + "</p></VALUE>",
+        "<VALUE name=\"lost\"><p>" + juce::String::repeatedString ("<e/>", SettingsFile::maxElements)
+            + "</p></VALUE>",
+    };
+    for (const auto& value : lost)
+    {
+        SCOPED_TRACE (value.substring (0, 80));
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        ASSERT_TRUE (
+            path.replaceWithText ("<PROPERTIES><VALUE name=\"before\" val=\"1\"/>" + value
+                                  + "<VALUE name=\"after\"><DEVICESETUP a=\"2\"/></VALUE></PROPERTIES>"));
+        SettingsFile read (path, 3000);
+        EXPECT_EQ (read.getLoaded(), SettingsFile::Loaded::read);
+        EXPECT_EQ (listed (read.getAllProperties()), "[after]=[<DEVICESETUP a=\"2\"/>]\n[before]=[1]");
+        EXPECT_TRUE (path.existsAsFile());
+    }
+
+    TestFolder folder;
+    const auto path = folder / "p.settings";
+    ASSERT_TRUE (path.replaceWithText (
+        "<PROPERTIES><VALUE name=\"v\"><p>t<q a=\"1\"><r/></q></p></VALUE></PROPERTIES>"));
+    EXPECT_EQ (SettingsFile (path, 3000).getValue ("v"), "<p>t<q a=\"1\">  <r/></q></p>");
 }

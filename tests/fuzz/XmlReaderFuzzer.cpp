@@ -3,11 +3,13 @@
 // kept; the rest is the document.
 //
 // What is read stays within the limits and forms one tree in document order, and JUCE's writer writes
-// it back to a text that reads again to the same elements and attributes. A device set-up that passes
+// it back to a text that reads again to the same elements and attributes; the reader's own one-line
+// writing is JUCE's writer's wherever that writer does not crash. A device set-up that passes
 // the bound is JUCE's own writing of it, which JUCE's reader takes without harm and the bound keeps.
 #include "framework/LinearXmlReader.h"
 #include "plugin/StandaloneSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -47,10 +49,10 @@ void requireOneTreeWithinTheLimits (const Elements& elements, const LinearXmlRea
         require (children[i] == elements[i].numChildElements);
 }
 
-/** The elements as JUCE's writer writes them, texts included. */
-juce::String writtenByJuce (const Elements& elements)
+/** The elements as JUCE's element, texts included. */
+std::unique_ptr<juce::XmlElement> madeByJuce (const Elements& elements)
 {
-    juce::XmlElement root (elements.front().name);
+    auto root = std::make_unique<juce::XmlElement> (elements.front().name);
     std::vector<juce::XmlElement*> made;
     std::vector<size_t> nextText;
     const auto addTexts = [&] (size_t i, int child)
@@ -63,7 +65,7 @@ juce::String writtenByJuce (const Elements& elements)
     };
     for (size_t i = 0; i < elements.size(); ++i)
     {
-        auto* element = &root;
+        auto* element = root.get();
         if (i > 0)
         {
             const auto parent = (size_t) elements[i].parent;
@@ -77,7 +79,26 @@ juce::String writtenByJuce (const Elements& elements)
     }
     for (size_t i = 0; i < elements.size(); ++i)
         addTexts (i, std::numeric_limits<int>::max());
-    return root.toString();
+    return root;
+}
+
+/** Whether JUCE's one-line writer may stream its missing line end (a crash) for the elements: an
+    element after text is indented, and one indented with child elements, or with attributes enough to
+    wrap, does. */
+bool jucesOneLineWriterMayCrash (const Elements& elements)
+{
+    for (size_t i = 1; i < elements.size(); ++i)
+    {
+        const auto& parent = elements[(size_t) elements[i].parent];
+        int child = 0;
+        for (size_t k = (size_t) elements[i].parent + 1; k < i; ++k)
+            child += elements[k].parent == elements[i].parent ? 1 : 0;
+        const bool afterText = std::any_of (parent.texts.begin(), parent.texts.end(),
+                                            [child] (const auto& t) { return t.afterChildren == child; });
+        if (afterText && (elements[i].numChildElements > 0 || elements[i].attributes.size() > 1))
+            return true;
+    }
+    return false;
 }
 
 void requireSameElements (const Elements& a, const Elements& b)
@@ -109,11 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (!elements.empty())
     {
         requireOneTreeWithinTheLimits (elements, limits);
-        const auto written = writtenByJuce (elements);
+        const auto made = madeByJuce (elements);
+        const auto written = made->toString();
         auto again = limits;
         again.keepText = false;
         requireSameElements (LinearXmlReader::read (written.toRawUTF8(), written.getNumBytesAsUTF8(), again),
                              elements);
+        // The settings file's one line of a value stored as an element is JUCE's writer's.
+        if (!jucesOneLineWriterMayCrash (elements))
+            require (LinearXmlReader::toText (elements, 0)
+                     == made->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     }
 
     if (juce::CharPointer_UTF8::isValidString (text, (int) (size - 1)))
