@@ -18,10 +18,10 @@
 #include "RawLv2Editor.h"
 #include "RawLv2Instance.h"
 #include "RenderDifference.h"
+#include "RoundsThread.h"
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -314,27 +314,13 @@ public:
                                              noise ((std::size_t) runLength, 2)};
         std::vector<float> output[2] = {std::vector<float> ((std::size_t) runLength),
                                         std::vector<float> ((std::size_t) runLength)};
-        std::atomic<bool> done{false}, failed{false};
-        std::atomic<int> rounds{0};
         if (CallWatch::watchesLocks())
             testhost::LockWatch::reset();
-        std::thread uiThread (
-            [&]
-            {
-                for (int round = 0; !done.load(); ++round)
-                {
-                    if (!ui.round (*this, instance, round))
-                    {
-                        failed = true;
-                        return;
-                    }
-                    rounds = round + 1;
-                }
-            });
+        testhost::RoundsThread uiThread ([&] (int round) { return ui.round (*this, instance, round); });
 
         Render counts;
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
-        for (int i = 0; std::chrono::steady_clock::now() < end && !failed.load(); ++i)
+        for (int i = 0; std::chrono::steady_clock::now() < end && !uiThread.hasFailed(); ++i)
         {
             const std::vector<ParameterPoint> points{
                 {0, automatedValues[(std::size_t) i % std::size (automatedValues)]},
@@ -346,19 +332,15 @@ public:
             counts.callsWithHeapCalls += call.heapCalls > 0 ? 1 : 0;
             ++counts.calls;
         }
-        done = true;
-        uiThread.join();
+        const int rounds = uiThread.stop();
 
-        check (!failed.load() && rounds.load() > 0, tag + " the UI thread made its rounds ("
-                                                        + juce::String (rounds.load())
-                                                        + (failed.load() ? ", the last one failed)" : ")"));
+        check (!uiThread.hasFailed() && rounds > 0,
+               tag + " the UI thread made its rounds (" + juce::String (rounds)
+                   + (uiThread.hasFailed() ? ", the last one failed)" : ")"));
         check (counts.heapCalls == 0 && counts.lockWaits == 0,
                tag + " run() makes no heap calls and waits for no lock: " + heapAndLocks (counts));
         if (counts.lockWaits > 0)
-            for (const auto& site : testhost::LockWatch::collect())
-                if (site.waits > 0)
-                    std::cout << "  waited: " << site.kind << " in " << site.function << " (" << site.waits
-                              << " of " << site.calls << " calls; " << site.path << ")" << std::endl;
+            testhost::RoundsThread::printWaits();
     }
 
     /** The instance's own state with Output Gain at the given level (dB), as a host's restore gives it. */
@@ -392,15 +374,11 @@ private:
 };
 
 /** Locks the run() path may take: JUCE's LV2 wrapper holds the processor's callback lock around every
-    slice, and a patch:Set reaches the parameter through setValueNotifyingHost(), which holds the
-    parameter's listener lock while it tells the listeners. */
+    slice; a patch:Set reaches its parameter without the parameter's listener lock. */
 bool isAllowedLock (const testhost::LockWatch::Site& site)
 {
     return !site.blocking
-           || (site.kind == "mutex"
-               && (site.function.contains ("juce::lv2_client::LV2PluginInstance::run(")
-                   || site.function.contains (
-                       "juce::AudioProcessorParameter::sendValueChangedMessageToListeners(")));
+           || (site.kind == "mutex" && site.function.contains ("juce::lv2_client::LV2PluginInstance::run("));
 }
 } // namespace
 } // namespace lv2caller
@@ -499,8 +477,7 @@ int main (int argc, char** argv)
         check (callbackLocks > 0, "the watch sees the wrapper's callback lock in run() ("
                                       + juce::String (callbackLocks) + " calls)");
         check (others.isEmpty(),
-               "run() takes no blocking lock but the wrapper's callback lock and a changed "
-               "parameter's listener lock"
+               "run() takes no blocking lock but the wrapper's callback lock"
                    + (others.isEmpty() ? juce::String() : ": " + others.joinIntoString ("; ")));
     }
 

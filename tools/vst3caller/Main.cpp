@@ -27,8 +27,8 @@
 #include "PluginModule.h"
 #include "RawInstance.h"
 #include "RenderDifference.h"
+#include "RoundsThread.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -383,9 +383,8 @@ void watchRealTime (const PluginModule& module)
     }
 }
 
-/** Every blocking lock the process calls took must be the callback lock of JUCE's wrapper or, with a
-    parameter change, the changed parameter's listener lock that JUCE's setValueNotifyingHost() holds
-    while it tells the wrapper. */
+/** Every blocking lock the process calls took must be the callback lock of JUCE's wrapper: a parameter
+    point reaches its parameter without the parameter's listener lock. */
 void checkLockSites()
 {
     int others = 0;
@@ -395,18 +394,13 @@ void checkLockSites()
             continue;
         const bool callbackLock =
             site.kind == "mutex" && site.function.contains ("JuceVST3Component::processAudio");
-        const bool listenerLock =
-            site.kind == "mutex"
-            && site.function.contains ("AudioProcessorParameter::sendValueChangedMessageToListeners")
-            && site.path.contains ("JuceVST3Component::process");
         std::cout << "  lock " << site.kind << " in " << site.function << " (" << site.calls << " calls, "
-                  << site.waits << " waits)" << (callbackLock || listenerLock ? "" : " not allowed: ")
-                  << (callbackLock || listenerLock ? juce::String() : site.path) << std::endl;
-        if (!callbackLock && !listenerLock)
+                  << site.waits << " waits)" << (callbackLock ? "" : " not allowed: ")
+                  << (callbackLock ? juce::String() : site.path) << std::endl;
+        if (!callbackLock)
             ++others;
     }
-    check (others == 0, "the process calls take no lock beyond the wrapper's callback lock and a changed "
-                        "parameter's listener lock ("
+    check (others == 0, "the process calls take no lock beyond the wrapper's callback lock ("
                             + std::to_string (others) + " others)");
 }
 
@@ -448,46 +442,28 @@ void runBesideUiThread (const PluginModule& module, const UiRounds& ui, double s
     Caller caller (instance, gain, bypass);
     caller.playing = false;
 
-    std::atomic<bool> done{false}, failed{false};
-    std::atomic<int> rounds{0};
     if (testhost::CallWatch::watchesLocks())
         testhost::LockWatch::reset();
-    std::thread uiThread (
-        [&]
-        {
-            for (int round = 0; !done.load(); ++round)
-            {
-                if (!ui.round (instance, gain, bypass, round))
-                {
-                    failed = true;
-                    return;
-                }
-                rounds = round + 1;
-            }
-        });
+    testhost::RoundsThread uiThread ([&] (int round) { return ui.round (instance, gain, bypass, round); });
 
     Counts counts;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
-    for (int i = 0; std::chrono::steady_clock::now() < end && !failed.load(); ++i)
+    for (int i = 0; std::chrono::steady_clock::now() < end && !uiThread.hasFailed(); ++i)
     {
         std::vector<Point> points{{false, 0, 0.5 + 0.1 * (i % 4)}, {false, 200, 0.45 + 0.1 * (i % 3)}};
         if (i % 8 == 0)
             points.push_back ({true, 300, (i / 8) % 2 != 0 ? 1.0 : 0.0});
         caller.call (input, output, 0, blockSize, points, counts);
     }
-    done = true;
-    uiThread.join();
+    const int rounds = uiThread.stop();
 
-    check (!failed.load() && rounds.load() > 0, std::string (ui.name) + ": the UI thread made its rounds ("
-                                                    + std::to_string (rounds.load())
-                                                    + (failed.load() ? ", the last one failed)" : ")"));
+    check (!uiThread.hasFailed() && rounds > 0,
+           std::string (ui.name) + ": the UI thread made its rounds (" + std::to_string (rounds)
+               + (uiThread.hasFailed() ? ", the last one failed)" : ")"));
     check (counts.heapCalls == 0 && counts.lockWaits == 0,
            std::string (ui.name) + ": no heap calls and no lock waits inside process()" + describe (counts));
     if (counts.lockWaits > 0)
-        for (const auto& site : testhost::LockWatch::collect())
-            if (site.waits > 0)
-                std::cout << "  waited: " << site.kind << " in " << site.function << " (" << site.waits
-                          << " of " << site.calls << " calls; " << site.path << ")" << std::endl;
+        testhost::RoundsThread::printWaits();
 }
 
 /** A host's UI thread beside its audio thread: writing the parameters the audio thread applies, saving
