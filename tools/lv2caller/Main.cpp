@@ -7,19 +7,26 @@
 // and automation in blocks of the announced size, sample for sample: each event applies in the slice it
 // falls in, as in a block of that size, and an event of an empty block with the block that follows.
 //
-// Usage: lumaris_lv2caller <the plug-in's library inside its bundle>
+// With --threaded, a host's UI thread restores states and opens and closes the editor while run() goes on
+// in the calling thread: no run() may wait for a lock or touch the heap (needs an X display).
+//
+// Usage: lumaris_lv2caller [--threaded] <the plug-in's library inside its bundle>
 #include "CallWatch.h"
 #include "Check.h"
 #include "PluginChunk.h"
 #include "PluginTurtle.h"
+#include "RawLv2Editor.h"
 #include "RawLv2Instance.h"
 #include "RenderDifference.h"
+#include "RoundsThread.h"
 
 #include <juce_core/juce_core.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -32,6 +39,8 @@ constexpr int reportedLatency = 192;
 constexpr float makeUpGain = 1.678804f; // the transparent room's output at 0 dB output level
 // Output gain values the automation moves through, in the parameter's own range.
 constexpr float automatedValues[] = {0.3f, 0.9f, 0.55f, 0.779328f};
+// How long the audio thread runs beside a host's UI thread, each case.
+constexpr double threadedSeconds = 10.0;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // A sanitized build renders so slowly that those hand-overs from the plug-in's own threads land inside a
@@ -195,11 +204,21 @@ juce::String heapAndLocks (const Render& r)
            + juce::String (r.calls) + " calls), " + juce::String (r.lockWaits) + " lock waits";
 }
 
+class Caller;
+
+/** What a host's UI thread does over and over while audio runs; false when a round fails. */
+struct UiRounds
+{
+    const char* name;
+    std::function<bool (Caller&, RawLv2Instance&, int round)> round;
+};
+
 class Caller
 {
 public:
-    Caller (const LV2_Descriptor& d, const PortIndices& p, std::string bundle, const std::string& gainUri)
-        : descriptor (d), ports (p), bundlePath (std::move (bundle)),
+    Caller (void* libraryHandle, const LV2_Descriptor& d, const PortIndices& p, std::string bundle,
+            const std::string& gainUri)
+        : library (libraryHandle), descriptor (d), ports (p), bundlePath (std::move (bundle)),
           outputGain (uridMap.map (gainUri.c_str()))
     {
     }
@@ -279,7 +298,74 @@ public:
         return testhost::joinChunk (instanceBlock, groupBlock, rest).toBase64Encoding().toStdString();
     }
 
+    /** Runs this thread as the host's audio thread for `seconds`, with Output Gain patch:Set events in
+        every run and the enabled port switched, while another thread makes the rounds; every run() is
+        watched whole, the other thread not at all. */
+    void runBesideUiThread (const UiRounds& ui, double seconds)
+    {
+        const juce::String tag = juce::String ("[") + ui.name + "]";
+        constexpr int runLength = 512;
+        RawLv2Instance instance (descriptor, uridMap, ports, bundlePath.c_str(), sampleRate, runLength);
+        check (instance.isValid(), tag + " instantiated");
+        if (!instance.isValid())
+            return;
+
+        const std::vector<float> input[2] = {noise ((std::size_t) runLength, 1),
+                                             noise ((std::size_t) runLength, 2)};
+        std::vector<float> output[2] = {std::vector<float> ((std::size_t) runLength),
+                                        std::vector<float> ((std::size_t) runLength)};
+        if (CallWatch::watchesLocks())
+            testhost::LockWatch::reset();
+        testhost::RoundsThread uiThread ([&] (int round) { return ui.round (*this, instance, round); });
+
+        Render counts;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+        for (int i = 0; std::chrono::steady_clock::now() < end && !uiThread.hasFailed(); ++i)
+        {
+            const std::vector<ParameterPoint> points{
+                {0, automatedValues[(std::size_t) i % std::size (automatedValues)]},
+                {200, automatedValues[(std::size_t) (i + 1) % std::size (automatedValues)]}};
+            const auto call =
+                instance.run (input, output, 0, runLength, outputGain, points, (i / 8) % 2 == 0);
+            counts.heapCalls += call.heapCalls;
+            counts.lockWaits += call.lockWaits;
+            counts.callsWithHeapCalls += call.heapCalls > 0 ? 1 : 0;
+            ++counts.calls;
+        }
+        const int rounds = uiThread.stop();
+
+        check (!uiThread.hasFailed() && rounds > 0,
+               tag + " the UI thread made its rounds (" + juce::String (rounds)
+                   + (uiThread.hasFailed() ? ", the last one failed)" : ")"));
+        check (counts.heapCalls == 0 && counts.lockWaits == 0,
+               tag + " run() makes no heap calls and waits for no lock: " + heapAndLocks (counts));
+        if (counts.lockWaits > 0)
+            testhost::RoundsThread::printWaits();
+    }
+
+    /** The instance's own state with Output Gain at the given level (dB), as a host's restore gives it. */
+    std::string stateWithGain (RawLv2Instance& instance, double decibels)
+    {
+        juce::MemoryBlock chunk;
+        testhost::Block instanceBlock, groupBlock;
+        juce::MemoryBlock rest;
+        if (!chunk.fromBase64Encoding (instance.saveState())
+            || !testhost::splitChunk (chunk, instanceBlock, groupBlock, rest))
+            return {};
+        testhost::setBlockValue (instanceBlock, testhost::fourCC ("PiOG"), decibels);
+        return testhost::joinChunk (instanceBlock, groupBlock, rest).toBase64Encoding().toStdString();
+    }
+
+    /** Opens the instance's editor on the calling thread, serves it for a while and closes it. */
+    bool showEditor (RawLv2Instance& instance)
+    {
+        RawLv2Editor editor (library, descriptor, bundlePath.c_str(), instance.getHandle(), uridMap);
+        editor.serve (std::chrono::milliseconds (300));
+        return editor.isOpen();
+    }
+
 private:
+    void* const library;
     const LV2_Descriptor& descriptor;
     const PortIndices ports;
     const std::string bundlePath;
@@ -288,15 +374,11 @@ private:
 };
 
 /** Locks the run() path may take: JUCE's LV2 wrapper holds the processor's callback lock around every
-    slice, and a patch:Set reaches the parameter through setValueNotifyingHost(), which holds the
-    parameter's listener lock while it tells the listeners. */
+    slice; a patch:Set reaches its parameter without the parameter's listener lock. */
 bool isAllowedLock (const testhost::LockWatch::Site& site)
 {
     return !site.blocking
-           || (site.kind == "mutex"
-               && (site.function.contains ("juce::lv2_client::LV2PluginInstance::run(")
-                   || site.function.contains (
-                       "juce::AudioProcessorParameter::sendValueChangedMessageToListeners(")));
+           || (site.kind == "mutex" && site.function.contains ("juce::lv2_client::LV2PluginInstance::run("));
 }
 } // namespace
 } // namespace lv2caller
@@ -304,12 +386,14 @@ bool isAllowedLock (const testhost::LockWatch::Site& site)
 int main (int argc, char** argv)
 {
     using namespace lv2caller;
-    if (argc != 2)
+    const bool threaded = argc == 3 && std::strcmp (argv[1], "--threaded") == 0;
+    if (argc != 2 && !threaded)
     {
-        std::cerr << "Usage: lumaris_lv2caller <the plug-in's library inside its bundle>" << std::endl;
+        std::cerr << "Usage: lumaris_lv2caller [--threaded] <the plug-in's library inside its bundle>"
+                  << std::endl;
         return 2;
     }
-    const juce::File library (argv[1]);
+    const juce::File library (argv[argc - 1]);
     const auto bundle = library.getParentDirectory();
     const auto turtle = bundle.getChildFile ("dsp.ttl").loadFileAsString().toStdString();
     PortIndices ports;
@@ -328,8 +412,8 @@ int main (int argc, char** argv)
     const LV2_Descriptor* descriptor = descriptorFunction != nullptr ? descriptorFunction (0) : nullptr;
     if (descriptor == nullptr)
     {
-        std::cout << "FAIL: no LV2 descriptor in " << argv[1] << " (" << (handle == nullptr ? dlerror() : "")
-                  << ")" << std::endl;
+        std::cout << "FAIL: no LV2 descriptor in " << argv[argc - 1] << " ("
+                  << (handle == nullptr ? dlerror() : "") << ")" << std::endl;
         return 1;
     }
     const auto libraryName = library.getFileName().toStdString(); // watched for as long as main runs
@@ -337,8 +421,27 @@ int main (int argc, char** argv)
     std::cout << "Heap calls counted through " << CallWatch::heapCounting() << "; lock waits "
               << (CallWatch::watchesLocks() ? "watched" : "not watched under the sanitizers") << std::endl;
 
+    if (threaded)
     {
-        Caller caller (*descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri);
+        // A host's UI thread beside its audio thread: restoring states with other values of the parameter
+        // run() applies, and opening and closing the editor. run() waits for no lock, whatever it does.
+        Caller caller (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri);
+        const UiRounds cases[] = {
+            {"the UI thread saves the state and restores states with other Output Gain levels",
+             [] (Caller& c, RawLv2Instance& instance, int round)
+             {
+                 const auto state = c.stateWithGain (instance, round % 2 != 0 ? -12.0 : 3.0);
+                 return !state.empty() && instance.restoreState (state);
+             }},
+            {"the UI thread opens and closes the editor",
+             [] (Caller& c, RawLv2Instance& instance, int) { return c.showEditor (instance); }},
+        };
+        for (const auto& c : cases)
+            caller.runBesideUiThread (c, threadedSeconds);
+    }
+    else
+    {
+        Caller caller (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri);
         caller.checkCountSeesHeapCalls();
         testhost::LockWatch::reset(); // the save's locks are not the run path's
         const Case cases[] = {
@@ -358,7 +461,7 @@ int main (int argc, char** argv)
             caller.runCase (c);
     }
 
-    if (CallWatch::watchesLocks())
+    if (!threaded && CallWatch::watchesLocks())
     {
         juce::StringArray others;
         std::int64_t callbackLocks = 0;
@@ -374,8 +477,7 @@ int main (int argc, char** argv)
         check (callbackLocks > 0, "the watch sees the wrapper's callback lock in run() ("
                                       + juce::String (callbackLocks) + " calls)");
         check (others.isEmpty(),
-               "run() takes no blocking lock but the wrapper's callback lock and a changed "
-               "parameter's listener lock"
+               "run() takes no blocking lock but the wrapper's callback lock"
                    + (others.isEmpty() ? juce::String() : ": " + others.joinIntoString ("; ")));
     }
 

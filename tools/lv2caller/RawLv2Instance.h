@@ -72,6 +72,9 @@ public:
 
     float getReportedLatency() const noexcept { return latency; }
 
+    /** The instance itself, as an editor with instance access gets it. */
+    LV2_Handle getHandle() const noexcept { return handle; }
+
 private:
     void writeEvents (LV2_URID parameter, const std::vector<ParameterPoint>& points);
 

@@ -24,10 +24,9 @@ constexpr double sampleRate = 48000.0;
 /** Locks the render path may take, all of them taken by JUCE 7.0.5's wrappers, which are compiled
     into the plug-in. The wrappers take the processor's callback lock around every render call; only a
     host's prepare and release hold it from another thread, and a host suspends processing for those,
-    so it is never waited on here. A parameter change that arrives with a block is passed on through
-    setValueNotifyingHost(), which holds the parameter's listener lock while it tells the listeners;
-    the message thread holds that lock too while it tells them of its own writes, so a wait on it is
-    JUCE's and is reported, not failed. */
+    so it is never waited on here. A parameter change that arrives with a block reaches its parameter
+    without the parameter's listener lock (the patched wrappers tell the listeners on the message
+    thread), so that lock is not in the render path at all. */
 struct AllowedLock
 {
     const char* format;
@@ -35,16 +34,11 @@ struct AllowedLock
     const char* function;
     /// A call it is taken within, directly or not (compilers inline differently); null: any.
     const char* caller;
-    bool mayWait;
 };
 
 const AllowedLock allowedLocks[] = {
-    {"VST3", "mutex", "juce::JuceVST3Component::processAudio<float>(", nullptr, false},
-    {"LV2", "mutex", "juce::lv2_client::LV2PluginInstance::run(", nullptr, false},
-    {"VST3", "mutex", "juce::AudioProcessorParameter::sendValueChangedMessageToListeners(",
-     "juce::JuceVST3Component::process(", true},
-    {"LV2", "mutex", "juce::AudioProcessorParameter::sendValueChangedMessageToListeners(",
-     "juce::lv2_client::LV2PluginInstance::run(", true},
+    {"VST3", "mutex", "juce::JuceVST3Component::processAudio<float>(", nullptr},
+    {"LV2", "mutex", "juce::lv2_client::LV2PluginInstance::run(", nullptr},
 };
 
 const AllowedLock* findAllowed (const LockWatch::Site& site, const juce::String& formatName)
@@ -227,13 +221,13 @@ static void runLockChecks (Host& host, const juce::PluginDescription& descriptio
     LockWatch::watchLibrary (nullptr);
 
     const auto sites = LockWatch::collect();
-    std::vector<LockWatch::Site> waited, unlisted, tolerated;
+    std::vector<LockWatch::Site> waited, unlisted;
     std::int64_t blockingCalls = 0;
     for (const auto& s : sites)
     {
         const auto* allowed = findAllowed (s, formatName);
         if (s.waits > 0)
-            (allowed != nullptr && allowed->mayWait ? tolerated : waited).push_back (s);
+            waited.push_back (s);
         if (s.blocking && allowed == nullptr)
             unlisted.push_back (s);
         if (s.blocking)
@@ -253,9 +247,6 @@ static void runLockChecks (Host& host, const juce::PluginDescription& descriptio
                                + (waited.empty() ? juce::String() : " -- " + describe (waited, true)));
     check (unlisted.empty(), tag + " every lock the render path takes is listed"
                                  + (unlisted.empty() ? juce::String() : " -- " + describe (unlisted, true)));
-    if (!tolerated.empty())
-        std::cout << "  " << tag << " waits inside JUCE's wrapper: " << describe (tolerated, true)
-                  << std::endl;
     std::cout << "  " << tag << " render path: " << describe (sites, false) << "; "
               << LockWatch::getCallsOutsideLibrary() << " calls by the host's own code" << std::endl;
     LockWatch::reset();

@@ -2,10 +2,13 @@
 // between: blocks longer than prepared, blocks of a few samples and parameter flushes, each with
 // automation inside. A block longer than the prepared size must render as the same input and automation
 // in blocks of the prepared size, and no process() call may touch the heap or take a lock beyond those
-// of JUCE's wrapper, counted on the calling thread across the whole call.
+// of JUCE's wrapper, counted on the calling thread across the whole call. With --threaded, a host's UI
+// thread writes parameters, saves and restores the state and opens and closes the editor while process()
+// runs on the calling thread: no call may wait for a lock or touch the heap (needs an X display).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -17,15 +20,18 @@
 
 #include "CallWatch.h"
 #include "Check.h"
+#include "EditorFrame.h"
 #include "LockWatch.h"
 #include "ParameterChangeList.h"
 #include "PluginChunk.h"
 #include "PluginModule.h"
 #include "RawInstance.h"
 #include "RenderDifference.h"
+#include "RoundsThread.h"
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <thread>
@@ -39,8 +45,9 @@ using Steinberg::int32;
 using Steinberg::Vst::ParamID;
 
 constexpr int latency = 192;
-constexpr float makeUpGain = 1.678804f; // +4.5 dB at 0 dB output level, the transparent room's output
-constexpr int settleLimitMs = 60000;    // the room simulator's first frame comes from the plug-in's timers
+constexpr float makeUpGain = 1.678804f;  // +4.5 dB at 0 dB output level, the transparent room's output
+constexpr int settleLimitMs = 60000;     // the room simulator's first frame comes from the plug-in's timers
+constexpr double threadedSeconds = 10.0; // how long the audio thread runs beside the UI thread, each case
 
 using testhost::check;
 
@@ -113,7 +120,7 @@ public:
         data.inputParameterChanges = &changes;
         data.outputParameterChanges = &outputChanges;
         outputChanges.clear();
-        context.state = Steinberg::Vst::ProcessContext::kPlaying;
+        context.state = playing ? Steinberg::Vst::ProcessContext::kPlaying : 0;
         context.sampleRate = RawInstance::sampleRate;
         context.projectTimeSamples = start;
         data.processContext = &context;
@@ -155,6 +162,9 @@ public:
         }
         return output;
     }
+
+    /** Whether the host's transport plays; stopped, the wrapper takes the UI thread's writes at once. */
+    bool playing = true;
 
 private:
     RawInstance& instance;
@@ -373,9 +383,8 @@ void watchRealTime (const PluginModule& module)
     }
 }
 
-/** Every blocking lock the process calls took must be the callback lock of JUCE's wrapper or, with a
-    parameter change, the changed parameter's listener lock that JUCE's setValueNotifyingHost() holds
-    while it tells the wrapper. */
+/** Every blocking lock the process calls took must be the callback lock of JUCE's wrapper: a parameter
+    point reaches its parameter without the parameter's listener lock. */
 void checkLockSites()
 {
     int others = 0;
@@ -385,30 +394,123 @@ void checkLockSites()
             continue;
         const bool callbackLock =
             site.kind == "mutex" && site.function.contains ("JuceVST3Component::processAudio");
-        const bool listenerLock =
-            site.kind == "mutex"
-            && site.function.contains ("AudioProcessorParameter::sendValueChangedMessageToListeners")
-            && site.path.contains ("JuceVST3Component::process");
         std::cout << "  lock " << site.kind << " in " << site.function << " (" << site.calls << " calls, "
-                  << site.waits << " waits)" << (callbackLock || listenerLock ? "" : " not allowed: ")
-                  << (callbackLock || listenerLock ? juce::String() : site.path) << std::endl;
-        if (!callbackLock && !listenerLock)
+                  << site.waits << " waits)" << (callbackLock ? "" : " not allowed: ")
+                  << (callbackLock ? juce::String() : site.path) << std::endl;
+        if (!callbackLock)
             ++others;
     }
-    check (others == 0, "the process calls take no lock beyond the wrapper's callback lock and a changed "
-                        "parameter's listener lock ("
+    check (others == 0, "the process calls take no lock beyond the wrapper's callback lock ("
                             + std::to_string (others) + " others)");
+}
+
+/** The state with Output Gain at the given level (dB), the rest as the instance holds it. */
+juce::MemoryBlock stateWithGain (const RawInstance& instance, double decibels)
+{
+    testhost::Block instanceBlock, groupBlock;
+    juce::MemoryBlock rest;
+    if (!testhost::splitChunk (instance.getState(), instanceBlock, groupBlock, rest))
+        return {};
+    testhost::setBlockValue (instanceBlock, testhost::fourCC ("PiOG"), decibels);
+    return testhost::joinChunk (instanceBlock, groupBlock, rest);
+}
+
+/** What a host's UI thread does over and over while audio runs, each round through the SDK's interfaces;
+    false when a round fails. */
+struct UiRounds
+{
+    const char* name;
+    std::function<bool (RawInstance&, ParamID gain, ParamID bypass, int round)> round;
+};
+
+/** Calls process() on this thread, as the host's audio thread, for `seconds` with Output Gain and bypass
+    points in every call and the transport stopped (audio runs, the host's controls write at once), while
+    another thread makes the rounds; the calls are watched whole, the other thread not at all. */
+void runBesideUiThread (const PluginModule& module, const UiRounds& ui, double seconds)
+{
+    RawInstance instance (module);
+    ParamID gain = 0, bypass = 0;
+    constexpr int blockSize = 512;
+    const bool ready = instance.isValid() && instance.findParameter (u"Output Gain", gain)
+                       && instance.findBypassParameter (bypass) && instance.prepare (blockSize);
+    check (ready, std::string (ui.name) + ": instance prepared");
+    if (!ready)
+        return;
+
+    auto input = makeInput (blockSize);
+    Stereo output (blockSize);
+    Caller caller (instance, gain, bypass);
+    caller.playing = false;
+
+    if (testhost::CallWatch::watchesLocks())
+        testhost::LockWatch::reset();
+    testhost::RoundsThread uiThread ([&] (int round) { return ui.round (instance, gain, bypass, round); });
+
+    Counts counts;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    for (int i = 0; std::chrono::steady_clock::now() < end && !uiThread.hasFailed(); ++i)
+    {
+        std::vector<Point> points{{false, 0, 0.5 + 0.1 * (i % 4)}, {false, 200, 0.45 + 0.1 * (i % 3)}};
+        if (i % 8 == 0)
+            points.push_back ({true, 300, (i / 8) % 2 != 0 ? 1.0 : 0.0});
+        caller.call (input, output, 0, blockSize, points, counts);
+    }
+    const int rounds = uiThread.stop();
+
+    check (!uiThread.hasFailed() && rounds > 0,
+           std::string (ui.name) + ": the UI thread made its rounds (" + std::to_string (rounds)
+               + (uiThread.hasFailed() ? ", the last one failed)" : ")"));
+    check (counts.heapCalls == 0 && counts.lockWaits == 0,
+           std::string (ui.name) + ": no heap calls and no lock waits inside process()" + describe (counts));
+    if (counts.lockWaits > 0)
+        testhost::RoundsThread::printWaits();
+}
+
+/** A host's UI thread beside its audio thread: writing the parameters the audio thread applies, saving
+    and restoring the state, opening and closing the editor. Whatever it does, process() waits for no
+    lock and touches no heap. */
+void watchBesideUiThread (const PluginModule& module, double seconds)
+{
+    const UiRounds cases[] = {
+        {"the UI thread writes Output Gain and the bypass (setParamNormalized) and reads the state",
+         [] (RawInstance& instance, ParamID gain, ParamID bypass, int round)
+         {
+             auto& controller = instance.getController();
+             controller.setParamNormalized (gain, 0.3 + 0.1 * (round % 5));
+             controller.setParamNormalized (bypass, round % 2);
+             return instance.getState().getSize() > 0;
+         }},
+        {"the UI thread restores states with other Output Gain levels (setState)",
+         [] (RawInstance& instance, ParamID, ParamID, int round)
+         {
+             const auto state = stateWithGain (instance, round % 2 != 0 ? -12.0 : 3.0);
+             return !state.isEmpty() && instance.setState (state);
+         }},
+        {"the UI thread opens and closes the editor",
+         [] (RawInstance& instance, ParamID, ParamID, int)
+         {
+             EditorFrame frame;
+             if (!frame.open (instance.getController()))
+                 return false;
+             frame.serve (std::chrono::milliseconds (300));
+             frame.close();
+             return true;
+         }},
+    };
+    for (const auto& c : cases)
+        runBesideUiThread (module, c, seconds);
 }
 } // namespace
 
 int run (int argc, char** argv)
 {
-    if (argc != 2)
+    const bool threaded = argc == 3 && std::strcmp (argv[1], "--threaded") == 0;
+    if (argc != 2 && !threaded)
     {
-        std::cerr << "usage: lumaris_vst3caller <bundle.vst3>\n";
+        std::cerr << "usage: lumaris_vst3caller [--threaded] <bundle.vst3>\n";
         return 2;
     }
-    PluginModule module (argv[1]);
+    PluginModule module (argv[argc - 1]);
     check (module.isLoaded(),
            "the bundle loads through ModuleEntry and GetPluginFactory " + module.getError());
     if (!module.isLoaded())
@@ -429,10 +531,17 @@ int run (int argc, char** argv)
     else
         std::cout << "  the lock watch is off under the sanitizers" << std::endl;
 
-    compareLongBlocks (module);
-    watchRealTime (module);
-    if (watchingLocks)
-        checkLockSites();
+    if (threaded)
+    {
+        watchBesideUiThread (module, threadedSeconds);
+    }
+    else
+    {
+        compareLongBlocks (module);
+        watchRealTime (module);
+        if (watchingLocks)
+            checkLockSites();
+    }
 
     std::cout << (testhost::numFailedChecks() == 0
                       ? "all checks passed"

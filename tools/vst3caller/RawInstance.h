@@ -41,6 +41,9 @@ public:
 
     Steinberg::tresult process (Steinberg::Vst::ProcessData& data) { return processor->process (data); }
 
+    /** The edit controller, for what a host's UI thread calls on it. */
+    Steinberg::Vst::IEditController& getController() const { return *controller; }
+
 private:
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;

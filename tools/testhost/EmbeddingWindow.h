@@ -1,0 +1,26 @@
+#pragma once
+
+namespace testhost
+{
+/** A top-level window of the host's own on $DISPLAY, shown, for a plug-in's editor to embed into: what
+    a host's plug-in window is to the editor. Its own connection to the server; one thread at a time. */
+class EmbeddingWindow
+{
+public:
+    EmbeddingWindow (int width, int height);
+    ~EmbeddingWindow();
+
+    /** False when there is no display to open a window on. */
+    bool isOpen() const noexcept { return window != 0; }
+
+    /** The X window id, as the editor's parent. */
+    unsigned long getId() const noexcept { return window; }
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+
+    EmbeddingWindow (const EmbeddingWindow&) = delete;
+    EmbeddingWindow& operator= (const EmbeddingWindow&) = delete;
+};
+} // namespace testhost
