@@ -21,7 +21,7 @@ count() { # <name> <function pattern> <command...>: prints the function's inclus
     local total inner
     total=$(awk '/^(summary|totals):/ { print $2; exit }' "$file")
     inner=$(callgrind_annotate --inclusive=yes --threshold=100 "$file" 2>/dev/null \
-        | awk '/AudioProcessorAdapter::processBlock\(/ { gsub(",", "", $1); print $1; exit }')
+        | awk '/AudioProcessorAdapter::processBlock\(/ && !found { gsub(",", "", $1); print $1; found = 1 }')
     echo "$total ${inner:-0}"
 }
 
@@ -29,9 +29,9 @@ printf '%-6s %7s %16s %16s %18s\n' format points "in the call" "plug-in's block"
 for format in VST3 LV2; do
     for points in 0 1000; do
         if [ "$format" = VST3 ]; then
-            read -r total inner < <(count "vst3.$points" '*JuceVST3Component::process(*' "$2" "$3" --long-blocks "$points")
+            read -r total inner < <(count "vst3.$points" 'juce::JuceVST3Component::process(*' "$2" "$3" --long-blocks "$points")
         else
-            read -r total inner < <(count "lv2.$points" '*LV2PluginInstance::run(*' "$4" "$5" --long-blocks "$points")
+            read -r total inner < <(count "lv2.$points" 'juce::lv2_client::LV2PluginInstance::run(*' "$4" "$5" --long-blocks "$points")
         fi
         printf '%-6s %7s %16s %16s %18s\n' "$format" "$points" "$total" "$inner" \
             "$(awk -v a="$total" -v b="$inner" 'BEGIN { printf "%.0f", (a - b) / 3 }')"

@@ -250,41 +250,64 @@ public:
         return transparentInstance (announced, announced, ignored);
     }
 
+    /** The host's runs through one instance told `told` as the largest block and the reference runs
+        through one told `announced`, both in the transparent room, on the same noise. */
+    struct RenderPair
+    {
+        Render hosted, expected;
+        CallCounts settling; ///< the host's instance while it settled
+        bool settled = false;
+    };
+
+    RenderPair renderPair (const std::vector<Run>& runs, const std::vector<Run>& reference, int announced,
+                           int told, std::uint32_t seed)
+    {
+        RenderPair pair;
+        const auto length = runs.back().start + (std::size_t) runs.back().length;
+        const std::vector<float> input[2] = {noise (length, seed), noise (length, seed + 1)};
+
+        // Each instance renders as soon as it has settled: the plug-in's own threads hand over what a
+        // parameter change starts some time later, and the two renders must meet that at the same point.
+        auto referenceInstance = transparentInstance (announced);
+        if (referenceInstance != nullptr)
+            pair.expected = render (*referenceInstance, input, reference, outputGain);
+        auto hostInstance = transparentInstance (told, announced, pair.settling);
+        pair.settled = hostInstance != nullptr && referenceInstance != nullptr;
+        if (pair.settled)
+            pair.hosted = render (*hostInstance, input, runs, outputGain);
+        return pair;
+    }
+
+    static juce::String differenceText (const testhost::RenderDifference& d)
+    {
+        return "largest difference " + juce::String (d.largest, 6) + " at sample "
+               + juce::String ((juce::int64) d.at) + ", output peak " + juce::String (d.peak, 3);
+    }
+
     void runCase (const Case& c)
     {
         const juce::String tag = juce::String ("[") + c.name + "]";
         const auto runs = hostRuns (c);
         const auto reference = announcedSizeRuns (runs, c.announced);
-        const auto length = runs.back().start + (std::size_t) runs.back().length;
-        const std::vector<float> input[2] = {noise (length, 1), noise (length, 2)};
-
-        // Each instance renders as soon as it has settled: the plug-in's own threads hand over what a
-        // parameter change starts some time later, and the two renders must meet that at the same point.
-        auto referenceInstance = transparentInstance (c.announced);
-        const auto expected = referenceInstance != nullptr
-                                  ? render (*referenceInstance, input, reference, outputGain)
-                                  : Render{};
-        CallCounts settling;
-        auto hostInstance = transparentInstance (c.told.value_or (c.announced), c.announced, settling);
-        check (hostInstance != nullptr && referenceInstance != nullptr,
-               tag + " two instances announced " + juce::String (c.announced)
-                   + " samples settle to the transparent room");
-        if (hostInstance == nullptr || referenceInstance == nullptr)
+        const auto pair = renderPair (runs, reference, c.announced, c.told.value_or (c.announced), 1);
+        check (pair.settled, tag + " two instances announced " + juce::String (c.announced)
+                                 + " samples settle to the transparent room");
+        if (!pair.settled)
             return;
-        const auto hosted = render (*hostInstance, input, runs, outputGain);
+        const auto& hosted = pair.hosted;
+        const auto& expected = pair.expected;
         if (c.told.has_value())
-            check (settling.heapCalls == 0 && settling.lockWaits == 0,
+            check (pair.settling.heapCalls == 0 && pair.settling.lockWaits == 0,
                    tag + " no heap calls and no lock waits from the first run on: "
-                       + juce::String (settling.heapCalls) + " heap calls, " + juce::String (settling.lockWaits)
-                       + " lock waits while it settled");
+                       + juce::String (pair.settling.heapCalls) + " heap calls, "
+                       + juce::String (pair.settling.lockWaits) + " lock waits while it settled");
 
         const auto d = testhost::differenceOf (hosted.output, expected.output);
         check (d.finite && d.peak > 0.1f && d.largest <= allowedDifference,
                tag + " renders as the same signal and automation in runs of at most "
                    + juce::String (c.announced) + " (" + juce::String ((int) runs.size()) + " runs against "
-                   + juce::String ((int) reference.size()) + ", " + juce::String ((int) length)
-                   + " samples; largest difference " + juce::String (d.largest, 6) + " at sample "
-                   + juce::String ((juce::int64) d.at) + ", output peak " + juce::String (d.peak, 3) + ")");
+                   + juce::String ((int) reference.size()) + ", "
+                   + juce::String ((int) hosted.output[0].size()) + " samples; " + differenceText (d) + ")");
         check (hosted.heapCalls == 0 && hosted.lockWaits == 0,
                tag + " run() makes no heap calls and waits for no lock: " + heapAndLocks (hosted));
         check (expected.heapCalls == 0 && expected.lockWaits == 0, tag + " the same in runs of at most "
@@ -364,24 +387,14 @@ public:
             if (c.damage == AtomDamage::inputUnconnected)
                 for (auto& run : wellFormed)
                     run.points.clear();
-            const auto length = damaged.back().start + (std::size_t) damaged.back().length;
-            const std::vector<float> input[2] = {noise (length, 3), noise (length, 4)};
-
-            auto referenceInstance = transparentInstance (shape.announced);
-            const auto expected = referenceInstance != nullptr
-                                      ? render (*referenceInstance, input, wellFormed, outputGain)
-                                      : Render{};
-            auto hostInstance = transparentInstance (shape.announced);
-            check (hostInstance != nullptr && referenceInstance != nullptr,
-                   tag + " two instances settle to the transparent room");
-            if (hostInstance == nullptr || referenceInstance == nullptr)
+            const auto pair = renderPair (damaged, wellFormed, shape.announced, shape.announced, 3);
+            check (pair.settled, tag + " two instances settle to the transparent room");
+            if (!pair.settled)
                 continue;
-            const auto hosted = render (*hostInstance, input, damaged, outputGain);
-            const auto d = testhost::differenceOf (hosted.output, expected.output);
+            const auto& hosted = pair.hosted;
+            const auto d = testhost::differenceOf (hosted.output, pair.expected.output);
             check (d.finite && d.peak > 0.1f && d.largest <= allowedDifference,
-                   tag + " renders as the well-formed runs do (largest difference " + juce::String (d.largest, 6)
-                       + " at sample " + juce::String ((juce::int64) d.at) + ", output peak "
-                       + juce::String (d.peak, 3) + ")");
+                   tag + " renders as the well-formed runs do (" + differenceText (d) + ")");
             check (hosted.heapCalls == 0 && hosted.lockWaits == 0,
                    tag + " run() makes no heap calls and waits for no lock: " + heapAndLocks (hosted));
             check (hosted.latency == (float) reportedLatency,
@@ -400,12 +413,14 @@ public:
         std::vector<ParameterPoint> points;
         for (int i = 0; i < numPoints; ++i)
             points.push_back ({(std::int64_t) i * announced / numPoints, automatedValues[i % 2]});
-        const std::vector<float> input[2] = {noise ((std::size_t) length, 1), noise ((std::size_t) length, 2)};
-        std::vector<float> output[2] = {std::vector<float> (input[0].size()), std::vector<float> (input[1].size())};
+        const std::vector<float> input[2] = {noise ((std::size_t) length, 1),
+                                             noise ((std::size_t) length, 2)};
+        std::vector<float> output[2] = {std::vector<float> (input[0].size()),
+                                        std::vector<float> (input[1].size())};
         for (int i = 0; i < numRuns; ++i)
             instance.run (input, output, 0, length, outputGain, points, true);
-        std::cout << numRuns << " runs of " << length << " samples announced " << announced << ", " << numPoints
-                  << " events in each" << std::endl;
+        std::cout << numRuns << " runs of " << length << " samples announced " << announced << ", "
+                  << numPoints << " events in each" << std::endl;
         return 0;
     }
 
@@ -452,9 +467,10 @@ int main (int argc, char** argv)
     const bool measuresCost = argc == 4 && std::string (argv[2]) == "--long-blocks";
     if (argc != 2 && !measuresCost)
     {
-        std::cerr << "Usage: lumaris_lv2caller <the plug-in's library inside its bundle> [--long-blocks <events "
-                     "per run>]"
-                  << std::endl;
+        std::cerr
+            << "Usage: lumaris_lv2caller <the plug-in's library inside its bundle> [--long-blocks <events "
+               "per run>]"
+            << std::endl;
         return 2;
     }
     const juce::File library (argv[1]);
@@ -506,7 +522,13 @@ int main (int argc, char** argv)
             {"empty runs between runs of 512", 512, repeated ({512, 0}, 32), {0, 300}, 1, 10, 20},
             // Told as the largest block; the reference is told the runs' own length.
             {"runs of 256 told a largest block of 0", 256, repeated ({256}, 16), {0, 100}, 1, 8, 10, 0},
-            {"runs of 256 told no largest block", 256, repeated ({256}, 16), {0, 100}, 1, 8, 10,
+            {"runs of 256 told no largest block",
+             256,
+             repeated ({256}, 16),
+             {0, 100},
+             1,
+             8,
+             10,
              RawLv2Instance::noBlockLength},
         };
         for (const auto& c : cases)

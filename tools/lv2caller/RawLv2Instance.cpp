@@ -60,8 +60,8 @@ RawLv2Instance::RawLv2Instance (const LV2_Descriptor& d, UridMap& map, const Por
     options.push_back ({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
 
     const auto pageSize = (std::size_t) sysconf (_SC_PAGESIZE);
-    void* pages = mmap (nullptr, atomBufferBytes + pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                        -1, 0);
+    void* pages = mmap (nullptr, atomBufferBytes + pageSize, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED)
         return;
     guarded = static_cast<std::uint8_t*> (pages);
@@ -72,7 +72,8 @@ RawLv2Instance::RawLv2Instance (const LV2_Descriptor& d, UridMap& map, const Por
     const LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
     const LV2_Feature* const features[] = {&mapFeature, &optionsFeature, &boundedFeature, nullptr};
 
-    handle = guarded != nullptr ? descriptor.instantiate (&descriptor, sampleRate, bundlePath, features) : nullptr;
+    handle =
+        guarded != nullptr ? descriptor.instantiate (&descriptor, sampleRate, bundlePath, features) : nullptr;
     if (handle == nullptr)
         return;
 
@@ -213,21 +214,21 @@ void RawLv2Instance::appendDamage (AtomDamage damage)
     std::vector<std::uint32_t> words;
     switch (damage)
     {
-        case AtomDamage::eventPastSequence:
-            words = {0, 0, 32 + 4096, atomObject, 0, patchSet, patchProperty, 0, 4, atomUrid, patchSet, 0};
-            break;
-        case AtomDamage::eventHeaderCutShort:
-            words = {0, 0};
-            break;
-        case AtomDamage::propertyCutShort:
-            words = {0, 0, 16, atomObject, 0, patchSet, patchProperty, 0};
-            break;
-        case AtomDamage::uridValueWithoutBody:
-            words = {0, 0, 48,         atomObject, 0, patchSet, patchValue, 0, 4, atomFloat, halfBits, 0,
-                     patchProperty, 0, 0, atomUrid};
-            break;
-        default:
-            return;
+    case AtomDamage::eventPastSequence:
+        words = {0, 0, 32 + 4096, atomObject, 0, patchSet, patchProperty, 0, 4, atomUrid, patchSet, 0};
+        break;
+    case AtomDamage::eventHeaderCutShort:
+        words = {0, 0};
+        break;
+    case AtomDamage::propertyCutShort:
+        words = {0, 0, 16, atomObject, 0, patchSet, patchProperty, 0};
+        break;
+    case AtomDamage::uridValueWithoutBody:
+        words = {0,         0,        48, atomObject,    0, patchSet, patchValue, 0, 4,
+                 atomFloat, halfBits, 0,  patchProperty, 0, 0,        atomUrid};
+        break;
+    default:
+        return;
     }
     auto* sequence = reinterpret_cast<LV2_Atom*> (controlBuffer.data());
     std::memcpy (reinterpret_cast<std::uint8_t*> (sequence + 1) + sequence->size, words.data(),

@@ -54,10 +54,10 @@ enum class AtomDamage
     none,
     outputUnconnected,
     inputUnconnected,
-    eventPastSequence,     ///< the last event's size runs past the sequence
-    eventHeaderCutShort,   ///< the sequence ends inside an event's header
-    propertyCutShort,      ///< an object ends inside a property's header
-    uridValueWithoutBody,  ///< an object's last value is a URID of size 0
+    eventPastSequence,    ///< the last event's size runs past the sequence
+    eventHeaderCutShort,  ///< the sequence ends inside an event's header
+    propertyCutShort,     ///< an object ends inside a property's header
+    uridValueWithoutBody, ///< an object's last value is a URID of size 0
 };
 
 /** One instance of the plug-in, driven through its descriptor as a host without any plug-in library

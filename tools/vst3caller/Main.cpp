@@ -114,7 +114,8 @@ public:
         for (const auto& p : points)
             if (p.at >= start && (p.at < start + numSamples || (numSamples == 0 && p.at == start)))
                 changes.add (p.bypass ? bypass : gain,
-                             p.atLargestOffset && !exactOffsets ? std::numeric_limits<int32>::max() : p.at - start,
+                             p.atLargestOffset && !exactOffsets ? std::numeric_limits<int32>::max()
+                                                                : p.at - start,
                              p.value);
         Steinberg::Vst::ProcessData data;
         data.processMode = Steinberg::Vst::kRealtime;
@@ -319,8 +320,8 @@ void compareLongBlocks (const PluginModule& module)
          16 * 512,
          merged (pointsEvery (false, 512, 16 * 512, {100}, {gainA, gainC}),
                  atLargestOffsets (false, 512, 16 * 512, gainB))},
-        {"Output Gain at 100 and at the largest offset of each 2048-sample block, prepared for 512", 512, 2048,
-         8 * 2048,
+        {"Output Gain at 100 and at the largest offset of each 2048-sample block, prepared for 512", 512,
+         2048, 8 * 2048,
          merged (pointsEvery (false, 2048, 8 * 2048, {100}, {gainA, gainC}),
                  atLargestOffsets (false, 2048, 8 * 2048, gainD))},
         {"the bypass at the largest offset of each 2048-sample block, prepared for 512", 512, 2048, 8 * 2048,
@@ -366,9 +367,9 @@ void compareLongBlocks (const PluginModule& module)
             const auto slices = (std::int64_t) ((c.length + c.prepared - 1) / c.prepared);
             const auto bound = 2 * (std::int64_t) c.points.size() + slices;
             check (slicedCounts.pointReads <= bound,
-                   std::string (c.name) + ": " + std::to_string (slicedCounts.pointReads) + " points read for "
-                       + std::to_string (c.points.size()) + " points in " + std::to_string (slices)
-                       + " slices (at most " + std::to_string (bound) + ")");
+                   std::string (c.name) + ": " + std::to_string (slicedCounts.pointReads)
+                       + " points read for " + std::to_string (c.points.size()) + " points in "
+                       + std::to_string (slices) + " slices (at most " + std::to_string (bound) + ")");
         }
     }
 }
@@ -474,8 +475,9 @@ int renderLongBlocks (const PluginModule& module, int numPoints)
     Counts counts;
     Caller (instance, gain, bypass)
         .render (input, blockSize,
-                 numPoints > 0 ? manyPoints (blockSize, numBlocks * blockSize, numPoints, 0, prepared, {0.3, 0.9})
-                               : std::vector<Point>{},
+                 numPoints > 0
+                     ? manyPoints (blockSize, numBlocks * blockSize, numPoints, 0, prepared, {0.3, 0.9})
+                     : std::vector<Point>{},
                  counts);
     std::cout << numBlocks << " blocks of " << blockSize << " samples prepared for " << prepared << ", "
               << numPoints << " points in each" << std::endl;
