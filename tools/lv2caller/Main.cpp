@@ -497,8 +497,11 @@ int main (int argc, char** argv)
         return 1;
     }
     if (measuresCost)
+    {
+        CallWatch::stopWatching();
         return Caller (*descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri)
             .renderLongBlocks (std::atoi (argv[3]));
+    }
     const auto libraryName = library.getFileName().toStdString(); // watched for as long as main runs
     CallWatch::nameLibrary (libraryName.c_str());
     std::cout << "Heap calls counted through " << CallWatch::heapCounting() << "; lock waits "

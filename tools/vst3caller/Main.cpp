@@ -499,7 +499,10 @@ int run (int argc, char** argv)
     if (!module.isLoaded())
         return 1;
     if (measuresCost)
+    {
+        testhost::CallWatch::stopWatching();
         return renderLongBlocks (module, std::atoi (argv[3]));
+    }
 
     testhost::CallWatch::nameLibrary (module.getLibraryFileName().c_str());
     std::cout << "  heap calls counted through " << testhost::CallWatch::heapCounting() << std::endl;
