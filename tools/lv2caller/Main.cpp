@@ -514,6 +514,13 @@ int main (int argc, char** argv)
         const Case cases[] = {
             {"2048 after 512", 512, repeated ({2048}, 8, {512}), {100, 700, 1300, 1900}, 1, 4, 6},
             {"513 after 512", 512, repeated ({512, 513}, 32), {100, 512}, 1, 20, 30},
+            {"2048 after 512, events out of time order",
+             512,
+             repeated ({2048}, 8, {512}),
+             {1300, 100, 1900, 700, 300},
+             1,
+             4,
+             6},
             {"65536 after 32",
              32,
              repeated ({65536}, 2, {32}),

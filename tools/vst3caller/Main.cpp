@@ -319,6 +319,11 @@ void compareLongBlocks (const PluginModule& module)
          merged (pointsEvery (false, 65536, 2 * 65536, {5, 5000, 20017, 40000, 65535},
                               {gainA, gainB, gainC, gainD}),
                  pointsEvery (true, 65536, 2 * 65536, {30000, 50001}, {1.0, 0.0}))},
+        {"Output Gain at 1300, 100, 1900, 700 and 300 of each 2048-sample block (out of order), prepared for "
+         "512",
+         512, 2048, 8 * 2048,
+         pointsEvery (false, 2048, 8 * 2048, {1300, 100, 1900, 700, 300},
+                      {gainA, gainB, gainC, gainD, gainB})},
         {"Output Gain at 100 and at the largest offset of each 512-sample block, prepared for 512", 512, 512,
          16 * 512,
          merged (pointsEvery (false, 512, 16 * 512, {100}, {gainA, gainC}),
