@@ -6,6 +6,10 @@
 // no blocking lock but the wrapper's own. A block longer than announced must render as the same input
 // and automation in blocks of the announced size, sample for sample: each event applies in the slice it
 // falls in, as in a block of that size, and an event of an empty block with the block that follows.
+// A host that names no largest block (or 0) must get the same sound, with no heap call from the first
+// run on; an instance deactivated and activated again must have forgotten what it ran; an atom port left
+// unconnected or a sequence ending in a malformed event must be skipped, never read past (the caller's
+// sequence lies in front of a page it may not read, so a read past it crashes).
 //
 // With --threaded, a host's UI thread restores states and opens and closes the editor while run() goes on
 // in the calling thread: no run() may wait for a lock or touch the heap (needs an X display).
@@ -23,8 +27,10 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <dlfcn.h>
 #include <functional>
 #include <iostream>
@@ -60,6 +66,7 @@ struct Run
     int length = 0;
     std::vector<ParameterPoint> points;
     bool enabled = true;
+    AtomDamage damage = AtomDamage::none;
 };
 
 /** A pattern of runs a host makes after announcing `announced` samples as the largest block. */
@@ -71,6 +78,9 @@ struct Case
     std::vector<int> pointOffsets; ///< patch:Set points at these frames of every `pointEvery`-th run
     int pointEvery;
     int firstBypassed, endBypassed; ///< runs with the enabled port off
+    /** The largest block the tested instance is told, when not `announced` (0, or
+        RawLv2Instance::noBlockLength for none); its whole life is watched then, the first run on. */
+    std::optional<int> told = std::nullopt;
 };
 
 std::vector<int> repeated (std::initializer_list<int> lengths, int times,
@@ -146,8 +156,8 @@ Render render (RawLv2Instance& instance, const std::vector<float>* input, const 
         channel.assign (input[0].size(), 0.0f);
     for (const auto& run : runs)
     {
-        const auto counts =
-            instance.run (input, r.output, run.start, run.length, parameter, run.points, run.enabled);
+        const auto counts = instance.run (input, r.output, run.start, run.length, parameter, run.points,
+                                          run.enabled, run.damage);
         r.heapCalls += counts.heapCalls;
         r.lockWaits += counts.lockWaits;
         r.callsWithHeapCalls += counts.heapCalls > 0 ? 1 : 0;
@@ -159,9 +169,16 @@ Render render (RawLv2Instance& instance, const std::vector<float>* input, const 
 
 /** Runs ones until the output is the make-up gain for three runs in a row (the room simulator's frame,
     built on the plug-in's own threads, installed and faded in), then silence until the delay holds no
-    ones. False when that does not happen within two minutes, which only a fault reaches. */
-bool settle (RawLv2Instance& instance, int blockLength, LV2_URID parameter)
+    ones. False when that does not happen within two minutes, which only a fault reaches. Adds what the
+    runs did to `counts`. */
+bool settle (RawLv2Instance& instance, int blockLength, LV2_URID parameter, CallCounts& counts)
 {
+    const auto watched = [&] (const std::vector<float>* in, std::vector<float>* out)
+    {
+        const auto call = instance.run (in, out, 0, blockLength, parameter, {}, true);
+        counts.heapCalls += call.heapCalls;
+        counts.lockWaits += call.lockWaits;
+    };
     std::vector<float> ones[2], out[2];
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -173,7 +190,7 @@ bool settle (RawLv2Instance& instance, int blockLength, LV2_URID parameter)
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        instance.run (ones, out, 0, blockLength, parameter, {}, true);
+        watched (ones, out);
         const bool atGain = out[0].back() == makeUpGain && out[1].back() == makeUpGain;
         steady = atGain ? steady + 1 : 0;
         if (!atGain)
@@ -183,7 +200,7 @@ bool settle (RawLv2Instance& instance, int blockLength, LV2_URID parameter)
     for (auto& channel : ones)
         std::fill (channel.begin(), channel.end(), 0.0f);
     for (int done = 0; done < reportedLatency + 2 * blockLength; done += blockLength)
-        instance.run (ones, out, 0, blockLength, parameter, {}, true);
+        watched (ones, out);
     return true;
 }
 
@@ -234,15 +251,56 @@ public:
                    + juce::String (saving.heapCalls) + ")");
     }
 
-    /** An instance announced `announced` samples, in the transparent room, settled. */
-    std::unique_ptr<RawLv2Instance> transparentInstance (int announced)
+    /** An instance told `told` samples as the largest block, in the transparent room, settled in runs of
+        `runLength`; what those runs did is added to `counts`. */
+    std::unique_ptr<RawLv2Instance> transparentInstance (int told, int runLength, CallCounts& counts)
     {
         auto instance = std::make_unique<RawLv2Instance> (descriptor, uridMap, ports, bundlePath.c_str(),
-                                                          sampleRate, announced);
+                                                          sampleRate, told);
         if (!instance->isValid() || !instance->restoreState (transparentState (*instance))
-            || !settle (*instance, announced, outputGain))
+            || !settle (*instance, runLength, outputGain, counts))
             return nullptr;
         return instance;
+    }
+
+    std::unique_ptr<RawLv2Instance> transparentInstance (int announced)
+    {
+        CallCounts ignored;
+        return transparentInstance (announced, announced, ignored);
+    }
+
+    /** The host's runs through one instance told `told` as the largest block and the reference runs
+        through one told `announced`, both in the transparent room, on the same noise. */
+    struct RenderPair
+    {
+        Render hosted, expected;
+        CallCounts settling; ///< the host's instance while it settled
+        bool settled = false;
+    };
+
+    RenderPair renderPair (const std::vector<Run>& runs, const std::vector<Run>& reference, int announced,
+                           int told, std::uint32_t seed)
+    {
+        RenderPair pair;
+        const auto length = runs.back().start + (std::size_t) runs.back().length;
+        const std::vector<float> input[2] = {noise (length, seed), noise (length, seed + 1)};
+
+        // Each instance renders as soon as it has settled: the plug-in's own threads hand over what a
+        // parameter change starts some time later, and the two renders must meet that at the same point.
+        auto referenceInstance = transparentInstance (announced);
+        if (referenceInstance != nullptr)
+            pair.expected = render (*referenceInstance, input, reference, outputGain);
+        auto hostInstance = transparentInstance (told, announced, pair.settling);
+        pair.settled = hostInstance != nullptr && referenceInstance != nullptr;
+        if (pair.settled)
+            pair.hosted = render (*hostInstance, input, runs, outputGain);
+        return pair;
+    }
+
+    static juce::String differenceText (const testhost::RenderDifference& d)
+    {
+        return "largest difference " + juce::String (d.largest, 6) + " at sample "
+               + juce::String ((juce::int64) d.at) + ", output peak " + juce::String (d.peak, 3);
     }
 
     void runCase (const Case& c)
@@ -250,30 +308,25 @@ public:
         const juce::String tag = juce::String ("[") + c.name + "]";
         const auto runs = hostRuns (c);
         const auto reference = announcedSizeRuns (runs, c.announced);
-        const auto length = runs.back().start + (std::size_t) runs.back().length;
-        const std::vector<float> input[2] = {noise (length, 1), noise (length, 2)};
-
-        // Each instance renders as soon as it has settled: the plug-in's own threads hand over what a
-        // parameter change starts some time later, and the two renders must meet that at the same point.
-        auto referenceInstance = transparentInstance (c.announced);
-        const auto expected = referenceInstance != nullptr
-                                  ? render (*referenceInstance, input, reference, outputGain)
-                                  : Render{};
-        auto hostInstance = transparentInstance (c.announced);
-        check (hostInstance != nullptr && referenceInstance != nullptr,
-               tag + " two instances announced " + juce::String (c.announced)
-                   + " samples settle to the transparent room");
-        if (hostInstance == nullptr || referenceInstance == nullptr)
+        const auto pair = renderPair (runs, reference, c.announced, c.told.value_or (c.announced), 1);
+        check (pair.settled, tag + " two instances announced " + juce::String (c.announced)
+                                 + " samples settle to the transparent room");
+        if (!pair.settled)
             return;
-        const auto hosted = render (*hostInstance, input, runs, outputGain);
+        const auto& hosted = pair.hosted;
+        const auto& expected = pair.expected;
+        if (c.told.has_value())
+            check (pair.settling.heapCalls == 0 && pair.settling.lockWaits == 0,
+                   tag + " no heap calls and no lock waits from the first run on: "
+                       + juce::String (pair.settling.heapCalls) + " heap calls, "
+                       + juce::String (pair.settling.lockWaits) + " lock waits while it settled");
 
         const auto d = testhost::differenceOf (hosted.output, expected.output);
         check (d.finite && d.peak > 0.1f && d.largest <= allowedDifference,
                tag + " renders as the same signal and automation in runs of at most "
                    + juce::String (c.announced) + " (" + juce::String ((int) runs.size()) + " runs against "
-                   + juce::String ((int) reference.size()) + ", " + juce::String ((int) length)
-                   + " samples; largest difference " + juce::String (d.largest, 6) + " at sample "
-                   + juce::String ((juce::int64) d.at) + ", output peak " + juce::String (d.peak, 3) + ")");
+                   + juce::String ((int) reference.size()) + ", "
+                   + juce::String ((int) hosted.output[0].size()) + " samples; " + differenceText (d) + ")");
         check (hosted.heapCalls == 0 && hosted.lockWaits == 0,
                tag + " run() makes no heap calls and waits for no lock: " + heapAndLocks (hosted));
         check (expected.heapCalls == 0 && expected.lockWaits == 0, tag + " the same in runs of at most "
@@ -281,6 +334,113 @@ public:
                                                                        + heapAndLocks (expected));
         check (hosted.latency == (float) reportedLatency,
                tag + " the latency port reads " + juce::String (hosted.latency));
+    }
+
+    /** Ones, then a deactivate and an activate: silence must then come out as silence (the ones still
+        in the delay forgotten), and the instance must play the room again. */
+    void checkRestartForgets()
+    {
+        constexpr int length = 512;
+        auto instance = transparentInstance (length);
+        check (instance != nullptr, "[restart] an instance settles to the transparent room");
+        if (instance == nullptr)
+            return;
+        std::vector<float> ones[2], silence[2], out[2];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ones[ch].assign ((std::size_t) length, 1.0f);
+            silence[ch].assign ((std::size_t) length, 0.0f);
+            out[ch].assign ((std::size_t) length, 0.0f);
+        }
+        for (int i = 0; i < 4; ++i)
+            instance->run (ones, out, 0, length, outputGain, {}, true);
+        instance->restart();
+        float peak = 0.0f;
+        CallCounts counts;
+        for (int done = 0; done < reportedLatency + length; done += length)
+        {
+            const auto call = instance->run (silence, out, 0, length, outputGain, {}, true);
+            counts.heapCalls += call.heapCalls;
+            counts.lockWaits += call.lockWaits;
+            for (const auto& channel : out)
+                for (const float sample : channel)
+                    peak = std::max (peak, std::abs (sample));
+        }
+        check (peak == 0.0f, "[restart] silence after a deactivate and an activate comes out silent (peak "
+                                 + juce::String (peak, 6) + ")");
+        check (counts.heapCalls == 0 && counts.lockWaits == 0,
+               "[restart] the runs after it make no heap calls and wait for no lock: "
+                   + juce::String (counts.heapCalls) + " heap calls, " + juce::String (counts.lockWaits)
+                   + " lock waits");
+        CallCounts ignored;
+        check (settle (*instance, length, outputGain, ignored),
+               "[restart] the instance plays the transparent room again");
+    }
+
+    /** Runs with automation whose atom ports are damaged in every run against runs with the well-formed
+        part alone: they must render alike, with nothing read past the damaged sequence. */
+    void checkDamagedAtomPorts()
+    {
+        struct DamageCase
+        {
+            const char* name;
+            AtomDamage damage;
+        };
+        const DamageCase cases[] = {
+            {"the output sequence port left unconnected", AtomDamage::outputUnconnected},
+            {"the input sequence port left unconnected", AtomDamage::inputUnconnected},
+            {"an event whose size runs past its sequence", AtomDamage::eventPastSequence},
+            {"a sequence that ends inside an event's header", AtomDamage::eventHeaderCutShort},
+            {"an object that ends inside a property's header", AtomDamage::propertyCutShort},
+            {"an object whose last value is a URID without its body", AtomDamage::uridValueWithoutBody},
+        };
+        const Case shape{"damaged", 512, repeated ({512, 2048}, 4), {100, 1300}, 1, 4, 6};
+        for (const auto& c : cases)
+        {
+            const juce::String tag = juce::String ("[") + c.name + "]";
+            std::cout << "  running " << c.name << std::endl; // a crash then names its case
+            auto damaged = hostRuns (shape);
+            auto wellFormed = damaged;
+            for (auto& run : damaged)
+                run.damage = c.damage;
+            if (c.damage == AtomDamage::inputUnconnected)
+                for (auto& run : wellFormed)
+                    run.points.clear();
+            const auto pair = renderPair (damaged, wellFormed, shape.announced, shape.announced, 3);
+            check (pair.settled, tag + " two instances settle to the transparent room");
+            if (!pair.settled)
+                continue;
+            const auto& hosted = pair.hosted;
+            const auto d = testhost::differenceOf (hosted.output, pair.expected.output);
+            check (d.finite && d.peak > 0.1f && d.largest <= allowedDifference,
+                   tag + " renders as the well-formed runs do (" + differenceText (d) + ")");
+            check (hosted.heapCalls == 0 && hosted.lockWaits == 0,
+                   tag + " run() makes no heap calls and waits for no lock: " + heapAndLocks (hosted));
+            check (hosted.latency == (float) reportedLatency,
+                   tag + " the latency port reads " + juce::String (hosted.latency));
+        }
+    }
+
+    /** For an instruction count (bench/long_blocks.sh): runs of 65536 samples after announcing 32, with
+        `numPoints` patch:Set events in the first 32 frames of each. */
+    int renderLongBlocks (int numPoints)
+    {
+        constexpr int announced = 32, length = 65536, numRuns = 3;
+        RawLv2Instance instance (descriptor, uridMap, ports, bundlePath.c_str(), sampleRate, announced);
+        if (!instance.isValid())
+            return 1;
+        std::vector<ParameterPoint> points;
+        for (int i = 0; i < numPoints; ++i)
+            points.push_back ({(std::int64_t) i * announced / numPoints, automatedValues[i % 2]});
+        const std::vector<float> input[2] = {noise ((std::size_t) length, 1),
+                                             noise ((std::size_t) length, 2)};
+        std::vector<float> output[2] = {std::vector<float> (input[0].size()),
+                                        std::vector<float> (input[1].size())};
+        for (int i = 0; i < numRuns; ++i)
+            instance.run (input, output, 0, length, outputGain, points, true);
+        std::cout << numRuns << " runs of " << length << " samples announced " << announced << ", "
+                  << numPoints << " events in each" << std::endl;
+        return 0;
     }
 
     /** A new instance's own state with the transparent room's values. */
@@ -387,13 +547,16 @@ int main (int argc, char** argv)
 {
     using namespace lv2caller;
     const bool threaded = argc == 3 && std::strcmp (argv[1], "--threaded") == 0;
-    if (argc != 2 && !threaded)
+    const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
+    if (argc != 2 && !threaded && !measuresCost)
     {
-        std::cerr << "Usage: lumaris_lv2caller [--threaded] <the plug-in's library inside its bundle>"
+        std::cerr << "Usage: lumaris_lv2caller [--threaded] <the plug-in's library inside its bundle> "
+                     "[--long-blocks <events per run>]"
                   << std::endl;
         return 2;
     }
-    const juce::File library (argv[argc - 1]);
+    const char* const libraryPath = argv[threaded ? 2 : 1];
+    const juce::File library (libraryPath);
     const auto bundle = library.getParentDirectory();
     const auto turtle = bundle.getChildFile ("dsp.ttl").loadFileAsString().toStdString();
     PortIndices ports;
@@ -412,9 +575,15 @@ int main (int argc, char** argv)
     const LV2_Descriptor* descriptor = descriptorFunction != nullptr ? descriptorFunction (0) : nullptr;
     if (descriptor == nullptr)
     {
-        std::cout << "FAIL: no LV2 descriptor in " << argv[argc - 1] << " ("
+        std::cout << "FAIL: no LV2 descriptor in " << libraryPath << " ("
                   << (handle == nullptr ? dlerror() : "") << ")" << std::endl;
         return 1;
+    }
+    if (measuresCost)
+    {
+        CallWatch::stopWatching();
+        return Caller (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri)
+            .renderLongBlocks (std::atoi (argv[3]));
     }
     const auto libraryName = library.getFileName().toStdString(); // watched for as long as main runs
     CallWatch::nameLibrary (libraryName.c_str());
@@ -447,6 +616,13 @@ int main (int argc, char** argv)
         const Case cases[] = {
             {"2048 after 512", 512, repeated ({2048}, 8, {512}), {100, 700, 1300, 1900}, 1, 4, 6},
             {"513 after 512", 512, repeated ({512, 513}, 32), {100, 512}, 1, 20, 30},
+            {"2048 after 512, events out of time order",
+             512,
+             repeated ({2048}, 8, {512}),
+             {1300, 100, 1900, 700, 300},
+             1,
+             4,
+             6},
             {"65536 after 32",
              32,
              repeated ({65536}, 2, {32}),
@@ -456,9 +632,22 @@ int main (int argc, char** argv)
              3},
             {"runs of 1, 3 and 7", 512, repeated ({1, 3, 7}, 300), {0, 2, 6}, 5, 300, 600},
             {"empty runs between runs of 512", 512, repeated ({512, 0}, 32), {0, 300}, 1, 10, 20},
+            // Told as the largest block; the reference is told the runs' own length.
+            {"runs of 256 told a largest block of 0", 256, repeated ({256}, 16), {0, 100}, 1, 8, 10, 0},
+            {"runs of 256 told no largest block",
+             256,
+             repeated ({256}, 16),
+             {0, 100},
+             1,
+             8,
+             10,
+             RawLv2Instance::noBlockLength},
         };
         for (const auto& c : cases)
             caller.runCase (c);
+        caller.checkRestartForgets();
+        // Last: on a plug-in that reads past a sequence they crash, and every check above has reported.
+        caller.checkDamagedAtomPorts();
     }
 
     if (!threaded && CallWatch::watchesLocks())

@@ -5,6 +5,8 @@
 #include <lv2/state/state.h>
 
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace lv2caller
 {
@@ -43,24 +45,35 @@ RawLv2Instance::RawLv2Instance (const LV2_Descriptor& d, UridMap& map, const Por
     patchSet = map.map (LV2_PATCH__Set);
     patchProperty = map.map (LV2_PATCH__property);
     patchValue = map.map (LV2_PATCH__value);
+    atomObject = map.map (LV2_ATOM__Object);
     stateString = map.map ((std::string (descriptor.URI) + ":StateString").c_str());
     lv2_atom_forge_init (&forge, map.getFeature());
 
     const auto atomInt = map.map (LV2_ATOM__Int);
-    options = {{LV2_OPTIONS_INSTANCE, 0, map.map (LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
-                atomInt, &maxBlock},
-               {LV2_OPTIONS_INSTANCE, 0, map.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (std::int32_t),
-                atomInt, &nominalBlock},
-               {LV2_OPTIONS_INSTANCE, 0, map.map (LV2_BUF_SIZE__sequenceSize), sizeof (std::int32_t), atomInt,
-                &sequenceSize},
-               {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    if (maxBlockLength != noBlockLength)
+        options = {{LV2_OPTIONS_INSTANCE, 0, map.map (LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
+                    atomInt, &maxBlock},
+                   {LV2_OPTIONS_INSTANCE, 0, map.map (LV2_BUF_SIZE__nominalBlockLength),
+                    sizeof (std::int32_t), atomInt, &nominalBlock}};
+    options.push_back ({LV2_OPTIONS_INSTANCE, 0, map.map (LV2_BUF_SIZE__sequenceSize), sizeof (std::int32_t),
+                        atomInt, &sequenceSize});
+    options.push_back ({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
+
+    const auto pageSize = (std::size_t) sysconf (_SC_PAGESIZE);
+    void* pages = mmap (nullptr, atomBufferBytes + pageSize, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        return;
+    guarded = static_cast<std::uint8_t*> (pages);
+    mprotect (guarded + atomBufferBytes, pageSize, PROT_NONE);
 
     const LV2_Feature mapFeature{LV2_URID__map, map.getFeature()};
     const LV2_Feature optionsFeature{LV2_OPTIONS__options, options.data()};
     const LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
     const LV2_Feature* const features[] = {&mapFeature, &optionsFeature, &boundedFeature, nullptr};
 
-    handle = descriptor.instantiate (&descriptor, sampleRate, bundlePath, features);
+    handle =
+        guarded != nullptr ? descriptor.instantiate (&descriptor, sampleRate, bundlePath, features) : nullptr;
     if (handle == nullptr)
         return;
 
@@ -75,11 +88,22 @@ RawLv2Instance::RawLv2Instance (const LV2_Descriptor& d, UridMap& map, const Por
 
 RawLv2Instance::~RawLv2Instance()
 {
-    if (handle == nullptr)
-        return;
+    if (handle != nullptr)
+    {
+        if (descriptor.deactivate != nullptr)
+            descriptor.deactivate (handle);
+        descriptor.cleanup (handle);
+    }
+    if (guarded != nullptr)
+        munmap (guarded, atomBufferBytes + (std::size_t) sysconf (_SC_PAGESIZE));
+}
+
+void RawLv2Instance::restart()
+{
     if (descriptor.deactivate != nullptr)
         descriptor.deactivate (handle);
-    descriptor.cleanup (handle);
+    if (descriptor.activate != nullptr)
+        descriptor.activate (handle);
 }
 
 std::string RawLv2Instance::saveState (CallCounts* counts)
@@ -143,7 +167,8 @@ bool RawLv2Instance::restoreState (const std::string& text)
     return state->restore (handle, retrieve, &stored, 0, nullptr) == LV2_STATE_SUCCESS;
 }
 
-void RawLv2Instance::writeEvents (LV2_URID parameter, const std::vector<ParameterPoint>& points)
+void RawLv2Instance::writeEvents (LV2_URID parameter, const std::vector<ParameterPoint>& points,
+                                  AtomDamage damage)
 {
     lv2_atom_forge_set_buffer (&forge, reinterpret_cast<std::uint8_t*> (controlBuffer.data()),
                                atomBufferBytes);
@@ -161,16 +186,59 @@ void RawLv2Instance::writeEvents (LV2_URID parameter, const std::vector<Paramete
         lv2_atom_forge_pop (&forge, &object);
     }
     lv2_atom_forge_pop (&forge, &sequence);
+    appendDamage (damage);
+
+    // The sequence is handed over with its last byte right in front of the guard page.
+    const auto* written = reinterpret_cast<const LV2_Atom*> (controlBuffer.data());
+    const auto numBytes = sizeof (LV2_Atom) + written->size;
+    std::memcpy (guarded + atomBufferBytes - numBytes, written, numBytes);
+    descriptor.connect_port (handle, ports.control,
+                             damage == AtomDamage::inputUnconnected ? nullptr
+                                                                    : guarded + atomBufferBytes - numBytes);
 
     // The output port holds its capacity until the plug-in writes its sequence there.
     auto* notify = reinterpret_cast<LV2_Atom*> (notifyBuffer.data());
     notify->size = (std::uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
     notify->type = atomChunk;
+    descriptor.connect_port (handle, ports.notify,
+                             damage == AtomDamage::outputUnconnected ? nullptr : notifyBuffer.data());
+}
+
+void RawLv2Instance::appendDamage (AtomDamage damage)
+{
+    // A last event at frame 0 in words of 32 bits: its frame, its atom header, then its body (an object's
+    // id and type, then properties as key, context, value header and value).
+    float half = 0.5f;
+    std::uint32_t halfBits = 0;
+    std::memcpy (&halfBits, &half, sizeof (halfBits));
+    std::vector<std::uint32_t> words;
+    switch (damage)
+    {
+    case AtomDamage::eventPastSequence:
+        words = {0, 0, 32 + 4096, atomObject, 0, patchSet, patchProperty, 0, 4, atomUrid, patchSet, 0};
+        break;
+    case AtomDamage::eventHeaderCutShort:
+        words = {0, 0};
+        break;
+    case AtomDamage::propertyCutShort:
+        words = {0, 0, 16, atomObject, 0, patchSet, patchProperty, 0};
+        break;
+    case AtomDamage::uridValueWithoutBody:
+        words = {0,         0,        48, atomObject,    0, patchSet, patchValue, 0, 4,
+                 atomFloat, halfBits, 0,  patchProperty, 0, 0,        atomUrid};
+        break;
+    default:
+        return;
+    }
+    auto* sequence = reinterpret_cast<LV2_Atom*> (controlBuffer.data());
+    std::memcpy (reinterpret_cast<std::uint8_t*> (sequence + 1) + sequence->size, words.data(),
+                 words.size() * sizeof (std::uint32_t));
+    sequence->size += (std::uint32_t) (words.size() * sizeof (std::uint32_t));
 }
 
 CallCounts RawLv2Instance::run (const std::vector<float>* input, std::vector<float>* output,
                                 std::size_t start, int numSamples, LV2_URID parameter,
-                                const std::vector<ParameterPoint>& points, bool enabled)
+                                const std::vector<ParameterPoint>& points, bool enabled, AtomDamage damage)
 {
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -178,7 +246,7 @@ CallCounts RawLv2Instance::run (const std::vector<float>* input, std::vector<flo
         descriptor.connect_port (handle, ports.audioOut[ch], output[ch].data() + start);
     }
     enabledValue = enabled ? 1.0f : 0.0f;
-    writeEvents (parameter, points);
+    writeEvents (parameter, points, damage);
     return CallWatch::watch ([&] { descriptor.run (handle, (std::uint32_t) numSamples); });
 }
 } // namespace lv2caller

@@ -47,15 +47,39 @@ struct ParameterPoint
     float value = 0.0f;
 };
 
+/** What a run's atom ports hold, beyond the patch:Set points: a port left unconnected, or a sequence
+    ending in a malformed event (what the run is given before it is well formed). */
+enum class AtomDamage
+{
+    none,
+    outputUnconnected,
+    inputUnconnected,
+    eventPastSequence,    ///< the last event's size runs past the sequence
+    eventHeaderCutShort,  ///< the sequence ends inside an event's header
+    propertyCutShort,     ///< an object ends inside a property's header
+    uridValueWithoutBody, ///< an object's last value is a URID of size 0
+};
+
 /** One instance of the plug-in, driven through its descriptor as a host without any plug-in library
     of its own does: instantiated with the URI map, the options (the largest block, the usual one) and
-    bounded block lengths, its ports connected by index, its state through the state interface. */
+    bounded block lengths, its ports connected by index, its state through the state interface. The
+    input sequence lies right in front of a page the process may not read, so that a read past its end
+    crashes instead of going unseen. */
 class RawLv2Instance
 {
 public:
+    /** A maxBlockLength for a host that names none (neither the largest nor the usual block). */
+    static constexpr int noBlockLength = -1;
+
     RawLv2Instance (const LV2_Descriptor& descriptor, UridMap& map, const PortIndices& ports,
                     const char* bundlePath, double sampleRate, int maxBlockLength);
     ~RawLv2Instance();
+
+    RawLv2Instance (const RawLv2Instance&) = delete;
+    RawLv2Instance& operator= (const RawLv2Instance&) = delete;
+
+    /** Deactivates and activates the instance, as a host does when the transport jumps. */
+    void restart();
 
     bool isValid() const noexcept { return handle != nullptr; }
 
@@ -68,7 +92,7 @@ public:
         the whole run() call is watched. */
     CallCounts run (const std::vector<float>* input, std::vector<float>* output, std::size_t start,
                     int numSamples, LV2_URID parameter, const std::vector<ParameterPoint>& points,
-                    bool enabled);
+                    bool enabled, AtomDamage damage = AtomDamage::none);
 
     float getReportedLatency() const noexcept { return latency; }
 
@@ -76,7 +100,8 @@ public:
     LV2_Handle getHandle() const noexcept { return handle; }
 
 private:
-    void writeEvents (LV2_URID parameter, const std::vector<ParameterPoint>& points);
+    void writeEvents (LV2_URID parameter, const std::vector<ParameterPoint>& points, AtomDamage damage);
+    void appendDamage (AtomDamage damage);
 
     const LV2_Descriptor& descriptor;
     UridMap& uridMap;
@@ -86,11 +111,14 @@ private:
     std::int32_t maxBlock, nominalBlock, sequenceSize;
     std::vector<LV2_Options_Option> options;
 
-    // Atom buffers aligned to 64 bits, as the atom port needs.
+    // Atom buffers aligned to 64 bits, as the atom port needs; the input is written in the first and
+    // handed over at the end of the guarded one.
     std::vector<std::uint64_t> controlBuffer, notifyBuffer;
+    std::uint8_t* guarded = nullptr;
     LV2_Atom_Forge forge{};
     float latency = 0.0f, freeWheeling = 0.0f, enabledValue = 1.0f;
 
-    LV2_URID atomChunk, atomFloat, atomString, atomUrid, patchSet, patchProperty, patchValue, stateString;
+    LV2_URID atomChunk, atomFloat, atomString, atomUrid, atomObject, patchSet, patchProperty, patchValue,
+        stateString;
 };
 } // namespace lv2caller

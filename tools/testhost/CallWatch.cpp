@@ -33,6 +33,8 @@ void onFree (const volatile void*)
 
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree);
 #endif
+
+std::atomic<bool> watching{true};
 } // namespace
 
 namespace testhost
@@ -52,6 +54,16 @@ void CallWatch::nameLibrary (const char* fileNameFragment)
     // Heap calls are counted whoever makes them; lock sites are named by the library's frames.
     testhost::AllocationCounter::watchLibrary (nullptr);
     testhost::LockWatch::watchLibrary (fileNameFragment);
+}
+
+void CallWatch::stopWatching()
+{
+    watching = false;
+}
+
+bool CallWatch::isWatching()
+{
+    return watching;
 }
 
 CallCounts CallWatch::now()

@@ -28,9 +28,18 @@ public:
     /** Names the plug-in's library (a fragment of its file name) for the lock sites' report. */
     static void nameLibrary (const char* fileNameFragment);
 
+    /** Leaves every call unwatched from then on, for an instruction count that must not count the
+        watch's own work (a stack walk for every lock). */
+    static void stopWatching();
+
     template <typename Call>
     static CallCounts watch (Call&& call)
     {
+        if (!isWatching())
+        {
+            call();
+            return {};
+        }
         const auto before = now();
         {
             const Scope scope;
@@ -42,6 +51,7 @@ public:
 
 private:
     static CallCounts now();
+    static bool isWatching();
 
     class Scope
     {

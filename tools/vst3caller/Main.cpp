@@ -2,9 +2,11 @@
 // between: blocks longer than prepared, blocks of a few samples and parameter flushes, each with
 // automation inside. A block longer than the prepared size must render as the same input and automation
 // in blocks of the prepared size, and no process() call may touch the heap or take a lock beyond those
-// of JUCE's wrapper, counted on the calling thread across the whole call. With --threaded, a host's UI
-// thread writes parameters, saves and restores the state and opens and closes the editor while process()
-// runs on the calling thread: no call may wait for a lock or touch the heap (needs an X display).
+// of JUCE's wrapper, counted on the calling thread across the whole call. A point at the largest offset
+// VST3 has must apply as the block's last; a long block's points must be read about once each, not once
+// a slice. With --threaded, a host's UI thread writes parameters, saves and restores the state and opens
+// and closes the editor while process() runs on the calling thread: no call may wait for a lock or touch
+// the heap (needs an X display).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -30,10 +32,12 @@
 #include "RoundsThread.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -80,12 +84,16 @@ struct Point
     bool bypass; // otherwise Output Gain
     int at;
     double value;
+    /** Sent at the largest offset there is (as hosts mark "at the end"), where `at` is its block's last
+        sample; the reference render sends it at `at`. */
+    bool atLargestOffset = false;
 };
 
 /** What the watchers saw over a number of process() calls. */
 struct Counts
 {
     std::int64_t heapCalls = 0, lockWaits = 0, calls = 0, worstCall = 0;
+    std::int64_t pointReads = 0; ///< getPoint() calls on the parameter queues
 };
 
 /** Calls process() once with the given buses, samples and changes, counting what it does meanwhile. */
@@ -107,12 +115,15 @@ public:
 
     /** One call on the host's buffers from sample `start` on, with the points that fall in it. */
     void call (Stereo& in, Stereo& out, int start, int numSamples, const std::vector<Point>& points,
-               Counts& counts, Buses buses = Buses::host)
+               Counts& counts, Buses buses = Buses::host, bool exactOffsets = false)
     {
         changes.clear();
         for (const auto& p : points)
             if (p.at >= start && (p.at < start + numSamples || (numSamples == 0 && p.at == start)))
-                changes.add (p.bypass ? bypass : gain, p.at - start, p.value);
+                changes.add (p.bypass ? bypass : gain,
+                             p.atLargestOffset && !exactOffsets ? std::numeric_limits<int32>::max()
+                                                                : p.at - start,
+                             p.value);
         Steinberg::Vst::ProcessData data;
         data.processMode = Steinberg::Vst::kRealtime;
         data.symbolicSampleSize = Steinberg::Vst::kSample32;
@@ -143,12 +154,13 @@ public:
         counts.heapCalls += call.heapCalls;
         counts.worstCall = std::max (counts.worstCall, call.heapCalls);
         counts.lockWaits += call.lockWaits;
+        counts.pointReads += changes.pointReads();
         ++counts.calls;
     }
 
     /** Renders the input in host blocks of the given size, each point in the block it falls in; with a
         prepared size, each host block is sent as blocks of at most that size instead, as a host that
-        keeps to it sends them. */
+        keeps to it sends them, and every point at its own offset. */
     Stereo render (Stereo& input, int blockSize, const std::vector<Point>& points, Counts& counts,
                    int preparedSize = 0)
     {
@@ -158,7 +170,8 @@ public:
             const int end = std::min (start + blockSize, input.size());
             const int step = preparedSize > 0 ? preparedSize : blockSize;
             for (int from = start; from < end; from += step)
-                call (input, output, from, std::min (step, end - from), points, counts);
+                call (input, output, from, std::min (step, end - from), points, counts, Buses::host,
+                      preparedSize > 0);
         }
         return output;
     }
@@ -270,7 +283,35 @@ struct LongBlockCase
     const char* name;
     int prepared, hostBlock, length;
     std::vector<Point> points;
+    /** The points read must stay within twice the points sent plus the slices: each point read about
+        once, not once a slice. */
+    bool boundsPointReads = false;
 };
+
+/** A point at the largest offset in each block of a render, as the block's last sample. */
+std::vector<Point> atLargestOffsets (bool bypass, int blockSize, int length, double value)
+{
+    std::vector<Point> points;
+    for (int start = 0; start < length; start += blockSize)
+        points.push_back ({bypass, std::min (start + blockSize, length) - 1, value, true});
+    return points;
+}
+
+/** `count` points in the samples [from, to) of each block, in order, the values in as many runs of
+    equal points: each change starts work on the plug-in's own threads that lands in a render wherever
+    those threads are by then, so a value that changed at every point would make the two renders differ
+    by their timing alone. */
+std::vector<Point> manyPoints (int blockSize, int length, int count, int from, int to,
+                               std::initializer_list<double> values)
+{
+    std::vector<Point> points;
+    const std::vector<double> v (values);
+    for (int start = 0; start < length; start += blockSize)
+        for (int i = 0; i < count; ++i)
+            points.push_back ({false, start + from + (int) ((std::int64_t) i * (to - from) / count),
+                               v[(size_t) i * v.size() / (size_t) count]});
+    return points;
+}
 
 void compareLongBlocks (const PluginModule& module)
 {
@@ -288,6 +329,26 @@ void compareLongBlocks (const PluginModule& module)
          merged (pointsEvery (false, 65536, 2 * 65536, {5, 5000, 20017, 40000, 65535},
                               {gainA, gainB, gainC, gainD}),
                  pointsEvery (true, 65536, 2 * 65536, {30000, 50001}, {1.0, 0.0}))},
+        {"Output Gain at 1300, 100, 1900, 700 and 300 of each 2048-sample block (out of order), prepared for "
+         "512",
+         512, 2048, 8 * 2048,
+         pointsEvery (false, 2048, 8 * 2048, {1300, 100, 1900, 700, 300},
+                      {gainA, gainB, gainC, gainD, gainB})},
+        {"Output Gain at 100 and at the largest offset of each 512-sample block, prepared for 512", 512, 512,
+         16 * 512,
+         merged (pointsEvery (false, 512, 16 * 512, {100}, {gainA, gainC}),
+                 atLargestOffsets (false, 512, 16 * 512, gainB))},
+        {"Output Gain at 100 and at the largest offset of each 2048-sample block, prepared for 512", 512,
+         2048, 8 * 2048,
+         merged (pointsEvery (false, 2048, 8 * 2048, {100}, {gainA, gainC}),
+                 atLargestOffsets (false, 2048, 8 * 2048, gainD))},
+        {"the bypass at the largest offset of each 2048-sample block, prepared for 512", 512, 2048, 8 * 2048,
+         merged (pointsEvery (true, 4096, 8 * 2048, {300}, {1.0}),
+                 atLargestOffsets (true, 4096, 8 * 2048, 0.0))},
+        {"1,000 Output Gain points in the first 32 samples of each 65536-sample block, prepared for 32", 32,
+         65536, 2 * 65536, manyPoints (65536, 2 * 65536, 1000, 0, 32, {gainA, gainB, gainC}), true},
+        {"1,000 Output Gain points spread over each 65536-sample block, prepared for 32", 32, 65536,
+         2 * 65536, manyPoints (65536, 2 * 65536, 1000, 0, 65536, {gainA, gainB, gainD}), true},
     };
 
     for (const auto& c : cases)
@@ -319,6 +380,15 @@ void compareLongBlocks (const PluginModule& module)
         check (slicedCounts.heapCalls == 0 && slicedCounts.lockWaits == 0,
                std::string (c.name) + ": no heap calls and no lock waits in its process calls"
                    + describe (slicedCounts));
+        if (c.boundsPointReads)
+        {
+            const auto slices = (std::int64_t) ((c.length + c.prepared - 1) / c.prepared);
+            const auto bound = 2 * (std::int64_t) c.points.size() + slices;
+            check (slicedCounts.pointReads <= bound,
+                   std::string (c.name) + ": " + std::to_string (slicedCounts.pointReads)
+                       + " points read for " + std::to_string (c.points.size()) + " points in "
+                       + std::to_string (slices) + " slices (at most " + std::to_string (bound) + ")");
+        }
     }
 }
 
@@ -500,21 +570,50 @@ void watchBesideUiThread (const PluginModule& module, double seconds)
     for (const auto& c : cases)
         runBesideUiThread (module, c, seconds);
 }
+
+/** For an instruction count (bench/long_blocks.sh): blocks of 65536 samples after a preparation for
+    32, with `numPoints` Output Gain points in the first 32 samples of each. */
+int renderLongBlocks (const PluginModule& module, int numPoints)
+{
+    constexpr int prepared = 32, blockSize = 65536, numBlocks = 3;
+    RawInstance instance (module);
+    ParamID gain = 0, bypass = 0;
+    if (!instance.isValid() || !instance.findParameter (u"Output Gain", gain)
+        || !instance.findBypassParameter (bypass) || !instance.prepare (prepared))
+        return 1;
+    auto input = makeInput (numBlocks * blockSize);
+    Counts counts;
+    Caller (instance, gain, bypass)
+        .render (input, blockSize,
+                 numPoints > 0
+                     ? manyPoints (blockSize, numBlocks * blockSize, numPoints, 0, prepared, {0.3, 0.9})
+                     : std::vector<Point>{},
+                 counts);
+    std::cout << numBlocks << " blocks of " << blockSize << " samples prepared for " << prepared << ", "
+              << numPoints << " points in each" << std::endl;
+    return 0;
+}
 } // namespace
 
 int run (int argc, char** argv)
 {
     const bool threaded = argc == 3 && std::strcmp (argv[1], "--threaded") == 0;
-    if (argc != 2 && !threaded)
+    const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
+    if (argc != 2 && !threaded && !measuresCost)
     {
-        std::cerr << "usage: lumaris_vst3caller [--threaded] <bundle.vst3>\n";
+        std::cerr << "usage: lumaris_vst3caller [--threaded] <bundle.vst3> [--long-blocks <points per block>]\n";
         return 2;
     }
-    PluginModule module (argv[argc - 1]);
+    PluginModule module (argv[threaded ? 2 : 1]);
     check (module.isLoaded(),
            "the bundle loads through ModuleEntry and GetPluginFactory " + module.getError());
     if (!module.isLoaded())
         return 1;
+    if (measuresCost)
+    {
+        testhost::CallWatch::stopWatching();
+        return renderLongBlocks (module, std::atoi (argv[3]));
+    }
 
     testhost::CallWatch::nameLibrary (module.getLibraryFileName().c_str());
     std::cout << "  heap calls counted through " << testhost::CallWatch::heapCounting() << std::endl;

@@ -27,6 +27,7 @@ tresult PLUGIN_API ParameterChangeList::Queue::queryInterface (const TUID iid, v
 tresult PLUGIN_API ParameterChangeList::Queue::getPoint (int32 index, int32& sampleOffset,
                                                          Vst::ParamValue& value)
 {
+    ++reads;
     if (index < 0 || index >= numPoints)
         return kResultFalse;
     sampleOffset = points[(size_t) index].offset;
@@ -75,6 +76,15 @@ Vst::IParamValueQueue* PLUGIN_API ParameterChangeList::addParameterData (const V
     auto& queue = queues[(size_t) numQueues++];
     queue.id = id;
     queue.numPoints = 0;
+    queue.reads = 0;
     return &queue;
+}
+
+std::int64_t ParameterChangeList::pointReads() const
+{
+    std::int64_t sum = 0;
+    for (int32 i = 0; i < numQueues; ++i)
+        sum += queues[(size_t) i].reads;
+    return sum;
 }
 } // namespace vst3caller

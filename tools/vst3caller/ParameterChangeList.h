@@ -3,17 +3,19 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <array>
+#include <cstdint>
 
 namespace vst3caller
 {
 /** The parameter changes a host hands one process() call, in storage fixed at compile time: filling
     and reading them allocates nothing, so the calling thread's heap calls are the plug-in's alone.
-    Lives on the caller's side for the whole call; the reference count only counts. */
+    Lives on the caller's side for the whole call; the reference count only counts. Counts the points
+    the plug-in reads, a cost that does not depend on the machine's speed. */
 class ParameterChangeList : public Steinberg::Vst::IParameterChanges
 {
 public:
     static constexpr int maxQueues = 8;
-    static constexpr int maxPoints = 64;
+    static constexpr int maxPoints = 1024;
 
     class Queue : public Steinberg::Vst::IParamValueQueue
     {
@@ -41,12 +43,16 @@ public:
         };
         Steinberg::Vst::ParamID id = 0;
         Steinberg::int32 numPoints = 0;
+        std::int64_t reads = 0;
         std::array<Point, maxPoints> points{};
     };
 
     virtual ~ParameterChangeList() = default;
 
     void clear() { numQueues = 0; }
+
+    /** Calls to getPoint() on the queues since the list was last cleared. */
+    std::int64_t pointReads() const;
 
     /** Appends a point to the parameter's queue; false when the list is full. Points must come in order
         of their offsets within a queue, as hosts give them. */
