@@ -4,7 +4,10 @@
 
 namespace
 {
-Display* displayOf (void* display) { return static_cast<Display*> (display); }
+Display* displayOf (void* display)
+{
+    return static_cast<Display*> (display);
+}
 } // namespace
 
 OtherClientWindow::OtherClientWindow() : display (XOpenDisplay (nullptr))
@@ -37,9 +40,15 @@ bool OtherClientWindow::isShowing() const
            && attributes.map_state == IsViewable;
 }
 
-void* OtherClientWindow::getHandle() const noexcept { return (void*) (juce::pointer_sized_uint) window; }
+void* OtherClientWindow::getHandle() const noexcept
+{
+    return (void*) (juce::pointer_sized_uint) window;
+}
 
-juce::String OtherClientWindow::getId() const { return juce::String ((juce::pointer_sized_int) window); }
+juce::String OtherClientWindow::getId() const
+{
+    return juce::String ((juce::pointer_sized_int) window);
+}
 
 bool OtherClientWindow::hasChildren() const
 {
