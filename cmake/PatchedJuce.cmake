@@ -3,8 +3,8 @@
 # - juce_audio_plugin_client: the VST3, LV2 and Standalone wrappers parse the host's saved state and take
 #   the host's blocks without the bounds a damaged project or a careless host needs, and the Standalone
 #   reads its own settings file without them (docs/damaged-projects.md).
-# - juce_gui_basics: X11 window code that judged queued mouse and key events by a live query
-#   (docs/editor.md).
+# - juce_gui_basics: X11 window code that judged queued mouse and key events by a live query, and that
+#   held on to a press whose release went to another client's window (docs/editor.md).
 # Included after find_package(JUCE). A copy is refreshed at every configure and rewritten only where it
 # changed, so an unchanged series recompiles nothing; the configure fails when a patch does not apply.
 find_program(LUMARIS_PATCH_PROGRAM patch REQUIRED)
