@@ -19,13 +19,12 @@ import tempfile
 import time
 from xml.etree import ElementTree
 
-TITLE = "Lumaris 2"
+from standalone_process import MEMORY_LIMIT_KB, TITLE, has_display, peak_memory_kb, report
+
 # Only a fault takes this long (a sanitized build on a busy two-core machine included).
 LIMIT = 180
 # Between two clicks that found nothing changed.
 REPEAT = 5
-# What only a fault takes: /dev/zero read whole grew by some 100 MB a second.
-MEMORY_LIMIT_KB = 1 << 20
 # StandaloneStateFile::maxBytes.
 STATE_BOUND = 512 * 1024
 STATE_MAGIC = 0x38592067
@@ -120,24 +119,12 @@ def window_geometry(window):
     return tuple(int(g.get(k, 0)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
-def peak_memory_kb(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
 class Failed(Exception):
     pass
 
 
 class Standalone:
     def __init__(self, app, home):
-        self.home = home
         self.log = open(os.path.join(home, "app.log"), "w")
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
         self.process = subprocess.Popen([app], env=env, stdout=self.log, stderr=subprocess.STDOUT)
@@ -216,7 +203,9 @@ class Standalone:
         self.log.close()
 
 
-def run_case(app, name, last_file, sig, refused):
+def run_case(app, last_file, sig, refused):
+    """What went wrong or None, the seconds the case took and the Standalone's peak memory in MB."""
+    started = time.monotonic()
     home = tempfile.mkdtemp()
     standalone = None
     try:
@@ -252,9 +241,10 @@ def run_case(app, name, last_file, sig, refused):
             found = re.findall(rb"[a-z-]{8,}", state)
             raise Failed(f"the saved state is not the one {'started with' if refused else 'loaded'}"
                          f" (names in it: {found})")
-        return None, peak >> 10
+        return None, time.monotonic() - started, peak >> 10
     except Failed as failure:
-        return str(failure), peak_memory_kb(standalone.process.pid) >> 10 if standalone else 0
+        return (str(failure), time.monotonic() - started,
+                peak_memory_kb(standalone.process.pid) >> 10 if standalone else 0)
     finally:
         if standalone is not None:
             standalone.stop()
@@ -266,17 +256,9 @@ def run_case(app, name, last_file, sig, refused):
 
 def main():
     app = sys.argv[1]
-    if not os.environ.get("DISPLAY"):
-        print("FAIL: no X display (run under tests/host/under_xvfb.sh)")
+    if not has_display():
         return 1
-    failures = 0
-    for name, last_file, sig, refused in CASES:
-        started = time.monotonic()
-        problem, megabytes = run_case(app, name, last_file, sig, refused)
-        outcome = f"FAIL: {name}: {problem}" if problem else f"PASS: {name}"
-        print(f"{outcome} ({time.monotonic() - started:.1f} s, {megabytes} MB)", flush=True)
-        failures += problem is not None
-    return 1 if failures else 0
+    return report((name,) + run_case(app, last_file, sig, refused) for name, last_file, sig, refused in CASES)
 
 
 if __name__ == "__main__":
