@@ -32,12 +32,21 @@ const Pipe& signalPipe()
 }
 
 std::atomic<int> handlerWriteEnd{-1};
-static_assert (std::atomic<int>::is_always_lock_free, "the handler reads it");
+std::atomic<bool> requestPending{false};
+static_assert (std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+               "the handler uses them");
 
-void writeQuitRequest (int)
+void writeQuitRequest (int signal)
 {
     // Only async-signal-safe calls. A full pipe already holds a request.
     const int savedErrno = errno;
+    // A second signal while the first still waits: the message thread is not serving its loop (hung, or
+    // busy for far too long), and the process ends as it would have without this handler.
+    if (requestPending.exchange (true))
+    {
+        ::signal (signal, SIG_DFL);
+        ::raise (signal);
+    }
     const char request = 1;
     [[maybe_unused]] const auto written = ::write (handlerWriteEnd.load(), &request, 1);
     errno = savedErrno;
@@ -62,10 +71,12 @@ QuitSignals::QuitSignals (std::function<void()> quit) : onQuit (std::move (quit)
         return;
 
     drain (pipe.readEnd);
+    requestPending = false;
     handlerWriteEnd = pipe.writeEnd;
     juce::LinuxEventLoop::registerFdCallback (pipe.readEnd,
                                               [this] (int fd)
                                               {
+                                                  requestPending = false;
                                                   drain (fd);
                                                   onQuit();
                                               });

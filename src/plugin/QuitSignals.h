@@ -8,7 +8,9 @@
     window's close button does: `kill`, a session manager and Ctrl+C in a terminal otherwise end it
     without saving (SIGTERM's default) or through JUCE's own SIGINT handler, which quits the message loop
     without the application's own quit request and so without the plug-in's state. The handler only
-    writes a byte to a pipe, whose other end the message loop watches. One at a time in a process. */
+    writes a byte to a pipe, whose other end the message loop watches. A second signal that comes before
+    the message thread has taken the first ends the process as before: a hung Standalone still goes on
+    `kill` (twice). One at a time in a process. */
 class QuitSignals
 {
 public:

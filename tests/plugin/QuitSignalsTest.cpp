@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <unistd.h>
@@ -47,5 +48,24 @@ TEST (QuitSignals, EachSignalQuitsOnTheMessageThreadAndTheHandlersBeforeComeBack
         struct sigaction after = {};
         ASSERT_EQ (sigaction (signal, nullptr, &after), 0);
         EXPECT_EQ (after.sa_handler, before.sa_handler);
+    }
+}
+
+// A Standalone whose message thread hangs must still go on `kill`: a second signal before the first was
+// taken ends the process, as the signal did before.
+TEST (QuitSignals, ASecondSignalBeforeTheFirstWasTakenEndsTheProcess)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    for (const int signal : QuitSignals::handledSignals)
+    {
+        SCOPED_TRACE (::strsignal (signal));
+        EXPECT_EXIT (
+            {
+                QuitSignals signals ([] {});
+                ::raise (signal);
+                ::raise (signal);
+                std::_Exit (0);
+            },
+            ::testing::KilledBySignal (signal), "");
     }
 }
