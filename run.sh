@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the plug-in needs, builds it, installs the VST3 and LV2 for this user and starts the
-# Standalone when a display is present.
+# Installs what the plug-in needs, builds the three formats (nothing of the tests and tools: test.sh
+# builds those), installs the VST3 and LV2 for this user and starts the Standalone when a display is
+# present.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
-"$ROOT/tools/scripts/setup.sh"
+"$ROOT/tools/scripts/setup.sh" Lumaris2_VST3 Lumaris2_LV2 Lumaris2_Standalone
 # The bundles' paths, as the build wrote them.
 . "${BUILD_DIR:-$ROOT/build}/bundles.sh"
 VST3="$HOME/.vst3/$(basename "$LUMARIS_VST3_BUNDLE")"

@@ -2,7 +2,8 @@
 # each with the series of fixes in patches/<module> (one fault a file, its header says what and why):
 # - juce_audio_plugin_client: the VST3, LV2 and Standalone wrappers parse the host's saved state and take
 #   the host's blocks without the bounds a damaged project or a careless host needs, and the Standalone
-#   reads its own settings file without them (docs/damaged-projects.md).
+#   reads its own settings file and a state file the user loads without them (docs/damaged-projects.md)
+#   and quits on SIGTERM and SIGINT without saving.
 # - juce_gui_basics: X11 window code that judged queued mouse and key events by a live query, and that
 #   held on to a press whose release went to another client's window (docs/editor.md).
 # Included after find_package(JUCE). A copy is refreshed at every configure and rewritten only where it
@@ -102,9 +103,10 @@ lumaris_patch_module(juce_audio_plugin_client
     FILES juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp
           juce_audio_plugin_client_LV2.cpp LV2/juce_LV2_Client.cpp
           juce_audio_plugin_client_Standalone.cpp Standalone/juce_StandaloneFilterApp.cpp
+          Standalone/juce_StandaloneFilterWindow.h
     INCLUDES utility/juce_CheckSettingMacros.h utility/juce_IncludeSystemHeaders.h
              utility/juce_IncludeModuleHeaders.h utility/juce_WindowsHooks.h utility/juce_LinuxMessageThread.h
-             Standalone/juce_StandaloneFilterWindow.h)
+             utility/juce_CreatePluginFilter.h)
 foreach(format VST3 LV2 Standalone)
     set(wrapper juce_audio_plugin_client_${format}.cpp)
     lumaris_compile_copy(juce_audio_plugin_client_${format} ${lumaris_client}/${wrapper}

@@ -14,7 +14,8 @@ import tempfile
 import time
 import zlib
 
-TITLE = "Lumaris 2"
+from standalone_process import MEMORY_LIMIT_KB, TITLE, has_display, peak_memory_kb, report
+
 HEAD = '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n'
 
 
@@ -103,21 +104,6 @@ KEPT = [
     ("a device set-up with an instruction inside its text",
      with_value("audioSetup", "&lt;DEVICESETUP&gt;x&lt;?pi?&gt;y&lt;/DEVICESETUP&gt;")),
 ]
-# What only a fault takes: the damaged states took 3.8 GB before they were bounded.
-MEMORY_LIMIT_KB = 1 << 20
-
-
-def peak_memory_kb(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
 def windows():
     """The ids of the windows titled TITLE, mapped or not."""
     tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True).stdout.decode(errors="replace")
@@ -194,16 +180,13 @@ def run_case(app, name, make, damaged):
 
 def main():
     app = sys.argv[1]
-    if not os.environ.get("DISPLAY"):
-        print("FAIL: no X display (run under tests/host/under_xvfb.sh)")
+    if not has_display():
         return 1
-    failures = 0
-    for name, make, damaged in [(n, m, True) for n, m in DAMAGED] + [(n, m, False) for n, m in KEPT]:
-        problem, (seconds, megabytes) = run_case(app, name, make, damaged)
-        outcome = f"FAIL: {name}: {problem}" if problem else f"PASS: {name}"
-        print(f"{outcome} ({seconds:.1f} s, {megabytes} MB)", flush=True)
-        failures += problem is not None
-    return 1 if failures else 0
+    def results():
+        for name, make, damaged in [(n, m, True) for n, m in DAMAGED] + [(n, m, False) for n, m in KEPT]:
+            problem, (seconds, megabytes) = run_case(app, name, make, damaged)
+            yield name, problem, seconds, megabytes
+    return report(results())
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Shared by run.sh and test.sh: installs the Debian packages, configures and builds.
+# Shared by run.sh and test.sh: installs the Debian packages, configures and builds the targets named
+# (run.sh: the formats it installs and starts), or every target when none is named (test.sh).
+# Usage: setup.sh [TARGET...]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
@@ -27,4 +29,8 @@ fi
 
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release ${CMAKE_EXTRA_ARGS:-}
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+targets=()
+if [ $# -gt 0 ]; then
+    targets=(--target "$@")
+fi
+cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"
