@@ -601,7 +601,8 @@ int run (int argc, char** argv)
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
     if (argc != 2 && !threaded && !measuresCost)
     {
-        std::cerr << "usage: lumaris_vst3caller [--threaded] <bundle.vst3> [--long-blocks <points per block>]\n";
+        std::cerr
+            << "usage: lumaris_vst3caller [--threaded] <bundle.vst3> [--long-blocks <points per block>]\n";
         return 2;
     }
     PluginModule module (argv[threaded ? 2 : 1]);
