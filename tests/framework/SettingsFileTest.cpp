@@ -539,6 +539,9 @@ TEST (SettingsFile, ArbitraryStringsReadBackByteForByte)
 // says so once in the log, with the path and the reason.
 TEST (SettingsFile, ASaveThatWouldNotReadBackEqualIsRefusedAndLogged)
 {
+    // Made before the log is watched: JUCE asserts on bytes that are not UTF-8, and a build that logs its
+    // assertions would count that line as the save's.
+    const auto latinKey = fromBytes ("caf\xe9");
     const std::tuple<const char*, std::function<void (SettingsFile&)>, const char*> cases[] = {
         {"more keys than a start reads",
          [] (SettingsFile& s)
@@ -552,7 +555,7 @@ TEST (SettingsFile, ASaveThatWouldNotReadBackEqualIsRefusedAndLogged)
          { s.setValue ("big", juce::String::repeatedString ("\x01", (int) SettingsFile::maxFileBytes / 4)); },
          "bytes"},
         {"a key whose bytes JUCE's writing does not carry",
-         [] (SettingsFile& s) { s.setValue (fromBytes ("caf\xe9"), "1"); }, "would not read back as it is"},
+         [&] (SettingsFile& s) { s.setValue (latinKey, "1"); }, "would not read back as it is"},
     };
     for (const auto& [what, change, reason] : cases)
     {
