@@ -32,23 +32,35 @@ const Pipe& signalPipe()
 }
 
 std::atomic<int> handlerWriteEnd{-1};
-std::atomic<bool> requestPending{false};
-static_assert (std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+/** The signals whose request waits in the pipe, a bit each. */
+std::atomic<unsigned> pendingSignals{0};
+static_assert (std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free,
                "the handler uses them");
+
+unsigned bitOf (int signal)
+{
+    static_assert (SIGTERM < 32 && SIGINT < 32 && SIGHUP < 32, "a bit each");
+    return 1u << signal;
+}
 
 void writeQuitRequest (int signal)
 {
-    // Only async-signal-safe calls. A full pipe already holds a request.
+    // Only async-signal-safe calls.
     const int savedErrno = errno;
-    // A second signal while the first still waits: the message thread is not serving its loop (hung, or
-    // busy for far too long), and the process ends as it would have without this handler.
-    if (requestPending.exchange (true))
+    const auto before = pendingSignals.fetch_or (bitOf (signal));
+    // The same signal again while its request still waits: the message thread is not serving its loop
+    // (hung, or busy for far too long), and the process ends as it would have without this handler.
+    if ((before & bitOf (signal)) != 0)
     {
         ::signal (signal, SIG_DFL);
         ::raise (signal);
     }
-    const char request = 1;
-    [[maybe_unused]] const auto written = ::write (handlerWriteEnd.load(), &request, 1);
+    // One byte a request: another signal joins the one that waits.
+    if (before == 0)
+    {
+        const char request = 1;
+        [[maybe_unused]] const auto written = ::write (handlerWriteEnd.load(), &request, 1);
+    }
     errno = savedErrno;
 }
 
@@ -71,13 +83,17 @@ QuitSignals::QuitSignals (std::function<void()> quit) : onQuit (std::move (quit)
         return;
 
     drain (pipe.readEnd);
-    requestPending = false;
+    pendingSignals = 0;
     handlerWriteEnd = pipe.writeEnd;
     juce::LinuxEventLoop::registerFdCallback (pipe.readEnd,
                                               [this] (int fd)
                                               {
-                                                  requestPending = false;
-                                                  drain (fd);
+                                                  // Cleared before the byte is read: a signal from here
+                                                  // on asks again with a byte of its own, and is never
+                                                  // left marked waiting with no byte to take.
+                                                  pendingSignals = 0;
+                                                  char request;
+                                                  [[maybe_unused]] const auto read = ::read (fd, &request, 1);
                                                   onQuit();
                                               });
 

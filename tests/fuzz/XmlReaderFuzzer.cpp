@@ -6,49 +6,14 @@
 // it back to a text that reads again to the same elements and attributes; the reader's own one-line
 // writing is JUCE's writer's wherever that writer does not crash. A device set-up that passes
 // the bound is JUCE's own writing of it, which JUCE's reader takes without harm and the bound keeps.
+#include "ElementChecks.h"
 #include "framework/LinearXmlReader.h"
 #include "plugin/StandaloneSettings.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace
 {
-void require (bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-using Elements = std::vector<LinearXmlReader::Element>;
-
-void requireOneTreeWithinTheLimits (const Elements& elements, const LinearXmlReader::Limits& limits)
-{
-    require ((int) elements.size() <= limits.maxElements);
-    std::vector<int> depth;
-    std::vector<int> children (elements.size(), 0);
-    for (size_t i = 0; i < elements.size(); ++i)
-    {
-        const auto& e = elements[i];
-        require (i == 0 ? e.parent == -1 : (e.parent >= 0 && (size_t) e.parent < i));
-        depth.push_back (i == 0 ? 1 : depth[(size_t) e.parent] + 1);
-        require (depth.back() <= limits.maxDepth);
-        require ((int) e.attributes.size() <= limits.maxAttributesPerElement);
-        require (e.name.isNotEmpty());
-        if (i > 0)
-            ++children[(size_t) e.parent];
-        require (limits.keepText || e.texts.empty());
-        int after = 0;
-        for (const auto& text : e.texts)
-        {
-            require (text.afterChildren >= after && text.afterChildren <= e.numChildElements);
-            after = text.afterChildren;
-        }
-    }
-    for (size_t i = 0; i < elements.size(); ++i)
-        require (children[i] == elements[i].numChildElements);
-}
-
 /** The elements as JUCE's element, texts included. */
 std::unique_ptr<juce::XmlElement> madeByJuce (const Elements& elements)
 {
@@ -101,18 +66,6 @@ bool jucesOneLineWriterMayCrash (const Elements& elements)
     return false;
 }
 
-void requireSameElements (const Elements& a, const Elements& b)
-{
-    require (a.size() == b.size());
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        require (a[i].name == b[i].name && a[i].parent == b[i].parent
-                 && a[i].attributes.size() == b[i].attributes.size());
-        for (size_t k = 0; k < a[i].attributes.size(); ++k)
-            require (a[i].attributes[k].name == b[i].attributes[k].name
-                     && a[i].attributes[k].value == b[i].attributes[k].value);
-    }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

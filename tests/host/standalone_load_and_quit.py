@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Loads a state file through the Standalone's own menu ("Load a saved state..." in Options, JUCE's
 chooser opening on the stored last state file), then quits it with a signal, each case in a private
-home. A pipe, a device and a file past the state bound must be refused with JUCE's "Error whilst
-loading" message while the window keeps serving input and memory stays small; a saved state must be
-loaded. SIGTERM and SIGINT must then quit as the close button does: exit status 0, and the settings file
-holding the plug-in's state as it was at the signal (the state loaded during the run, or the one it
+home. A pipe, a device, a file past the state bound and a file that is not this plug-in's state must be
+refused with JUCE's "Error whilst loading" message while the window keeps serving input and memory stays
+small; a saved state must be loaded. SIGTERM, SIGINT and SIGHUP, and SIGTERM with SIGHUP at once (as a
+session manager sends them), must then quit as the close button does: exit status 0, and the settings
+file holding the plug-in's state as it was at the signal (the state loaded during the run, or the one it
 started with when the load was refused). Run it on an X server with a window manager
 (tests/host/under_xvfb.sh).
 Usage: standalone_load_and_quit.py <Standalone executable>"""
 import os
+import random
 import re
 import shutil
 import signal
@@ -86,14 +88,30 @@ def make_past_bound(path):
         f.truncate(STATE_BOUND + 1)
 
 
-# name, what the last state file is (made at the path, or a path of its own), the signal, and whether
-# the load is refused (the state at the signal is then the one the Standalone started with).
+def make_other_plugins_state(path):
+    # As JUCE's copyXmlToBinary writes a plug-in's state: its magic, the text's size, the text.
+    text = b'<?xml version="1.0" encoding="UTF-8"?>\n<OTHER_PLUGIN gain="0.5"/>\0'
+    with open(path, "wb") as f:
+        f.write(struct.pack("<ii", 0x21324356, len(text)) + text)
+
+
+def make_random_bytes(path):
+    with open(path, "wb") as f:
+        f.write(random.Random(7).randbytes(64 * 1024))
+
+
+# name, what the last state file is (made at the path, or a path of its own), the signals sent at once,
+# and whether the load is refused (the state at the signal is then the one the Standalone started with).
 CASES = [
-    ("a pipe", os.mkfifo, signal.SIGTERM, True),
-    ("/dev/zero", "/dev/zero", signal.SIGINT, True),
-    ("a file one byte past the bound", make_past_bound, signal.SIGTERM, True),
-    ("a saved state, then SIGTERM", make_state, signal.SIGTERM, False),
-    ("a saved state, then SIGINT", make_state, signal.SIGINT, False),
+    ("a pipe", os.mkfifo, [signal.SIGTERM], True),
+    ("/dev/zero", "/dev/zero", [signal.SIGINT], True),
+    ("a file one byte past the bound", make_past_bound, [signal.SIGTERM], True),
+    ("another plug-in's state, then SIGHUP", make_other_plugins_state, [signal.SIGHUP], True),
+    ("random bytes", make_random_bytes, [signal.SIGTERM], True),
+    ("a saved state, then SIGTERM", make_state, [signal.SIGTERM], False),
+    ("a saved state, then SIGINT", make_state, [signal.SIGINT], False),
+    ("a saved state, then SIGHUP", make_state, [signal.SIGHUP], False),
+    ("a saved state, then SIGTERM and SIGHUP at once", make_state, [signal.SIGTERM, signal.SIGHUP], False),
 ]
 
 
@@ -121,6 +139,10 @@ def window_geometry(window):
 
 class Failed(Exception):
     pass
+
+
+def names(signals):
+    return " and ".join(signal.Signals(s).name for s in signals)
 
 
 class Standalone:
@@ -189,12 +211,17 @@ class Standalone:
         self.click_until("the chooser closed", open_button,
                          lambda: dialog not in shown_windows("^Load a saved state"))
 
-    def quit(self, sig):
-        self.process.send_signal(sig)
+    def quit(self, signals):
+        """Sends the signals while the process is stopped, so that all of them wait before it can take the
+        first, and returns its exit status."""
+        self.process.send_signal(signal.SIGSTOP)
+        for sig in signals:
+            self.process.send_signal(sig)
+        self.process.send_signal(signal.SIGCONT)
         try:
             return self.process.wait(LIMIT)
         except subprocess.TimeoutExpired:
-            raise Failed(f"still running {LIMIT} s after {signal.Signals(sig).name}")
+            raise Failed(f"still running {LIMIT} s after {names(signals)}")
 
     def stop(self):
         if self.process.poll() is None:
@@ -203,7 +230,7 @@ class Standalone:
         self.log.close()
 
 
-def run_case(app, last_file, sig, refused):
+def run_case(app, last_file, signals, refused):
     """What went wrong or None, the seconds the case took and the Standalone's peak memory in MB."""
     started = time.monotonic()
     home = tempfile.mkdtemp()
@@ -228,9 +255,9 @@ def run_case(app, last_file, sig, refused):
         peak = peak_memory_kb(standalone.process.pid)
         if peak > MEMORY_LIMIT_KB:
             raise Failed(f"took {peak >> 10} MB")
-        status = standalone.quit(sig)
+        status = standalone.quit(signals)
         if status != 0:
-            raise Failed(f"exit status {status} after {signal.Signals(sig).name}")
+            raise Failed(f"exit status {status} after {names(signals)}")
         values = stored_values(settings)
         # The window's place is written as the window goes, on the way out after the quit request.
         if "windowX" not in values:
@@ -258,7 +285,8 @@ def main():
     app = sys.argv[1]
     if not has_display():
         return 1
-    return report((name,) + run_case(app, last_file, sig, refused) for name, last_file, sig, refused in CASES)
+    return report((name,) + run_case(app, last_file, signals, refused)
+                  for name, last_file, signals, refused in CASES)
 
 
 if __name__ == "__main__":

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -51,9 +53,9 @@ TEST (QuitSignals, EachSignalQuitsOnTheMessageThreadAndTheHandlersBeforeComeBack
     }
 }
 
-// A Standalone whose message thread hangs must still go on `kill`: a second signal before the first was
-// taken ends the process, as the signal did before.
-TEST (QuitSignals, ASecondSignalBeforeTheFirstWasTakenEndsTheProcess)
+// A Standalone whose message thread hangs must still go on `kill`: the same signal again before its
+// request was taken ends the process, as the signal did before.
+TEST (QuitSignals, TheSameSignalAgainBeforeItWasTakenEndsTheProcess)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     for (const int signal : QuitSignals::handledSignals)
@@ -67,5 +69,49 @@ TEST (QuitSignals, ASecondSignalBeforeTheFirstWasTakenEndsTheProcess)
                 std::_Exit (0);
             },
             ::testing::KilledBySignal (signal), "");
+    }
+}
+
+// A session manager sends SIGTERM and then SIGHUP, and closing the terminal adds SIGHUP to a Ctrl+C: a
+// different signal before the first was taken must not end the process mid-save, and any signal that
+// comes while the quit runs (it saves the state there) asks again. The second is raised before the loop
+// can take the first, or from inside the quit, so each order is forced. In a child: a fault kills it.
+TEST (QuitSignals, ADifferentSignalBeforeTheFirstWasTakenOrAnyWhileTheQuitRunsEndsNothing)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    struct Case
+    {
+        int first, second;
+        bool secondInsideTheQuit;
+        int quits;
+    };
+    const Case cases[] = {
+        {SIGTERM, SIGHUP, false, 1}, {SIGHUP, SIGTERM, false, 1}, {SIGINT, SIGHUP, false, 1},
+        {SIGTERM, SIGINT, false, 1}, {SIGINT, SIGTERM, false, 1}, {SIGHUP, SIGINT, false, 1},
+        {SIGTERM, SIGHUP, true, 2},  {SIGTERM, SIGTERM, true, 2}, {SIGHUP, SIGHUP, true, 2},
+        {SIGINT, SIGINT, true, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (::strsignal (c.first)) + ", then " + ::strsignal (c.second)
+                      + (c.secondInsideTheQuit ? " inside the quit" : " before it was taken"));
+        EXPECT_EXIT (
+            {
+                int quits = 0;
+                QuitSignals signals (
+                    [&]
+                    {
+                        if (++quits == 1 && c.secondInsideTheQuit)
+                            ::raise (c.second);
+                    });
+                ::raise (c.first);
+                if (!c.secondInsideTheQuit)
+                    ::raise (c.second);
+                const bool reached = dispatchMessagesUntil ([&] { return quits == c.quits; });
+                const bool settled = dispatchMessagesPostedSoFar();
+                std::fprintf (stderr, "quits: %d\n", quits);
+                std::_Exit (reached && settled ? 0 : 1);
+            },
+            ::testing::ExitedWithCode (0), "quits: " + std::to_string (c.quits) + "\n");
     }
 }
