@@ -8,36 +8,37 @@
 
 namespace
 {
-/** What a parameter's listener heard, and whether on the message thread. */
-struct HeardValues : juce::AudioProcessorParameter::Listener
+/** A parameter that counts the writes it takes and the values its listeners hear. */
+struct CountingParameter : juce::AudioProcessorParameter, juce::AudioProcessorParameter::Listener
 {
-    void parameterValueChanged (int, float value) override
+    CountingParameter() { addListener (this); }
+    ~CountingParameter() override { removeListener (this); }
+
+    float getValue() const override { return value; }
+    void setValue (float newValue) override
     {
-        values.push_back (value);
-        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        value = newValue;
+        ++writes;
     }
+    float getDefaultValue() const override { return 0.5f; }
+    juce::String getName (int) const override { return "Counting"; }
+    juce::String getLabel() const override { return {}; }
+    float getValueForText (const juce::String&) const override { return 0.0f; }
+
+    void parameterValueChanged (int, float heardValue) override { heard.push_back (heardValue); }
     void parameterGestureChanged (int, bool) override {}
 
-    std::vector<float> values;
-    bool onMessageThread = true;
+    float value = 0.5f;
+    int writes = 0;
+    std::vector<float> heard;
 };
 } // namespace
 
-TEST (HostParameterRelay, SetsTheValueAtOnceAndTellsTheListenersOnTheMessageThreadOnce)
+TEST (HostParameterRelay, SetsChangedValuesOnTheAudioThreadAndTellsNoListener)
 {
-    juce::AudioParameterFloat gain{"gain", "Gain", 0.0f, 1.0f, 0.5f},
-        unchanged{"other", "Other", 0.0f, 1.0f, 0.5f};
-    HeardValues heardGain, heardUnchanged;
-    gain.addListener (&heardGain);
-    unchanged.addListener (&heardUnchanged);
-    int toldThroughWrapper = 0;
+    CountingParameter gain, unchanged;
     {
-        HostParameterRelay relay ({&gain, &unchanged},
-                                  [&] (juce::AudioProcessorParameter& parameter, float value)
-                                  {
-                                      ++toldThroughWrapper;
-                                      parameter.sendValueChangedMessageToListeners (value);
-                                  });
+        HostParameterRelay relay ({&gain, &unchanged});
 
         // A host's audio thread: two points for one parameter, one that changes nothing, two unknown.
         std::thread audio (
@@ -51,16 +52,11 @@ TEST (HostParameterRelay, SetsTheValueAtOnceAndTellsTheListenersOnTheMessageThre
             });
         audio.join();
 
-        EXPECT_EQ (static_cast<juce::AudioProcessorParameter&> (gain).getValue(), 0.75f)
-            << "in force before any listener hears of it";
-        EXPECT_TRUE (heardGain.values.empty()) << "no listener called on the audio thread";
-        ASSERT_TRUE (dispatchMessagesUntil ([&] { return !heardGain.values.empty(); }));
+        EXPECT_EQ (gain.value, 0.75f);
+        EXPECT_EQ (gain.writes, 2);
+        EXPECT_EQ (unchanged.writes, 0) << "a point equal to the parameter's value is skipped";
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
     }
-    EXPECT_EQ (heardGain.values, std::vector<float> ({0.75f})) << "once, with the value the parameter holds";
-    EXPECT_TRUE (heardGain.onMessageThread);
-    EXPECT_TRUE (heardUnchanged.values.empty());
-    EXPECT_EQ (toldThroughWrapper, 1);
-    gain.removeListener (&heardGain);
-    unchanged.removeListener (&heardUnchanged);
+    EXPECT_TRUE (gain.heard.empty()) << "a host's write reaches no listener, then or later";
+    EXPECT_TRUE (unchanged.heard.empty());
 }

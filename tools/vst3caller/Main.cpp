@@ -6,7 +6,8 @@
 // VST3 has must apply as the block's last; a long block's points must be read about once each, not once
 // a slice. With --threaded, a host's UI thread writes parameters, saves and restores the state and opens
 // and closes the editor while process() runs on the calling thread: no call may wait for a lock or touch
-// the heap (needs an X display).
+// the heap (needs an X display). --release-during-notice and --release-after-blocks release instances
+// while the plug-in tells their controllers of changes on other threads.
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -36,8 +37,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <atomic>
 #include <iostream>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -571,6 +574,141 @@ void watchBesideUiThread (const PluginModule& module, double seconds)
         runBesideUiThread (module, c, seconds);
 }
 
+/** The plug-in's pause points (src/shell/PausePoint.h), found in its library. */
+class PausePoints
+{
+public:
+    static constexpr int controllerNotice = 0, controllerTerminateWaits = 1;
+
+    explicit PausePoints (const PluginModule& module)
+        : arm (reinterpret_cast<void (*) (int, int)> (module.findSymbol ("lumaris_pause_point_arm"))),
+          await (reinterpret_cast<int (*) (int, int)> (module.findSymbol ("lumaris_pause_point_await"))),
+          release (reinterpret_cast<void (*)()> (module.findSymbol ("lumaris_pause_point_release")))
+    {
+    }
+
+    bool found() const { return arm != nullptr && await != nullptr && release != nullptr; }
+
+    void (*const arm) (int site, int park);
+    int (*const await) (int site, int limitMs);
+    void (*const release)();
+};
+
+constexpr int releaseLimitMs = 60000; // only a thread that never comes takes this long
+constexpr int releaseBlockSize = 512;
+
+/** One block with Output Gain and bypass points, as a host plays right before it closes a session. */
+void playAutomatedBlock (RawInstance& instance, ParamID gain, ParamID bypass, int seed)
+{
+    auto input = makeInput (releaseBlockSize);
+    Stereo output (releaseBlockSize);
+    Counts ignored;
+    Caller (instance, gain, bypass)
+        .call (
+            input, output, 0, releaseBlockSize,
+            {{false, 0, 0.3 + 0.1 * (seed % 5)}, {false, 100, 0.6}, {true, 200, seed % 2 != 0 ? 1.0 : 0.0}},
+            ignored);
+}
+
+/** A change told to the controller on one thread (a state restored on a host thread, as the plug-in's
+    own threads write) is held at the controller's door while the host terminates and releases the
+    controller on another, then let go: it must find nothing to crash on. With terminate() waiting for
+    changes already on their way, the release waits for the held change instead. */
+void releaseDuringNotice (const PluginModule& module)
+{
+    const PausePoints pause (module);
+    check (pause.found(), "the library exports its pause points");
+    if (!pause.found())
+        return;
+
+    RawInstance instance (module);
+    ParamID gain = 0, bypass = 0;
+    const bool ready = instance.isValid() && instance.findParameter (u"Output Gain", gain)
+                       && instance.findBypassParameter (bypass) && instance.prepare (releaseBlockSize);
+    check (ready, "instance prepared");
+    if (!ready)
+        return;
+    playAutomatedBlock (instance, gain, bypass, 1);
+    instance.stop();
+    const auto state = stateWithGain (instance, -12.0);
+    instance.disconnect();
+
+    pause.arm (PausePoints::controllerNotice, 1);
+    pause.arm (PausePoints::controllerTerminateWaits, 0);
+    std::atomic<bool> restored{false}, released{false};
+    std::thread notifier ([&] { restored = instance.setState (state); });
+    const bool held = pause.await (PausePoints::controllerNotice, releaseLimitMs) != 0;
+    check (held, "a change is held on its way to the controller");
+
+    std::thread releaser (
+        [&]
+        {
+            instance.releaseController();
+            released = true;
+        });
+    bool waits = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (releaseLimitMs);
+    while (held && !released && !waits && std::chrono::steady_clock::now() < deadline)
+        waits = pause.await (PausePoints::controllerTerminateWaits, 10) != 0;
+    std::cout << "  "
+              << (released ? "the controller was terminated and released with the change held"
+                  : waits  ? "terminate() waits for the change held"
+                           : "the release is stuck")
+              << "; letting the change go" << std::endl;
+    pause.release();
+    notifier.join();
+    releaser.join();
+    check (restored && released, "the state was restored and the controller released");
+}
+
+/** Several threads at once, each creating instances, playing one automated block and releasing them
+    right after, controller first or component first; beside every controller-first release another
+    thread restores a state, whose changes go to the controller being released. Nothing may crash. */
+void releaseAfterAutomatedBlocks (const PluginModule& module)
+{
+    constexpr int numThreads = 6, instancesPerThread = 16;
+    std::atomic<int> released{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back (
+            [&, t]
+            {
+                for (int i = 0; i < instancesPerThread; ++i)
+                {
+                    RawInstance instance (module);
+                    ParamID gain = 0, bypass = 0;
+                    if (!instance.isValid() || !instance.findParameter (u"Output Gain", gain)
+                        || !instance.findBypassParameter (bypass) || !instance.prepare (releaseBlockSize))
+                    {
+                        ++failed;
+                        continue;
+                    }
+                    playAutomatedBlock (instance, gain, bypass, i);
+                    if ((t + i) % 2 == 0)
+                    {
+                        instance.stop();
+                        const auto state = stateWithGain (instance, (i % 3) * -6.0 - 3.0);
+                        instance.disconnect();
+                        std::thread notifier ([&] { instance.setState (state); });
+                        instance.releaseController();
+                        notifier.join();
+                        instance.releaseComponent();
+                    }
+                    else
+                    {
+                        instance.releaseComponent();
+                        instance.releaseController();
+                    }
+                    ++released;
+                }
+            });
+    for (auto& thread : threads)
+        thread.join();
+    check (failed == 0 && released == numThreads * instancesPerThread,
+           std::to_string (released.load()) + " instances released right after an automated block, "
+               + std::to_string (failed.load()) + " not made");
+}
+
 /** For an instruction count (bench/long_blocks.sh): blocks of 65536 samples after a preparation for
     32, with `numPoints` Output Gain points in the first 32 samples of each. */
 int renderLongBlocks (const PluginModule& module, int numPoints)
@@ -597,15 +735,18 @@ int renderLongBlocks (const PluginModule& module, int numPoints)
 
 int run (int argc, char** argv)
 {
-    const bool threaded = argc == 3 && std::strcmp (argv[1], "--threaded") == 0;
+    const std::string mode = argc == 3 ? argv[1] : "";
+    const bool threaded = mode == "--threaded";
+    const bool releases = mode == "--release-during-notice" || mode == "--release-after-blocks";
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
-    if (argc != 2 && !threaded && !measuresCost)
+    if (argc != 2 && !threaded && !releases && !measuresCost)
     {
         std::cerr
-            << "usage: lumaris_vst3caller [--threaded] <bundle.vst3> [--long-blocks <points per block>]\n";
+            << "usage: lumaris_vst3caller [--threaded | --release-during-notice | --release-after-blocks] "
+               "<bundle.vst3> [--long-blocks <points per block>]\n";
         return 2;
     }
-    PluginModule module (argv[threaded ? 2 : 1]);
+    PluginModule module (argv[argc == 3 ? 2 : 1]);
     check (module.isLoaded(),
            "the bundle loads through ModuleEntry and GetPluginFactory " + module.getError());
     if (!module.isLoaded())
@@ -614,6 +755,17 @@ int run (int argc, char** argv)
     {
         testhost::CallWatch::stopWatching();
         return renderLongBlocks (module, std::atoi (argv[3]));
+    }
+    if (releases)
+    {
+        // Nothing is counted here; the watchers only slow the threads down.
+        testhost::CallWatch::stopWatching();
+        if (mode == "--release-during-notice")
+            releaseDuringNotice (module);
+        else
+            releaseAfterAutomatedBlocks (module);
+        std::cout << (testhost::numFailedChecks() == 0 ? "all checks passed" : "checks failed") << std::endl;
+        return testhost::numFailedChecks() == 0 ? 0 : 1;
     }
 
     testhost::CallWatch::nameLibrary (module.getLibraryFileName().c_str());

@@ -71,6 +71,11 @@ PluginModule::~PluginModule()
             exit();
 }
 
+void* PluginModule::findSymbol (const char* name) const
+{
+    return library != nullptr ? dlsym (library, name) : nullptr;
+}
+
 bool PluginModule::findClass (const char* category, Steinberg::TUID classId) const
 {
     for (Steinberg::int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)

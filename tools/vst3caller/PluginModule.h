@@ -28,6 +28,9 @@ public:
 
     Steinberg::IPluginFactory* getFactory() const { return factory; }
 
+    /** A function the library exports by this name, or null. */
+    void* findSymbol (const char* name) const;
+
 private:
     void* library = nullptr;
     Steinberg::IPluginFactory* factory = nullptr;

@@ -105,7 +105,12 @@ RawInstance::RawInstance (const PluginModule& module)
 
 RawInstance::~RawInstance()
 {
-    stop();
+    releaseController();
+    releaseComponent();
+}
+
+void RawInstance::disconnect()
+{
     if (componentConnection != nullptr && controllerConnection != nullptr)
     {
         componentConnection->disconnect (controllerConnection);
@@ -114,17 +119,33 @@ RawInstance::~RawInstance()
     for (auto* connection : {componentConnection, controllerConnection})
         if (connection != nullptr)
             connection->release();
-    if (processor != nullptr)
-        processor->release();
+    componentConnection = controllerConnection = nullptr;
+}
+
+void RawInstance::releaseController()
+{
+    stop();
+    disconnect();
     if (controller != nullptr)
     {
         controller->terminate();
         controller->release();
+        controller = nullptr;
     }
+}
+
+void RawInstance::releaseComponent()
+{
+    stop();
+    disconnect();
+    if (processor != nullptr)
+        processor->release();
+    processor = nullptr;
     if (component != nullptr)
     {
         component->terminate();
         component->release();
+        component = nullptr;
     }
 }
 

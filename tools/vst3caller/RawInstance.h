@@ -41,6 +41,13 @@ public:
 
     Steinberg::tresult process (Steinberg::Vst::ProcessData& data) { return processor->process (data); }
 
+    /** Disconnects component and controller, as a host does before it lets go of either. */
+    void disconnect();
+    /** Terminates and releases the controller, disconnected first; nothing once it is gone. */
+    void releaseController();
+    /** Terminates and releases the component, stopped and disconnected first; nothing once it is gone. */
+    void releaseComponent();
+
     /** The edit controller, for what a host's UI thread calls on it. */
     Steinberg::Vst::IEditController& getController() const { return *controller; }
 

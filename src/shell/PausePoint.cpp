@@ -1,0 +1,63 @@
+#include "shell/PausePoint.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace
+{
+std::atomic<int> armedSites{0};
+std::mutex mutex;
+std::condition_variable changed;
+int reachedSites = 0, parkingSites = 0;
+bool released = false;
+
+int bit (int site)
+{
+    return site >= 0 && site < PausePoint::numSites ? 1 << site : 0;
+}
+} // namespace
+
+void PausePoint::reach (Site site) noexcept
+{
+    if ((armedSites.load (std::memory_order_acquire) & bit (site)) == 0)
+        return;
+
+    std::unique_lock<std::mutex> lock (mutex);
+    reachedSites |= bit (site);
+    const bool parks = (parkingSites & bit (site)) != 0;
+    // Only the first thread parks: the order being forced is between that one and the caller.
+    parkingSites &= ~bit (site);
+    changed.notify_all();
+    if (parks)
+        changed.wait (lock, [] { return released; });
+}
+
+void lumaris_pause_point_arm (int site, int park)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    released = false;
+    reachedSites &= ~bit (site);
+    if (park != 0)
+        parkingSites |= bit (site);
+    armedSites.fetch_or (bit (site), std::memory_order_release);
+}
+
+int lumaris_pause_point_await (int site, int limitMs)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return changed.wait_for (lock, std::chrono::milliseconds (limitMs),
+                             [site] { return (reachedSites & bit (site)) != 0; })
+               ? 1
+               : 0;
+}
+
+void lumaris_pause_point_release()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    armedSites.store (0, std::memory_order_release);
+    parkingSites = 0;
+    released = true;
+    changed.notify_all();
+}
