@@ -4,8 +4,10 @@
 #   the host's blocks without the bounds a damaged project or a careless host needs, and the Standalone
 #   reads its own settings file and a state file the user loads without them (docs/damaged-projects.md)
 #   and quits on SIGTERM and SIGINT without saving.
-# - juce_gui_basics: X11 window code that judged queued mouse and key events by a live query, and that
-#   held on to a press whose release went to another client's window (docs/editor.md).
+# - juce_gui_basics: X11 window code that judged queued mouse and key events by a live query, that held
+#   on to a press whose release went to another client's window and that let Xlib end a host over an
+#   error on the plug-in's own display, and a button that clicked at a release away from it
+#   (docs/editor.md).
 # Included after find_package(JUCE). A copy is refreshed at every configure and rewritten only where it
 # changed, so an unchanged series recompiles nothing; the configure fails when a patch does not apply.
 find_program(LUMARIS_PATCH_PROGRAM patch REQUIRED)
@@ -113,20 +115,25 @@ foreach(format VST3 LV2 Standalone)
                          ${lumaris_client_copy}/${wrapper})
 endforeach()
 
-# The X11 window code, on Linux. The module's one source includes every other file of the module by a
-# path relative to itself: its copy names JUCE's folder instead, but for the patched file beside it.
+# The X11 window code and the button's release, on Linux. The module's one source includes every other
+# file of the module by a path relative to itself: its copy names JUCE's folder instead, but for the
+# patched files beside it.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(lumaris_gui ${lumaris_juce_modules}/juce_gui_basics)
     set(lumaris_gui_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics)
-    set(lumaris_gui_patched native/x11/juce_linux_XWindowSystem.cpp)
+    set(lumaris_gui_patched native/x11/juce_linux_XWindowSystem.cpp buttons/juce_Button.cpp)
     lumaris_patch_module(juce_gui_basics FILES ${lumaris_gui_patched})
     file(READ ${lumaris_gui}/juce_gui_basics.cpp lumaris_gui_unity)
     string(REPLACE "#include \"" "#include \"${lumaris_gui}/" lumaris_gui_unity "${lumaris_gui_unity}")
-    string(REPLACE "#include \"${lumaris_gui}/${lumaris_gui_patched}\"" "#include \"${lumaris_gui_patched}\""
-           lumaris_gui_unity_copy "${lumaris_gui_unity}")
-    if(lumaris_gui_unity_copy STREQUAL lumaris_gui_unity)
-        message(FATAL_ERROR "${lumaris_gui}/juce_gui_basics.cpp does not include ${lumaris_gui_patched}")
-    endif()
+    set(lumaris_gui_unity_copy "${lumaris_gui_unity}")
+    foreach(patched ${lumaris_gui_patched})
+        set(before "${lumaris_gui_unity_copy}")
+        string(REPLACE "#include \"${lumaris_gui}/${patched}\"" "#include \"${patched}\""
+               lumaris_gui_unity_copy "${lumaris_gui_unity_copy}")
+        if(lumaris_gui_unity_copy STREQUAL before)
+            message(FATAL_ERROR "${lumaris_gui}/juce_gui_basics.cpp does not include ${patched}")
+        endif()
+    endforeach()
     file(WRITE ${lumaris_gui_copy}/staging.cpp "${lumaris_gui_unity_copy}")
     file(COPY_FILE ${lumaris_gui_copy}/staging.cpp ${lumaris_gui_copy}/juce_gui_basics.cpp ONLY_IF_DIFFERENT)
     file(REMOVE ${lumaris_gui_copy}/staging.cpp)

@@ -27,9 +27,30 @@ public:
     /** Whether a mouse button was released over it since the last call. */
     bool takeRelease();
 
+    /** How a host takes the window it embeds away, for a while: it unmaps its own window, hides the
+        embedded one (unmaps it) or moves it into another window of its own, which is not shown. */
+    enum class Away
+    {
+        unmapped,
+        hidden,
+        reparented
+    };
+
+    /** Takes the first embedded window away; false when there is none. */
+    bool takeAway (Away how);
+    /** Gives it back as it was. */
+    void giveBack (Away how);
+    /** Whether the first embedded window is on the screen again. */
+    bool isEmbeddedShowing() const;
+    /** Destroys the window, with whatever is embedded in it, as a host that goes before its editor does. */
+    void destroy();
+
 private:
+    unsigned long firstChild() const;
+
     void* display = nullptr;
     unsigned long window = 0;
+    unsigned long embedded = 0, holder = 0;
 
     OtherClientWindow (const OtherClientWindow&) = delete;
     OtherClientWindow& operator= (const OtherClientWindow&) = delete;

@@ -26,4 +26,32 @@ EmbeddingWindow::~EmbeddingWindow()
         XDestroyWindow (d, window);
     XCloseDisplay (d);
 }
+
+bool EmbeddingWindow::hasShownChild() const
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr || window == 0)
+        return false;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, window, &root, &parent, &children, &count) == 0)
+        return false;
+    XWindowAttributes attributes;
+    const bool shown = count > 0 && XGetWindowAttributes (d, children[0], &attributes) != 0
+                       && attributes.map_state == IsViewable;
+    if (children != nullptr)
+        XFree (children);
+    return shown;
+}
+
+void EmbeddingWindow::destroy()
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr || window == 0)
+        return;
+    XDestroyWindow (d, window);
+    XSync (d, False);
+    window = 0;
+}
 } // namespace testhost

@@ -16,6 +16,12 @@ public:
     /** The X window id, as the editor's parent. */
     unsigned long getId() const noexcept { return window; }
 
+    /** Whether a window lives inside it and is on the screen (an editor's, on the plug-in's connection). */
+    bool hasShownChild() const;
+
+    /** Destroys the window with whatever is embedded in it, as a host that goes before its editor does. */
+    void destroy();
+
 private:
     void* display = nullptr;
     unsigned long window = 0;

@@ -12,7 +12,10 @@ namespace
 constexpr int windowWidth = 1200, windowHeight = 900;
 } // namespace
 
-EditorFrame::EditorFrame() : window (windowWidth, windowHeight) {}
+EditorFrame::EditorFrame (EditorFrame* sharedRunLoop)
+    : runLoop (sharedRunLoop != nullptr ? *sharedRunLoop : *this), window (windowWidth, windowHeight)
+{
+}
 
 EditorFrame::~EditorFrame()
 {
@@ -73,6 +76,21 @@ void EditorFrame::serve (std::chrono::milliseconds duration)
     }
 }
 
+bool EditorFrame::serveUntilQuiet (std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        std::vector<pollfd> fds;
+        for (const auto& h : handlers)
+            fds.push_back ({h.second, POLLIN, 0});
+        if (::poll (fds.data(), (nfds_t) fds.size(), 0) == 0)
+            return true;
+        serve (std::chrono::milliseconds (1));
+    }
+    return false;
+}
+
 void EditorFrame::close()
 {
     if (view == nullptr)
@@ -92,7 +110,7 @@ tresult PLUGIN_API EditorFrame::queryInterface (const TUID iid, void** object)
     }
     if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
     {
-        *object = static_cast<Linux::IRunLoop*> (this);
+        *object = static_cast<Linux::IRunLoop*> (&runLoop);
         return kResultOk;
     }
     *object = nullptr;

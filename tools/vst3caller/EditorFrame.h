@@ -18,7 +18,9 @@ namespace vst3caller
 class EditorFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
 {
 public:
-    EditorFrame();
+    /** With another frame, its run loop serves this one's view too, as hosts that give all their views
+        one run loop do; that frame must outlive this one. */
+    explicit EditorFrame (EditorFrame* sharedRunLoop = nullptr);
     virtual ~EditorFrame();
 
     /** Creates the controller's editor view and attaches it to the window; false when either fails. */
@@ -27,8 +29,20 @@ public:
     /** Serves the plug-in's descriptors and timers for about this long. */
     void serve (std::chrono::milliseconds duration);
 
+    /** Serves the plug-in's descriptors until none has anything to read, within the limit; false at it. */
+    bool serveUntilQuiet (std::chrono::milliseconds limit);
+
     /** Detaches and releases the view, if one is open. */
     void close();
+
+    /** How many descriptors the plug-in has registered on this frame's run loop. */
+    size_t numDescriptors() const { return handlers.size(); }
+
+    /** Whether the plug-in's window is on the screen inside the frame's window. */
+    bool isShowingEditor() const { return window.hasShownChild(); }
+
+    /** Destroys the frame's window, with the editor's inside it, and leaves the view attached. */
+    void destroyWindow() { window.destroy(); }
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
@@ -52,6 +66,7 @@ private:
         std::chrono::steady_clock::time_point due;
     };
 
+    EditorFrame& runLoop;
     testhost::EmbeddingWindow window;
     Steinberg::IPlugView* view = nullptr;
     std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> handlers;

@@ -7,7 +7,8 @@
 // a slice. With --threaded, a host's UI thread writes parameters, saves and restores the state and opens
 // and closes the editor while process() runs on the calling thread: no call may wait for a lock or touch
 // the heap (needs an X display). --release-during-notice and --release-after-blocks release instances
-// while the plug-in tells their controllers of changes on other threads.
+// while the plug-in tells their controllers of changes on other threads. With --editors, two editors
+// on one run loop and a host window destroyed before its editor (needs an X display).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -709,6 +710,53 @@ void releaseAfterAutomatedBlocks (const PluginModule& module)
                + std::to_string (failed.load()) + " not made");
 }
 
+/** A host's editors, all served by one run loop, as JUCE's own hosting and others give them: closing
+    either of two open editors, in either order, leaves the other's descriptors (its X connection among
+    them) on the run loop, and the last one closed takes them off. A host that destroys its window before
+    it removes the editor ends nothing: the caller has no X error handler of its own, so Xlib's default
+    one would end it over an error the plug-in's requests meet. */
+void checkEditors (const PluginModule& module)
+{
+    constexpr auto limit = std::chrono::minutes (1);
+    RawInstance first (module), second (module);
+    for (const bool firstClosedFirst : {true, false})
+    {
+        const std::string order = firstClosedFirst ? "the first closed first" : "the second closed first";
+        EditorFrame frame;
+        EditorFrame other (&frame);
+        const bool open = frame.open (first.getController()) && other.open (second.getController());
+        check (open, order + ": two editors open on one run loop");
+        if (!open)
+            return;
+        const auto served = frame.numDescriptors();
+        (firstClosedFirst ? frame : other).close();
+        check (served > 0 && frame.numDescriptors() == served,
+               order + ": the editor left open keeps its " + std::to_string (served)
+                   + " descriptors on the run loop (" + std::to_string (frame.numDescriptors()) + ")");
+        (firstClosedFirst ? other : frame).close();
+        check (frame.numDescriptors() == 0, order + ": the last editor closed takes them off ("
+                                                + std::to_string (frame.numDescriptors()) + ")");
+    }
+
+    EditorFrame frame;
+    EditorFrame next (&frame);
+    const bool open = frame.open (first.getController());
+    check (open, "an editor opens");
+    if (!open)
+        return;
+    frame.destroyWindow();
+    frame.close();
+    // The plug-in's requests on the destroyed window come back as errors on its connection; an editor
+    // opened and shown after them, and everything on that connection read, proves they were handled.
+    const bool opened = next.open (second.getController());
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (opened && !next.isShowingEditor() && std::chrono::steady_clock::now() < end)
+        frame.serve (std::chrono::milliseconds (1));
+    check (opened && next.isShowingEditor() && frame.serveUntilQuiet (limit),
+           "the host that destroyed its window before it removed the editor lives on, and opens another");
+    next.close();
+}
+
 /** For an instruction count (bench/long_blocks.sh): blocks of 65536 samples after a preparation for
     32, with `numPoints` Output Gain points in the first 32 samples of each. */
 int renderLongBlocks (const PluginModule& module, int numPoints)
@@ -737,13 +785,13 @@ int run (int argc, char** argv)
 {
     const std::string mode = argc == 3 ? argv[1] : "";
     const bool threaded = mode == "--threaded";
+    const bool editors = mode == "--editors";
     const bool releases = mode == "--release-during-notice" || mode == "--release-after-blocks";
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
-    if (argc != 2 && !threaded && !releases && !measuresCost)
+    if (argc != 2 && !threaded && !editors && !releases && !measuresCost)
     {
-        std::cerr
-            << "usage: lumaris_vst3caller [--threaded | --release-during-notice | --release-after-blocks] "
-               "<bundle.vst3> [--long-blocks <points per block>]\n";
+        std::cerr << "usage: lumaris_vst3caller [--threaded | --editors | --release-during-notice | "
+                     "--release-after-blocks] <bundle.vst3> [--long-blocks <points per block>]\n";
         return 2;
     }
     PluginModule module (argv[argc == 3 ? 2 : 1]);
@@ -751,6 +799,16 @@ int run (int argc, char** argv)
            "the bundle loads through ModuleEntry and GetPluginFactory " + module.getError());
     if (!module.isLoaded())
         return 1;
+    if (editors)
+    {
+        testhost::CallWatch::stopWatching();
+        checkEditors (module);
+        std::cout << (testhost::numFailedChecks() == 0
+                          ? "all checks passed"
+                          : std::to_string (testhost::numFailedChecks()) + " checks failed")
+                  << std::endl;
+        return testhost::numFailedChecks() == 0 ? 0 : 1;
+    }
     if (measuresCost)
     {
         testhost::CallWatch::stopWatching();

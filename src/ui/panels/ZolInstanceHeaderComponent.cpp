@@ -1,3 +1,4 @@
+
 #include "ui/panels/ZolInstanceHeaderComponent.h"
 
 #include "shell/PresetManager.h"
@@ -6,6 +7,7 @@
 #include "ui/binding/InstanceStateView.h"
 #include "ui/theme/ZolDrawMethods.h"
 #include "ui/theme/ZolLookAndFeel.h"
+#include "ui/widgets/ReleasedOver.h"
 
 namespace
 {
@@ -133,7 +135,7 @@ void ZolInstanceHeaderComponent::paint (juce::Graphics& g)
 
 void ZolInstanceHeaderComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == &presetLabel)
+    if (e.eventComponent == &presetLabel && releasedOver (e))
         showPresetMenu();
 }
 

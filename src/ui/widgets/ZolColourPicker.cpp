@@ -2,6 +2,7 @@
 #include "ui/theme/ZolColours.h"
 #include "ui/theme/ZolDrawMethods.h"
 #include "ui/theme/ZolLookAndFeel.h"
+#include "ui/widgets/ReleasedOver.h"
 
 namespace
 {
@@ -59,6 +60,8 @@ void ZolColourPicker::resized()
 
 void ZolColourPicker::mouseUp (const juce::MouseEvent& e)
 {
+    if (!releasedOver (e))
+        return;
     for (auto* handle : handles)
         if (e.eventComponent == handle)
         {
@@ -125,7 +128,8 @@ void ColourComponent::paint (juce::Graphics& g)
     paintColourFace (g, colour, getLocalBounds(), 0x1c);
 }
 
-void ColourComponent::mouseUp (const juce::MouseEvent&)
+void ColourComponent::mouseUp (const juce::MouseEvent& e)
 {
-    showPicker();
+    if (releasedOver (e))
+        showPicker();
 }
