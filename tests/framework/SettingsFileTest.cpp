@@ -1,4 +1,5 @@
 #include "framework/SettingsFile.h"
+#include "framework/BoundedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -956,7 +957,8 @@ TEST (SettingsFile, TwoSavesOfOneFileEachLandInEveryOrder)
         if (order.secondHeld)
             held.hold ("second", Point::temporaryMade);
 
-        std::map<std::string, bool> saved;
+        // Each thread writes its own entry, made before they start.
+        std::map<std::string, bool> saved{{"first", false}, {"second", false}};
         const auto saveAs = [&] (const char* who)
         {
             return std::thread (
@@ -965,7 +967,7 @@ TEST (SettingsFile, TwoSavesOfOneFileEachLandInEveryOrder)
                     SettingsFile settings (path, 3000);
                     settings.getAllProperties().set ("writer", who);
                     HeldSaves::actAs (who);
-                    saved[who] = settings.save();
+                    saved.at (who) = settings.save();
                 });
         };
         auto first = saveAs ("first");
@@ -985,7 +987,8 @@ TEST (SettingsFile, TwoSavesOfOneFileEachLandInEveryOrder)
         EXPECT_TRUE (firstHeld && secondHeld);
         EXPECT_TRUE (saved["first"]);
         EXPECT_TRUE (saved["second"]);
-        EXPECT_EQ (SettingsFile (path, 3000).getValue ("writer"), order.secondHeld ? "second" : "first");
+        EXPECT_EQ (SettingsFile (path, 3000).getValue ("writer"),
+                   juce::String (order.secondHeld ? "second" : "first"));
         EXPECT_EQ (namesIn (folder.folder.getFile()), "p.settings");
     }
 }
@@ -1136,7 +1139,10 @@ TEST (SettingsFile, ManySavesOfOneFileAtOnceAllLandAndTheFileAlwaysReads)
                 {
                     juce::MemoryBlock bytes;
                     juce::StringPairArray values;
-                    if (!path.loadFileAsData (bytes))
+                    // As a start reads it (JUCE's loadFileAsData takes the length of the file now at
+                    // the path, which a rename may have replaced since it was opened).
+                    if (BoundedInput::readRegularFile (path, SettingsFile::maxFileBytes, bytes)
+                        != BoundedInput::FileRead::ok)
                         continue;
                     ++reads;
                     if (!SettingsFile::parse (bytes, values) || values["bulk"].isEmpty())
@@ -1266,6 +1272,8 @@ TEST (SettingsFile, APathTheKernelDoesNotOpenIsNotSavedAndNothingIsTouched)
         EXPECT_NE (printed.find ("cannot be followed"), std::string::npos) << printed;
         EXPECT_NE (printed.find (c.reason), std::string::npos) << printed;
         EXPECT_EQ (entryAt (path).link, c.link);
+        EXPECT_EQ (root.getChildFile ("other.settings").loadFileAsString(),
+                   "<PROPERTIES><VALUE name=\"kept\" val=\"1\"/></PROPERTIES>");
         ASSERT_TRUE (path.deleteFile());
         EXPECT_EQ (treeOf (root), before);
     }
