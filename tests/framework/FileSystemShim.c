@@ -44,7 +44,8 @@ static int followsRefusedLink (int at, const char* path, int flags)
 
 static mode_t modeArgument (int flags, va_list arguments)
 {
-    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t) va_arg (arguments, int) : 0;
+    /* O_TMPFILE holds O_DIRECTORY's bit: only all of it means a mode was passed. */
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t) va_arg (arguments, int) : 0;
 }
 
 #define OPENAT(name)                                                                                         \
