@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,85 +35,131 @@ constexpr int maxNumberedNames = 100;
 /** As the kernel gives up on a longer chain. */
 constexpr int maxLinksFollowed = 40;
 constexpr int maxTemporaryNameTries = 16;
-
-/** The file a path leads to as the kernel resolves it: part by part, each link from the folder it
-    really is in (so `..` in a link's text climbs from there, not from the path's text), at most
-    maxLinksFollowed links in all. Below a part that does not exist the rest is taken as written, as a
-    save creates it. No file, with errno set, when the kernel would refuse the path (ELOOP past the
-    limit, a part that is not a folder, a link too long). */
-juce::File followLinks (const juce::File& path)
-{
-    std::vector<std::string> parts; // still to walk, the next one last
-    const auto pushParts = [&parts] (const std::string& text)
-    {
-        std::vector<std::string> split;
-        for (size_t from = 0; from <= text.size();)
-        {
-            const auto slash = std::min (text.find ('/', from), text.size());
-            split.push_back (text.substr (from, slash - from));
-            from = slash + 1;
-        }
-        parts.insert (parts.end(), split.rbegin(), split.rend());
-    };
-
-    pushParts (path.getFullPathName().toStdString());
-    std::string resolved; // holds no link; empty for the root
-    int links = 0;
-    bool missing = false;
-    while (!parts.empty())
-    {
-        const auto part = std::move (parts.back());
-        parts.pop_back();
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..")
-        {
-            resolved.erase (std::min (resolved.size(), resolved.rfind ('/')));
-            continue;
-        }
-        const auto candidate = resolved + "/" + part;
-        struct stat status = {};
-        if (!missing && ::lstat (candidate.c_str(), &status) != 0)
-        {
-            if (errno != ENOENT)
-                return {};
-            missing = true;
-        }
-        if (!missing && S_ISLNK (status.st_mode))
-        {
-            if (++links > maxLinksFollowed)
-            {
-                errno = ELOOP;
-                return {};
-            }
-            char target[PATH_MAX];
-            const auto length = ::readlink (candidate.c_str(), target, sizeof (target));
-            if (length < 0)
-                return {};
-            if ((size_t) length >= sizeof (target))
-            {
-                errno = ENAMETOOLONG;
-                return {};
-            }
-            if (target[0] == '/')
-                resolved.clear();
-            pushParts (std::string (target, (size_t) length));
-            continue;
-        }
-        if (!missing && !parts.empty() && !S_ISDIR (status.st_mode))
-        {
-            errno = ENOTDIR;
-            return {};
-        }
-        resolved = candidate;
-    }
-    return juce::File (resolved.empty() ? juce::String ("/")
-                                        : juce::String::fromUTF8 (resolved.data(), (int) resolved.size()));
-}
+/** A temporary's name is the file's with a dot before and ".tmp-" and up to 16 hex digits after. */
+constexpr size_t temporaryNameExtra = 1 + 5 + 16;
 
 juce::String describeError (const char* what)
 {
     return juce::String (what) + ": " + juce::String::fromUTF8 (std::strerror (errno));
+}
+
+/** A descriptor closed when it goes. */
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    explicit Descriptor (int d) noexcept : descriptor (d) {}
+    Descriptor (Descriptor&& other) noexcept : descriptor (std::exchange (other.descriptor, -1)) {}
+    Descriptor& operator= (Descriptor&& other) noexcept
+    {
+        std::swap (descriptor, other.descriptor);
+        return *this;
+    }
+    ~Descriptor()
+    {
+        if (descriptor >= 0)
+            ::close (descriptor);
+    }
+    int get() const noexcept { return descriptor; }
+    explicit operator bool() const noexcept { return descriptor >= 0; }
+
+private:
+    int descriptor = -1;
+};
+
+/** The file a save replaces: a name in an open folder, which is not a link (or not there yet). */
+struct SaveTarget
+{
+    Descriptor folder;
+    std::string name;
+};
+
+Descriptor openFolder (int at, const std::string& path)
+{
+    return Descriptor (::openat (at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool readLink (int at, const std::string& path, std::string& text)
+{
+    char buffer[PATH_MAX];
+    const auto length = ::readlinkat (at, path.c_str(), buffer, sizeof (buffer));
+    if (length < 0)
+        return false;
+    if ((size_t) length >= sizeof (buffer))
+    {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    text.assign (buffer, (size_t) length);
+    return true;
+}
+
+/** Finds the file a save of `path` must replace, the file the kernel opens when a start reads the path:
+    the kernel resolves every part (the links it follows under its own rules, such as
+    fs.protected_symlinks, a missing folder, too many links), and only a link the kernel found dangling
+    is read here, its folder part again opened by the kernel. A missing folder of the path itself is
+    made, as on a first start. Why the path is refused, or nothing. */
+juce::String findSaveTarget (const juce::File& path, SaveTarget& target)
+{
+    const auto full = path.getFullPathName().toStdString();
+    const auto slash = full.rfind ('/');
+    const auto folderPath =
+        slash == 0 || slash == std::string::npos ? std::string ("/") : full.substr (0, slash);
+    target.name = full.substr (slash + 1);
+    target.folder = openFolder (AT_FDCWD, folderPath);
+    if (!target.folder && errno == ENOENT)
+    {
+        // mkdir resolves each part as the kernel does; a folder a link leads nowhere through is not made.
+        if (const auto made = path.getParentDirectory().createDirectory(); made.failed())
+            return "its folder cannot be made: " + made.getErrorMessage();
+        target.folder = openFolder (AT_FDCWD, folderPath);
+    }
+    if (!target.folder)
+        return describeError ("its path cannot be followed");
+
+    for (int links = 0;;)
+    {
+        struct stat status = {};
+        if (::fstatat (target.folder.get(), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? juce::String() : describeError ("its path cannot be followed");
+        if (!S_ISLNK (status.st_mode))
+            return {};
+        if (++links > maxLinksFollowed)
+        {
+            errno = ELOOP;
+            return describeError ("its path cannot be followed");
+        }
+
+        std::string next;
+        const Descriptor followed (::openat (target.folder.get(), target.name.c_str(), O_PATH | O_CLOEXEC));
+        if (followed)
+        {
+            // Where the kernel's own resolution ended: a path without links.
+            if (!readLink (AT_FDCWD, "/proc/self/fd/" + std::to_string (followed.get()), next))
+                return describeError ("its path cannot be followed");
+        }
+        // Dangling, and the kernel was willing to follow it: the file is made where the link leads.
+        else if (errno != ENOENT || !readLink (target.folder.get(), target.name, next))
+        {
+            return describeError ("its path cannot be followed");
+        }
+
+        const auto cut = next.rfind ('/');
+        target.name = cut == std::string::npos ? next : next.substr (cut + 1);
+        if (target.name.empty() || target.name == "." || target.name == "..")
+        {
+            errno = EISDIR;
+            return describeError ("its path cannot be followed");
+        }
+        if (cut != std::string::npos)
+        {
+            auto folder =
+                openFolder (target.folder.get(), cut == 0 ? std::string ("/") : next.substr (0, cut));
+            if (!folder)
+                return describeError ("its path cannot be followed");
+            target.folder = std::move (folder);
+        }
+    }
 }
 
 /** Whether a name in the target's folder is one of its temporary files: the prefix, then the 1 to 16
@@ -126,74 +173,99 @@ bool isTemporaryName (const char* name, const std::string& prefix)
     return numDigits >= 1 && numDigits <= 16 && std::strspn (digits, "0123456789abcdef") == numDigits;
 }
 
-std::string temporaryPrefix (const juce::File& target)
+/** The start of the target's temporary files' names. A name near NAME_MAX gives up its end, cut where
+    a character starts, so that every temporary's name stays within NAME_MAX. */
+std::string temporaryPrefix (const std::string& name)
 {
-    return ("." + target.getFileName() + ".tmp-").toStdString();
+    constexpr size_t room = NAME_MAX - temporaryNameExtra;
+    auto kept = name.size();
+    if (kept > room)
+        for (kept = room; kept > 0 && ((unsigned char) name[kept] & 0xc0) == 0x80;)
+            --kept;
+    return "." + name.substr (0, kept) + ".tmp-";
+}
+
+void reachSavePoint (SettingsFile::SavePoint point)
+{
+    if (SettingsFile::savePointHook != nullptr)
+        SettingsFile::savePointHook (point);
 }
 
 /** Removes the temporary files saves cut short (the process killed) left beside the target: its own
-    only, regular files by their exact name, and none a save in progress holds the lock of. */
-void removeLeftTemporaries (const juce::File& target)
+    only, regular files by their exact name. Called only while no save is in progress in the folder (its
+    lock held exclusively); a temporary an older build's save holds the lock of stays all the same. */
+void removeLeftTemporaries (const SaveTarget& target)
 {
-    auto* folder = ::opendir (target.getParentDirectory().getFullPathName().toRawUTF8());
+    auto* folder = ::fdopendir (::openat (target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder == nullptr)
         return;
-    const auto prefix = temporaryPrefix (target);
+    const auto prefix = temporaryPrefix (target.name);
     while (const auto* entry = ::readdir (folder))
     {
         if (!isTemporaryName (entry->d_name, prefix))
             continue;
-        const auto descriptor = ::openat (::dirfd (folder), entry->d_name,
-                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (descriptor < 0)
-            continue;
+        const Descriptor left (::openat (::dirfd (folder), entry->d_name,
+                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat status = {};
-        if (::fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode)
-            && ::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
+        if (left && ::fstat (left.get(), &status) == 0 && S_ISREG (status.st_mode)
+            && ::flock (left.get(), LOCK_EX | LOCK_NB) == 0)
             ::unlinkat (::dirfd (folder), entry->d_name, 0);
-        ::close (descriptor);
     }
     ::closedir (folder);
 }
 
-/** Writes the text to a new file beside the target, with the target's mode, and renames it over the
-    target: a failure at any point leaves the target as it was. The new file is locked until it is
-    renamed, so that another process's save leaves it alone. Why it failed, or nothing. */
-juce::String replaceContent (const juce::File& target, const juce::String& text)
+/** Writes the text to a new file beside the target, with the target's mode, renames it over the
+    target and syncs the folder: a failure at any point leaves the target as it was, and no temporary
+    file of this save behind.
+
+    Every save holds its folder's lock shared from before it makes its temporary until the folder is
+    synced; leftovers are removed only under the lock held exclusively, taken without waiting (when a
+    save of any process is in progress the removal is left to a later save). Where the file system has
+    no locks the save goes on without, and removes nothing: it cannot tell a live temporary from a dead
+    one. Why it failed, or nothing. */
+juce::String replaceContent (const SaveTarget& target, const juce::String& text)
 {
-    removeLeftTemporaries (target);
+    const auto folder = target.folder.get();
+    if (::flock (folder, LOCK_EX | LOCK_NB) == 0)
+    {
+        reachSavePoint (SettingsFile::SavePoint::removingLeftTemporaries);
+        removeLeftTemporaries (target);
+    }
+    reachSavePoint (SettingsFile::SavePoint::waitingForFolder);
+    // Turns an exclusive lock into a shared one. No lock at all (ENOLCK, EOPNOTSUPP, EINVAL, or EBADF
+    // from NFS's emulation on a folder) is no reason to lose the save.
+    while (::flock (folder, LOCK_SH) != 0 && errno == EINTR)
+    {
+    }
 
     struct stat status = {};
-    const bool exists = ::stat (target.getFullPathName().toRawUTF8(), &status) == 0;
-    const auto prefix = temporaryPrefix (target);
+    const bool exists = ::fstatat (folder, target.name.c_str(), &status, 0) == 0;
+    const auto prefix = temporaryPrefix (target.name);
     std::string temporary;
-    int descriptor = -1;
-    for (int i = 0; i < maxTemporaryNameTries && descriptor < 0; ++i)
+    Descriptor descriptor;
+    for (int i = 0; i < maxTemporaryNameTries && !descriptor; ++i)
     {
-        temporary = target.getParentDirectory().getFullPathName().toStdString() + "/" + prefix
-                    + juce::String::toHexString (juce::Random().nextInt64()).toStdString();
+        temporary = prefix + juce::String::toHexString (juce::Random().nextInt64()).toStdString();
         // A new file gets JUCE's mode under the user's umask; the final mode is set below.
-        descriptor =
-            ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0644);
-        if (descriptor < 0 && errno != EEXIST)
+        descriptor = Descriptor (::openat (folder, temporary.c_str(),
+                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                           exists ? 0600 : 0644));
+        if (!descriptor && errno != EEXIST)
             return describeError ("cannot make a temporary file beside it");
-        // Another save removing left files took it first: it goes, another name is tried.
-        if (descriptor >= 0 && ::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
-        {
-            ::close (descriptor);
-            descriptor = -1;
-        }
     }
-    if (descriptor < 0)
+    if (!descriptor)
         return "no free name for a temporary file beside it";
+    // Older builds' removal of left temporaries skips a locked one; theirs are honoured the same way.
+    ::flock (descriptor.get(), LOCK_EX | LOCK_NB);
+    reachSavePoint (SettingsFile::SavePoint::temporaryMade);
 
     juce::String failure;
-    if (exists && ::fchmod (descriptor, status.st_mode & 07777) != 0)
+    if (exists && ::fchmod (descriptor.get(), status.st_mode & 07777) != 0)
         failure = describeError ("cannot give the temporary file the file's mode");
     const auto* data = text.toRawUTF8();
     for (auto left = text.getNumBytesAsUTF8(); failure.isEmpty() && left > 0;)
     {
-        const auto written = ::write (descriptor, data, left);
+        const auto written = ::write (descriptor.get(), data, left);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -204,14 +276,21 @@ juce::String replaceContent (const juce::File& target, const juce::String& text)
         data += written;
         left -= (size_t) written;
     }
-    if (failure.isEmpty() && ::fsync (descriptor) != 0)
+    if (failure.isEmpty() && ::fsync (descriptor.get()) != 0)
         failure = describeError ("cannot write the temporary file");
-    if (failure.isEmpty() && std::rename (temporary.c_str(), target.getFullPathName().toRawUTF8()) != 0)
+    reachSavePoint (SettingsFile::SavePoint::beforeRename);
+    if (failure.isEmpty() && ::renameat (folder, temporary.c_str(), folder, target.name.c_str()) != 0)
         failure = describeError ("cannot rename the temporary file over it");
     if (failure.isNotEmpty())
-        ::unlink (temporary.c_str());
-    ::close (descriptor);
-    return failure;
+    {
+        ::unlinkat (folder, temporary.c_str(), 0);
+        return failure;
+    }
+    // The rename is durable only once the folder is; a file system that cannot sync a folder has
+    // nothing more to make durable.
+    if (::fsync (folder) != 0 && errno != EINVAL)
+        return describeError ("cannot sync its folder after the rename");
+    return {};
 }
 
 /** The bytes JUCE's reader gives back for JUCE's writing of a text: each character JUCE's decoder makes
@@ -461,15 +540,10 @@ bool SettingsFile::save()
         report ("not saved: " + whyNotSaved);
         return false;
     }
-    const auto target = followLinks (file);
-    if (target == juce::File())
+    SaveTarget target;
+    if (const auto refused = findSaveTarget (file, target); refused.isNotEmpty())
     {
-        report ("not saved: " + describeError ("its path cannot be followed"));
-        return false;
-    }
-    if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
-    {
-        report ("not saved: its folder cannot be made: " + made.getErrorMessage());
+        report ("not saved: " + refused);
         return false;
     }
 

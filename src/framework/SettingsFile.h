@@ -18,8 +18,9 @@
 
     Changes are saved after a delay, at once when asked, and when the object goes. A save that is
     refused or fails is logged (juce::Logger) with the path and the reason, once until the reason
-    changes or a save succeeds. A path reached through symbolic links is resolved as the kernel
-    resolves it when the file is read, and saved into the file it leads to; a file keeps its mode. */
+    changes or a save succeeds. A path reached through symbolic links is saved into the file the kernel
+    opens when it reads the path, and refused where the kernel refuses it; a file keeps its mode. Saves
+    of one file, in this process or others, each land whole: none takes another's temporary file. */
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:
@@ -68,6 +69,20 @@ public:
         them (keys by case, a value stored as an element as JUCE's one line of it); false, leaving
         `values` alone, when they are damaged. */
     static bool parse (const juce::MemoryBlock& bytes, juce::StringPairArray& values);
+
+    /** Points of a save where a test holds it, to force an order between saves. */
+    enum class SavePoint
+    {
+        /** The folder is locked exclusively, the removal of left temporaries is about to start. */
+        removingLeftTemporaries,
+        /** About to wait for the folder's shared lock. */
+        waitingForFolder,
+        temporaryMade,
+        /** The temporary is written and synced. */
+        beforeRename
+    };
+    /** Called at each point when set (tests only); set it before any save starts. */
+    static inline void (*savePointHook) (SavePoint) = nullptr;
 
 protected:
     void propertyChanged() override;

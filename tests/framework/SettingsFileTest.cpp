@@ -1,15 +1,29 @@
 #include "framework/SettingsFile.h"
+#include "framework/BoundedInput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -838,4 +852,491 @@ TEST (SettingsFile, OneValueThatCannotBeTakenCostsThatValueAlone)
     ASSERT_TRUE (path.replaceWithText (
         "<PROPERTIES><VALUE name=\"v\"><p>t<q a=\"1\"><r/></q></p></VALUE></PROPERTIES>"));
     EXPECT_EQ (SettingsFile (path, 3000).getValue ("v"), "<p>t<q a=\"1\">  <r/></q></p>");
+}
+
+namespace
+{
+/** Holds the saves of named threads at chosen points until they are released, and tells which points
+    each reached. */
+class HeldSaves
+{
+public:
+    using Point = SettingsFile::SavePoint;
+
+    HeldSaves()
+    {
+        instance = this;
+        SettingsFile::savePointHook = [] (Point point) { instance->arrive (point); };
+    }
+    ~HeldSaves()
+    {
+        SettingsFile::savePointHook = nullptr;
+        instance = nullptr;
+    }
+
+    /** The saves of the calling thread are `who`'s. */
+    static void actAs (const char* who) { current = who; }
+
+    void hold (const std::string& who, Point point)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        holds.insert ({who, point});
+    }
+
+    /** Lets `who` past every point from now on. */
+    void release (const std::string& who)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        released.insert (who);
+        changed.notify_all();
+    }
+
+    /** Whether `who` reached one of the points, waiting for it up to a limit only a hung save reaches. */
+    bool waitUntilReached (const std::string& who, const std::vector<Point>& points)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        return changed.wait_for (lock, std::chrono::minutes (2),
+                                 [&]
+                                 {
+                                     for (const auto point : reached[who])
+                                         if (std::find (points.begin(), points.end(), point) != points.end())
+                                             return true;
+                                     return false;
+                                 });
+    }
+
+private:
+    void arrive (Point point)
+    {
+        if (current == nullptr)
+            return;
+        const std::string who (current);
+        std::unique_lock<std::mutex> lock (mutex);
+        reached[who].push_back (point);
+        changed.notify_all();
+        changed.wait (lock, [&] { return holds.count ({who, point}) == 0 || released.count (who) != 0; });
+    }
+
+    static inline HeldSaves* instance = nullptr;
+    static inline thread_local const char* current = nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::pair<std::string, Point>> holds;
+    std::set<std::string> released;
+    std::map<std::string, std::vector<Point>> reached;
+};
+} // namespace
+
+// Two saves of one file in one process, in the orders that once lost one: the first is held at a point
+// of its save while the second saves, or waits for the first, then both go on. Both land, the last one's
+// value is in the file, and no temporary file is left (a leftover of a killed save is removed).
+TEST (SettingsFile, TwoSavesOfOneFileEachLandInEveryOrder)
+{
+    using Point = SettingsFile::SavePoint;
+    struct Order
+    {
+        const char* what;
+        Point firstHeldAt;
+        bool secondHeld; // held after making its temporary, or waiting for the first; else saves whole
+    };
+    const Order orders[] = {
+        {"the first held after making its temporary while the second saves whole", Point::temporaryMade,
+         false},
+        {"the first held before its rename while the second saves whole", Point::beforeRename, false},
+        {"the first held in its removal of left temporaries while the second makes its temporary",
+         Point::removingLeftTemporaries, true},
+    };
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE (order.what);
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        ASSERT_TRUE ((folder / ".p.settings.tmp-1a2b").replaceWithText ("<PROPERTIES>"));
+        HeldSaves held;
+        held.hold ("first", order.firstHeldAt);
+        if (order.secondHeld)
+            held.hold ("second", Point::temporaryMade);
+
+        // Each thread writes its own entry, made before they start.
+        std::map<std::string, bool> saved{{"first", false}, {"second", false}};
+        const auto saveAs = [&] (const char* who)
+        {
+            return std::thread (
+                [&, who]
+                {
+                    SettingsFile settings (path, 3000);
+                    settings.getAllProperties().set ("writer", who);
+                    HeldSaves::actAs (who);
+                    saved.at (who) = settings.save();
+                });
+        };
+        auto first = saveAs ("first");
+        const bool firstHeld = held.waitUntilReached ("first", {order.firstHeldAt});
+        auto second = saveAs ("second");
+        const bool secondHeld =
+            !order.secondHeld
+            || held.waitUntilReached ("second", {Point::temporaryMade, Point::waitingForFolder});
+        if (!order.secondHeld)
+            second.join();
+        held.release ("first");
+        first.join();
+        held.release ("second");
+        if (order.secondHeld)
+            second.join();
+
+        EXPECT_TRUE (firstHeld && secondHeld);
+        EXPECT_TRUE (saved["first"]);
+        EXPECT_TRUE (saved["second"]);
+        EXPECT_EQ (SettingsFile (path, 3000).getValue ("writer"),
+                   juce::String (order.secondHeld ? "second" : "first"));
+        EXPECT_EQ (namesIn (folder.folder.getFile()), "p.settings");
+    }
+}
+
+namespace
+{
+/** A program run with its standard output and error in one pipe; killed if it still runs at the end. */
+class Child
+{
+public:
+    /** `environment`: variables set or replaced in this process's own. */
+    explicit Child (const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment = {})
+    {
+        auto variables = environment;
+        for (auto** v = environ; *v != nullptr; ++v)
+        {
+            const std::string variable (*v);
+            const auto name = variable.substr (0, variable.find ('=') + 1);
+            if (std::none_of (environment.begin(), environment.end(),
+                              [&] (const std::string& e) { return e.compare (0, name.size(), name) == 0; }))
+                variables.push_back (variable);
+        }
+        std::vector<char*> argv, envp;
+        for (const auto& a : arguments)
+            argv.push_back (const_cast<char*> (a.c_str()));
+        argv.push_back (nullptr);
+        for (const auto& v : variables)
+            envp.push_back (const_cast<char*> (v.c_str()));
+        envp.push_back (nullptr);
+
+        int ends[2];
+        if (::pipe2 (ends, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init (&actions);
+        ::posix_spawn_file_actions_adddup2 (&actions, ends[1], 1);
+        ::posix_spawn_file_actions_adddup2 (&actions, ends[1], 2);
+        if (::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+        ::posix_spawn_file_actions_destroy (&actions);
+        ::close (ends[1]);
+        output = ends[0];
+    }
+
+    ~Child()
+    {
+        kill();
+        std::string rest;
+        wait (rest);
+        if (output >= 0)
+            ::close (output);
+    }
+
+    /** The next line it printed; false when it ends without one. */
+    bool readLine (std::string& line)
+    {
+        for (;;)
+        {
+            if (const auto end = printed.find ('\n'); end != std::string::npos)
+            {
+                line = printed.substr (0, end);
+                printed.erase (0, end + 1);
+                return true;
+            }
+            if (!readMore())
+                return false;
+        }
+    }
+
+    /** Waits for it to end: its exit status, or -1 when a signal ended it; `rest` gets what it printed
+        after the lines read. */
+    int wait (std::string& rest)
+    {
+        while (readMore())
+        {
+        }
+        rest = std::exchange (printed, {});
+        int status = 0;
+        if (pid <= 0 || ::waitpid (std::exchange (pid, -1), &status, 0) < 0)
+            return -1;
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+
+    void kill()
+    {
+        if (pid > 0)
+            ::kill (pid, SIGKILL);
+    }
+
+private:
+    /** Waits for more of its output, up to a limit only a hung program reaches. */
+    bool readMore()
+    {
+        pollfd readable{output, POLLIN, 0};
+        if (output < 0 || ::poll (&readable, 1, 120000) <= 0)
+            return false;
+        char buffer[4096];
+        const auto length = ::read (output, buffer, sizeof (buffer));
+        if (length <= 0)
+            return false;
+        printed.append (buffer, (size_t) length);
+        return true;
+    }
+
+    pid_t pid = -1;
+    int output = -1;
+    std::string printed;
+};
+
+/** The settings saver's command line for a path and steps. */
+std::vector<std::string> saverRun (const juce::File& path, std::vector<std::string> steps)
+{
+    steps.insert (steps.begin(), {LUMARIS_SETTINGS_SAVER, path.getFullPathName().toStdString()});
+    return steps;
+}
+
+/** The environment that preloads the file system shim with these settings of it. */
+std::vector<std::string> withShim (std::vector<std::string> settings)
+{
+    const auto* asan = std::getenv ("ASAN_OPTIONS");
+    settings.push_back (std::string ("LD_PRELOAD=") + LUMARIS_FILE_SYSTEM_SHIM);
+    // The shim comes before a sanitizer's runtime, which would refuse to start otherwise.
+    settings.push_back (std::string ("ASAN_OPTIONS=") + (asan != nullptr ? asan : "")
+                        + ":verify_asan_link_order=0");
+    return settings;
+}
+} // namespace
+
+// Many saves of one file at once: processes and several settings objects in this process, with and
+// without savers killed mid-save. No save fails (none loses its temporary file to another), the file
+// reads whole at every moment, and the next save removes what the killed ones left.
+TEST (SettingsFile, ManySavesOfOneFileAtOnceAllLandAndTheFileAlwaysReads)
+{
+    constexpr int numProcesses = 3, objectsEach = 2, numSaves = 15, numHere = 2;
+    for (const int numKilled : {0, 2})
+    {
+        SCOPED_TRACE (juce::String (numKilled) + " savers killed");
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+
+        std::atomic<bool> saving{true};
+        std::atomic<int> reads{0}, damagedReads{0};
+        std::thread reader (
+            [&]
+            {
+                while (saving)
+                {
+                    juce::MemoryBlock bytes;
+                    juce::StringPairArray values;
+                    // As a start reads it (JUCE's loadFileAsData takes the length of the file now at
+                    // the path, which a rename may have replaced since it was opened).
+                    if (BoundedInput::readRegularFile (path, SettingsFile::maxFileBytes, bytes)
+                        != BoundedInput::FileRead::ok)
+                        continue;
+                    ++reads;
+                    if (!SettingsFile::parse (bytes, values) || values["bulk"].isEmpty())
+                        ++damagedReads;
+                }
+            });
+
+        std::vector<std::unique_ptr<Child>> killed, savers;
+        for (int k = 0; k < numKilled; ++k)
+            killed.push_back (std::make_unique<Child> (saverRun (path, {"stress:1:0"})));
+        for (int p = 0; p < numProcesses; ++p)
+            savers.push_back (std::make_unique<Child> (saverRun (
+                path, {"stress:" + std::to_string (objectsEach) + ":" + std::to_string (numSaves)})));
+        std::atomic<int> failedHere{0};
+        std::vector<std::thread> here;
+        for (int o = 0; o < numHere; ++o)
+            here.emplace_back (
+                [&, o]
+                {
+                    SettingsFile settings (path, 3000);
+                    settings.getAllProperties().set ("bulk",
+                                                     juce::String::repeatedString ("9876543210", 2000));
+                    for (int n = 0; n < numSaves; ++n)
+                    {
+                        settings.getAllProperties().set ("writer", "here-" + juce::String (o));
+                        if (!settings.save())
+                            ++failedHere;
+                    }
+                });
+
+        // Each killed one after some saves of its own, while the others still save.
+        for (auto& child : killed)
+        {
+            std::string line;
+            while (child->readLine (line) && line != "saved 10")
+            {
+            }
+            EXPECT_EQ (line, "saved 10");
+            child->kill();
+        }
+        for (auto& thread : here)
+            thread.join();
+        for (auto& child : savers)
+        {
+            std::string printed;
+            EXPECT_EQ (child->wait (printed), 0) << printed;
+            EXPECT_EQ (juce::String (printed).indexOf ("not saved"), -1) << printed;
+        }
+        saving = false;
+        reader.join();
+
+        EXPECT_EQ (failedHere, 0);
+        EXPECT_GT (reads, 0);
+        EXPECT_EQ (damagedReads, 0);
+        SettingsFile settings (path, 3000);
+        EXPECT_EQ (settings.getLoaded(), SettingsFile::Loaded::read);
+        killed.clear();
+        settings.setValue ("after", "1");
+        EXPECT_TRUE (settings.save());
+        EXPECT_EQ (namesIn (folder.folder.getFile()), "p.settings")
+            << "the killed saves' temporaries removed";
+    }
+}
+
+// Where the file system has no locks (an NFS home whose lock manager is out of reach), a save lands all
+// the same and leaves no temporary file of its own; a leftover stays, since no save can tell it is one.
+TEST (SettingsFile, ASaveLandsWhereTheFileSystemHasNoLocks)
+{
+    const std::pair<const char*, int> failures[] = {
+        {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EINVAL", EINVAL}, {"EBADF", EBADF}};
+    for (const auto& [what, error] : failures)
+    {
+        SCOPED_TRACE (what);
+        TestFolder folder;
+        const auto path = folder / "p.settings";
+        ASSERT_TRUE ((folder / ".p.settings.tmp-1a2b").replaceWithText ("<PROPERTIES>"));
+
+        Child saver (saverRun (path, {"read", "set:ER-Morphing=1", "save"}),
+                     withShim ({"LUMARIS_SHIM_FLOCK_ERRNO=" + std::to_string (error)}));
+        std::string printed;
+        EXPECT_EQ (saver.wait (printed), 0) << printed;
+        EXPECT_EQ (SettingsFile (path, 3000).getValue ("ER-Morphing"), "1");
+        EXPECT_EQ (namesIn (folder.folder.getFile()), ".p.settings.tmp-1a2b p.settings");
+    }
+}
+
+// A path the kernel does not open is not saved: a link through a folder that does not exist (which the
+// start reads as no file) and a link the kernel refuses to follow (fs.protected_symlinks: another user's
+// link in a sticky folder; the shim refuses it, as the rule is off on these machines). The link is planted
+// after the start, as while a host runs. The save is refused and logged, and no file is touched.
+TEST (SettingsFile, APathTheKernelDoesNotOpenIsNotSavedAndNothingIsTouched)
+{
+    struct Case
+    {
+        const char* what;
+        const char* path; // the settings path, in the test's folder
+        const char* link; // the link's text planted there
+        bool refusedByTheKernel;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a link through a folder that does not exist", "config/L.settings", "../nothere/../other.settings",
+         false, "No such file or directory"},
+        {"a link in a sticky folder the kernel refuses to follow", "shared/L.settings", "../other.settings",
+         true, "Permission denied"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestFolder folder;
+        const auto root = folder.folder.getFile();
+        const auto path = root.getChildFile (c.path);
+        ASSERT_TRUE (path.getParentDirectory().createDirectory().wasOk());
+        ASSERT_EQ (::chmod (path.getParentDirectory().getFullPathName().toRawUTF8(), 01777), 0);
+        ASSERT_TRUE (root.getChildFile ("other.settings")
+                         .replaceWithText ("<PROPERTIES><VALUE name=\"kept\" val=\"1\"/></PROPERTIES>"));
+        const auto before = treeOf (root);
+
+        Child saver (saverRun (path, {"read", "set:ER-Morphing=1", "link:" + std::string (c.link), "save"}),
+                     withShim (c.refusedByTheKernel
+                                   ? std::vector<std::string>{"LUMARIS_SHIM_REFUSED_LINK="
+                                                              + path.getFullPathName().toStdString()}
+                                   : std::vector<std::string>{}));
+        std::string printed;
+        EXPECT_EQ (saver.wait (printed), 1) << printed;
+        EXPECT_NE (printed.find (path.getFullPathName().toStdString()), std::string::npos) << printed;
+        EXPECT_NE (printed.find ("cannot be followed"), std::string::npos) << printed;
+        EXPECT_NE (printed.find (c.reason), std::string::npos) << printed;
+        EXPECT_EQ (entryAt (path).link, c.link);
+        EXPECT_EQ (root.getChildFile ("other.settings").loadFileAsString(),
+                   "<PROPERTIES><VALUE name=\"kept\" val=\"1\"/></PROPERTIES>");
+        ASSERT_TRUE (path.deleteFile());
+        EXPECT_EQ (treeOf (root), before);
+    }
+}
+
+// A save that returned success survives a power cut: the folder is synced after the rename.
+TEST (SettingsFile, TheFolderIsSyncedAfterTheRename)
+{
+    TestFolder folder;
+    const auto path = folder / "p.settings";
+    const auto log = folder.folder.getFile().getSiblingFile (folder.folder.getFile().getFileName() + ".log");
+    Child saver (saverRun (path, {"read", "set:ER-Morphing=1", "save"}),
+                 withShim ({"LUMARIS_SHIM_LOG=" + log.getFullPathName().toStdString()}));
+    std::string printed;
+    EXPECT_EQ (saver.wait (printed), 0) << printed;
+    const auto calls = log.loadFileAsString();
+    log.deleteFile();
+    EXPECT_EQ (calls.fromLastOccurrenceOf ("rename\n", false, false), "fsync folder\n") << calls;
+    EXPECT_TRUE (calls.upToLastOccurrenceOf ("rename\n", false, false).contains ("fsync file")) << calls;
+}
+
+// A settings file whose name is up to NAME_MAX bytes saves: its temporary files' names give up the
+// name's end, where a character starts, and the next save removes such a temporary left behind.
+TEST (SettingsFile, ANameUpToNameMaxSavesAndItsLeftTemporariesGo)
+{
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        size_t kept; // the bytes of the name a temporary's name keeps
+    };
+    const auto ascii = [] (size_t n) { return std::string (n, 'n'); };
+    const Case cases[] = {
+        {"the longest name kept whole", ascii (NAME_MAX - 22), NAME_MAX - 22},
+        {"one byte longer", ascii (NAME_MAX - 21), NAME_MAX - 22},
+        {"NAME_MAX bytes", ascii (NAME_MAX), NAME_MAX - 22},
+        {"a two-byte character across the cut", ascii (NAME_MAX - 23) + "\xc3\xa4" + ascii (21),
+         NAME_MAX - 23},
+        {"a four-byte character across the cut", ascii (NAME_MAX - 24) + "\xf0\x9f\x8e\xbb" + ascii (19),
+         NAME_MAX - 24},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_LE (c.name.size(), (size_t) NAME_MAX);
+        TestFolder folder;
+        const auto path = folder.folder.getFile().getChildFile (fromBytes (c.name));
+        const auto left = folder.folder.getFile().getChildFile (
+            fromBytes ("." + c.name.substr (0, c.kept) + ".tmp-ffffffffffffffff"));
+        // Made in place: JUCE's writing goes through a file of a longer name.
+        const auto made =
+            ::open (left.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE (made, 0) << std::strerror (errno);
+        ::close (made);
+
+        CollectedLog log;
+        {
+            SettingsFile settings (path, 3000);
+            settings.setValue ("ER-Morphing", "1");
+            EXPECT_TRUE (settings.save());
+        }
+        EXPECT_EQ (log.messages.joinIntoString ("\n"), "");
+        EXPECT_EQ (SettingsFile (path, 3000).getValue ("ER-Morphing"), "1");
+        EXPECT_EQ (namesIn (folder.folder.getFile()), fromBytes (c.name));
+    }
 }
