@@ -1,4 +1,8 @@
 #include "shell/PausePoint.h"
+#include "shell/AudioPluginServer.h"
+#include "framework/PluginInstance.h"
+#include "framework/PluginParameters.h"
+#include "framework/ScopedMessageThreadLock.h"
 
 #include <atomic>
 #include <chrono>
@@ -60,4 +64,19 @@ void lumaris_pause_point_release()
     parkingSites = 0;
     released = true;
     changed.notify_all();
+}
+
+void lumaris_test_mark_projects_changed()
+{
+    juce::Array<PluginInstance*> instances;
+    {
+        // The server's list changes only on the message thread or under its lock.
+        const ScopedMessageThreadLock messageThreadLock;
+        if (auto* server = AudioPluginServer::getInstance())
+            for (int i = 0; i < server->getDatabase().getNumInstances(); ++i)
+                instances.add (server->getDatabase().getInstance (i));
+    }
+    // Not under that lock: an edit in an editor tells the host on the message thread, holding nothing.
+    for (auto* instance : instances)
+        instance->getParameters().markHostProjectChanged();
 }
