@@ -68,15 +68,10 @@ void lumaris_pause_point_release()
 
 void lumaris_test_mark_projects_changed()
 {
-    juce::Array<PluginInstance*> instances;
-    {
-        // The server's list changes only on the message thread or under its lock.
-        const ScopedMessageThreadLock messageThreadLock;
-        if (auto* server = AudioPluginServer::getInstance())
-            for (int i = 0; i < server->getDatabase().getNumInstances(); ++i)
-                instances.add (server->getDatabase().getInstance (i));
-    }
-    // Not under that lock: an edit in an editor tells the host on the message thread, holding nothing.
-    for (auto* instance : instances)
-        instance->getParameters().markHostProjectChanged();
+    // As an edit runs on the message thread: no instance goes meanwhile (a processor's destruction holds
+    // the message thread), and the server's list changes only there or under its lock.
+    const ScopedMessageThreadLock messageThreadLock;
+    if (auto* server = AudioPluginServer::getInstance())
+        for (int i = 0; i < server->getDatabase().getNumInstances(); ++i)
+            server->getDatabase().getInstance (i)->getParameters().markHostProjectChanged();
 }

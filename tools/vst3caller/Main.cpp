@@ -724,9 +724,15 @@ void releaseDuringDisplayChange (const PluginModule& module)
 
 /** Several threads at once, each creating instances, playing one automated block and releasing them
     right after, controller first or component first; beside every controller-first release another
-    thread restores a state, whose changes go to the controller being released. Nothing may crash. */
+    thread restores a state, whose changes go to the controller being released, and a third marks every
+    instance's project changed, as an edit in an editor does, whose changes for the host display go to
+    the controllers of all threads. Nothing may crash. */
 void releaseAfterAutomatedBlocks (const PluginModule& module)
 {
+    const PausePoints hooks (module);
+    check (hooks.found(), "the library exports its test functions");
+    if (!hooks.found())
+        return;
     constexpr int numThreads = 6, instancesPerThread = 16;
     std::atomic<int> released{0}, failed{0};
     std::vector<std::thread> threads;
@@ -751,8 +757,10 @@ void releaseAfterAutomatedBlocks (const PluginModule& module)
                         const auto state = stateWithGain (instance, (i % 3) * -6.0 - 3.0);
                         instance.disconnect();
                         std::thread notifier ([&] { instance.setState (state); });
+                        std::thread editor ([&] { hooks.markProjectsChanged(); });
                         instance.releaseController();
                         notifier.join();
+                        editor.join();
                         instance.releaseComponent();
                     }
                     else
