@@ -2,6 +2,7 @@
 
 void HostController::setLatencyInSamples (int samples)
 {
+    const juce::ScopedLock sl (displayLock);
     if (processor.getLatencySamples() != samples)
         processor.setLatencySamples (samples); // notifies the listeners itself
     updateHostDisplay();
@@ -9,5 +10,6 @@ void HostController::setLatencyInSamples (int samples)
 
 void HostController::updateHostDisplay (const juce::AudioProcessorListener::ChangeDetails& details)
 {
+    const juce::ScopedLock sl (displayLock);
     processor.updateHostDisplay (details);
 }

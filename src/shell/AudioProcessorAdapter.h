@@ -2,6 +2,7 @@
 
 #include "shell/AudioSignalPath.h"
 #include "shell/DestructionMessageThreadLock.h"
+#include "shell/HostDisplayLock.h"
 #include "shell/HostBypass.h"
 #include "framework/HostController.h"
 #include "framework/PlaybackConfiguration.h"
@@ -14,7 +15,9 @@
 
 /** The generic host-facing processor: owns one instance's members and turns the host's preparation
     and render calls into calls on the signal path. */
-class AudioProcessorAdapter : protected DestructionMessageThreadLock, public juce::AudioProcessor
+class AudioProcessorAdapter : protected DestructionMessageThreadLock,
+                              public juce::AudioProcessor,
+                              public HostDisplayLock
 {
 public:
     /** Builds the program's editor for a processor: handed down by whoever builds the processor (the
@@ -61,6 +64,8 @@ public:
     void bringChainUpToDate();
     bool isInputStereoPair() const { return getTotalNumInputChannels() == 2; }
     bool isOutputStereoPair() const { return getTotalNumOutputChannels() == 2; }
+
+    juce::CriticalSection& getHostDisplayLock() noexcept override { return hostController.getDisplayLock(); }
 
     HostController& getHostController() noexcept { return hostController; }
     PluginParameters& getInstanceParameters() noexcept { return parameters; }

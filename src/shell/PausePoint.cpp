@@ -1,4 +1,8 @@
 #include "shell/PausePoint.h"
+#include "shell/AudioPluginServer.h"
+#include "framework/PluginInstance.h"
+#include "framework/PluginParameters.h"
+#include "framework/ScopedMessageThreadLock.h"
 
 #include <atomic>
 #include <chrono>
@@ -60,4 +64,14 @@ void lumaris_pause_point_release()
     parkingSites = 0;
     released = true;
     changed.notify_all();
+}
+
+void lumaris_test_mark_projects_changed()
+{
+    // As an edit runs on the message thread: no instance goes meanwhile (a processor's destruction holds
+    // the message thread), and the server's list changes only there or under its lock.
+    const ScopedMessageThreadLock messageThreadLock;
+    if (auto* server = AudioPluginServer::getInstance())
+        for (int i = 0; i < server->getDatabase().getNumInstances(); ++i)
+            server->getDatabase().getInstance (i)->getParameters().markHostProjectChanged();
 }

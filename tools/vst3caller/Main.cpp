@@ -6,9 +6,10 @@
 // VST3 has must apply as the block's last; a long block's points must be read about once each, not once
 // a slice. With --threaded, a host's UI thread writes parameters, saves and restores the state and opens
 // and closes the editor while process() runs on the calling thread: no call may wait for a lock or touch
-// the heap (needs an X display). --release-during-notice and --release-after-blocks release instances
-// while the plug-in tells their controllers of changes on other threads. With --editors, two editors
-// on one run loop and a host window destroyed before its editor (needs an X display).
+// the heap (needs an X display). --release-during-notice, --release-during-display-change and
+// --release-after-blocks release instances while the plug-in tells their controllers of changes on
+// other threads. With --editors, two editors on one run loop and a host window destroyed before its
+// editor (needs an X display).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -579,20 +580,28 @@ void watchBesideUiThread (const PluginModule& module, double seconds)
 class PausePoints
 {
 public:
-    static constexpr int controllerNotice = 0, controllerTerminateWaits = 1;
+    static constexpr int controllerNotice = 0, controllerTerminateWaits = 1, controllerProcessorChanged = 2,
+                         controllerTerminateWaitsForDisplay = 3;
 
     explicit PausePoints (const PluginModule& module)
         : arm (reinterpret_cast<void (*) (int, int)> (module.findSymbol ("lumaris_pause_point_arm"))),
           await (reinterpret_cast<int (*) (int, int)> (module.findSymbol ("lumaris_pause_point_await"))),
-          release (reinterpret_cast<void (*)()> (module.findSymbol ("lumaris_pause_point_release")))
+          release (reinterpret_cast<void (*)()> (module.findSymbol ("lumaris_pause_point_release"))),
+          markProjectsChanged (
+              reinterpret_cast<void (*)()> (module.findSymbol ("lumaris_test_mark_projects_changed")))
     {
     }
 
-    bool found() const { return arm != nullptr && await != nullptr && release != nullptr; }
+    bool found() const
+    {
+        return arm != nullptr && await != nullptr && release != nullptr && markProjectsChanged != nullptr;
+    }
 
     void (*const arm) (int site, int park);
     int (*const await) (int site, int limitMs);
     void (*const release)();
+    /** What an edit in each instance's editor does: tells the host through updateHostDisplay(). */
+    void (*const markProjectsChanged)();
 };
 
 constexpr int releaseLimitMs = 60000; // only a thread that never comes takes this long
@@ -662,11 +671,69 @@ void releaseDuringNotice (const PluginModule& module)
     check (restored && released, "the state was restored and the controller released");
 }
 
+/** The processor's change for the host display (an edit in the editor marks the project changed) is
+    held on another thread after it took the controller from the processor's listeners and before the
+    controller read anything, while the host terminates and releases the controller: the release must
+    wait for the change, not free the controller under it. */
+void releaseDuringDisplayChange (const PluginModule& module)
+{
+    const PausePoints pause (module);
+    check (pause.found(), "the library exports its pause points");
+    if (!pause.found())
+        return;
+
+    RawInstance instance (module);
+    ParamID gain = 0, bypass = 0;
+    const bool ready = instance.isValid() && instance.findParameter (u"Output Gain", gain)
+                       && instance.findBypassParameter (bypass) && instance.prepare (releaseBlockSize);
+    check (ready, "instance prepared");
+    if (!ready)
+        return;
+    playAutomatedBlock (instance, gain, bypass, 1);
+    instance.stop();
+    instance.disconnect();
+
+    pause.arm (PausePoints::controllerProcessorChanged, 1);
+    pause.arm (PausePoints::controllerTerminateWaitsForDisplay, 0);
+    std::thread editor ([&] { pause.markProjectsChanged(); });
+    const bool held = pause.await (PausePoints::controllerProcessorChanged, releaseLimitMs) != 0;
+    check (held, "a change for the host display is held on its way to the controller");
+
+    std::atomic<bool> released{false};
+    std::thread releaser (
+        [&]
+        {
+            instance.releaseController();
+            released = true;
+        });
+    bool waits = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (releaseLimitMs);
+    while (held && !released && !waits && std::chrono::steady_clock::now() < deadline)
+        waits = pause.await (PausePoints::controllerTerminateWaitsForDisplay, 10) != 0;
+    const bool releasedWhileHeld = released;
+    std::cout << "  "
+              << (releasedWhileHeld ? "the controller was terminated and released with the change held"
+                  : waits           ? "terminate() waits for the change held"
+                                    : "the release is stuck")
+              << "; letting the change go" << std::endl;
+    pause.release();
+    editor.join();
+    releaser.join();
+    check (held && !releasedWhileHeld, "the controller was not released under the change held");
+    check (released, "the controller was released once the change was told");
+}
+
 /** Several threads at once, each creating instances, playing one automated block and releasing them
     right after, controller first or component first; beside every controller-first release another
-    thread restores a state, whose changes go to the controller being released. Nothing may crash. */
+    thread restores a state, whose changes go to the controller being released, and a third marks every
+    instance's project changed, as an edit in an editor does, whose changes for the host display go to
+    the controllers of all threads. Nothing may crash. */
 void releaseAfterAutomatedBlocks (const PluginModule& module)
 {
+    const PausePoints hooks (module);
+    check (hooks.found(), "the library exports its test functions");
+    if (!hooks.found())
+        return;
     constexpr int numThreads = 6, instancesPerThread = 16;
     std::atomic<int> released{0}, failed{0};
     std::vector<std::thread> threads;
@@ -691,8 +758,10 @@ void releaseAfterAutomatedBlocks (const PluginModule& module)
                         const auto state = stateWithGain (instance, (i % 3) * -6.0 - 3.0);
                         instance.disconnect();
                         std::thread notifier ([&] { instance.setState (state); });
+                        std::thread editor ([&] { hooks.markProjectsChanged(); });
                         instance.releaseController();
                         notifier.join();
+                        editor.join();
                         instance.releaseComponent();
                     }
                     else
@@ -786,12 +855,14 @@ int run (int argc, char** argv)
     const std::string mode = argc == 3 ? argv[1] : "";
     const bool threaded = mode == "--threaded";
     const bool editors = mode == "--editors";
-    const bool releases = mode == "--release-during-notice" || mode == "--release-after-blocks";
+    const bool releases = mode == "--release-during-notice" || mode == "--release-during-display-change"
+                          || mode == "--release-after-blocks";
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
     if (argc != 2 && !threaded && !editors && !releases && !measuresCost)
     {
         std::cerr << "usage: lumaris_vst3caller [--threaded | --editors | --release-during-notice | "
-                     "--release-after-blocks] <bundle.vst3> [--long-blocks <points per block>]\n";
+                     "--release-during-display-change | --release-after-blocks] <bundle.vst3> "
+                     "[--long-blocks <points per block>]\n";
         return 2;
     }
     PluginModule module (argv[argc == 3 ? 2 : 1]);
@@ -820,6 +891,8 @@ int run (int argc, char** argv)
         testhost::CallWatch::stopWatching();
         if (mode == "--release-during-notice")
             releaseDuringNotice (module);
+        else if (mode == "--release-during-display-change")
+            releaseDuringDisplayChange (module);
         else
             releaseAfterAutomatedBlocks (module);
         std::cout << (testhost::numFailedChecks() == 0 ? "all checks passed" : "checks failed") << std::endl;
