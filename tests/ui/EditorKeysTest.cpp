@@ -344,8 +344,12 @@ TEST_F (EditorKeys, WhileAButtonIsHeldTheListsKeysMoveNothing)
         const auto at = editor.getLocalPoint (&target, target.getLocalBounds().getCentre());
         // A press in a window without the focus hands none to the row.
         ASSERT_TRUE (windowFocused (editor));
-        pointer (editor, at, true);
-        ASSERT_TRUE (dispatchMessagesPostedSoFar());
+        // Held on the X server too: a press only the window knows of ends at the next pointer event a
+        // busy machine delivers late (the window takes the server's buttons as they are).
+        ASSERT_TRUE (xdotool ({"mousemove", "--window", xWindowOf (editor), "--sync", juce::String (at.x),
+                               juce::String (at.y), "mousedown", "1"}))
+            << "xdotool (tools/scripts/setup.sh installs it)";
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return target.isMouseButtonDown (true); })) << press.what;
         AsyncParameterListener::handlePendingChangesNow();
         const auto before = state();
         for (int code : listKeys)
@@ -358,7 +362,9 @@ TEST_F (EditorKeys, WhileAButtonIsHeldTheListsKeysMoveNothing)
             EXPECT_EQ (groups.getSelectedGroup(), 1) << press.what << ", key " << code;
             EXPECT_TRUE (state() == before) << press.what << ", key " << code << " wrote a parameter";
         }
-        pointer (editor, at, false);
+        ASSERT_TRUE (xdotool ({"mouseup", "1"}));
+        ASSERT_TRUE (dispatchMessagesUntil (
+            [&] { return !juce::Desktop::getInstance().getMainMouseSource().isDragging(); }));
         ASSERT_TRUE (dispatchMessagesPostedSoFar());
     }
 
