@@ -14,7 +14,7 @@ bool StandaloneStateFile::read (const juce::File& file, juce::MemoryBlock& chunk
     // The processor ignores a chunk that does not open with its magic number; refused here, JUCE's
     // message says the file was not loaded.
     juce::MemoryInputStream stream (bytes, false);
-    if (bytes.getSize() < sizeof (int) || stream.readInt() != StateHandler::magicNumber)
+    if (!StateHandler::readMagicNumber (stream))
         return false;
     chunk = std::move (bytes);
     return true;

@@ -17,6 +17,6 @@ public:
 
     /** The whole file, or false with nothing read for anything else: a pipe, a device, a folder, a file
         past the bound, one missing or not readable now, one whose chunk does not open as this plug-in's
-        state does (StateHandler::magicNumber). Message thread (no call blocks). */
+        state does (StateHandler::readMagicNumber). Message thread (no call blocks). */
     static bool read (const juce::File& file, juce::MemoryBlock& chunk);
 };

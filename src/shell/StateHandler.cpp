@@ -11,9 +11,14 @@ void StateHandler::writeState (juce::OutputStream& stream) const
 
 bool StateHandler::readState (juce::InputStream& stream) const
 {
-    if (stream.getNumBytesRemaining() < 4 || stream.readInt() != magicNumber)
+    if (!readMagicNumber (stream))
         return false;
 
     parameters->readValuesFromStream (stream, ParameterSaver::notifyAll);
     return true;
+}
+
+bool StateHandler::readMagicNumber (juce::InputStream& stream)
+{
+    return stream.getNumBytesRemaining() >= 4 && stream.readInt() == magicNumber;
 }

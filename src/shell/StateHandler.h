@@ -17,6 +17,9 @@ public:
         after the read); returns false, changing nothing, for any other chunk. */
     bool readState (juce::InputStream& stream) const;
 
+    /** Reads the chunk's opening: true when it is the magic number, and the stream stands after it. */
+    static bool readMagicNumber (juce::InputStream& stream);
+
 private:
     PluginParameters* parameters;
 };
