@@ -607,6 +607,40 @@ public:
 constexpr int releaseLimitMs = 60000; // only a thread that never comes takes this long
 constexpr int releaseBlockSize = 512;
 
+/** Finds the parameters the automated block writes and prepares the instance for it. */
+bool prepareForRelease (RawInstance& instance, ParamID& gain, ParamID& bypass)
+{
+    return instance.isValid() && instance.findParameter (u"Output Gain", gain)
+           && instance.findBypassParameter (bypass) && instance.prepare (releaseBlockSize);
+}
+
+/** Terminates and releases the controller on a thread of its own while a change (when `held`) waits on
+    its way to it at an armed pause point, waits until the release has ended or terminate() reached
+    `waitSite`, says which, and lets the change go. True when the release ended under the held change. */
+bool releaseControllerWithChangeHeld (RawInstance& instance, const PausePoints& pause, bool held,
+                                      int waitSite, std::atomic<bool>& released)
+{
+    std::thread releaser (
+        [&]
+        {
+            instance.releaseController();
+            released = true;
+        });
+    bool waits = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (releaseLimitMs);
+    while (held && !released && !waits && std::chrono::steady_clock::now() < deadline)
+        waits = pause.await (waitSite, 10) != 0;
+    const bool releasedWhileHeld = released;
+    std::cout << "  "
+              << (releasedWhileHeld ? "the controller was terminated and released with the change held"
+                  : waits           ? "terminate() waits for the change held"
+                                    : "the release is stuck")
+              << "; letting the change go" << std::endl;
+    pause.release();
+    releaser.join();
+    return releasedWhileHeld;
+}
+
 /** One block with Output Gain and bypass points, as a host plays right before it closes a session. */
 void playAutomatedBlock (RawInstance& instance, ParamID gain, ParamID bypass, int seed)
 {
@@ -633,8 +667,7 @@ void releaseDuringNotice (const PluginModule& module)
 
     RawInstance instance (module);
     ParamID gain = 0, bypass = 0;
-    const bool ready = instance.isValid() && instance.findParameter (u"Output Gain", gain)
-                       && instance.findBypassParameter (bypass) && instance.prepare (releaseBlockSize);
+    const bool ready = prepareForRelease (instance, gain, bypass);
     check (ready, "instance prepared");
     if (!ready)
         return;
@@ -649,25 +682,8 @@ void releaseDuringNotice (const PluginModule& module)
     std::thread notifier ([&] { restored = instance.setState (state); });
     const bool held = pause.await (PausePoints::controllerNotice, releaseLimitMs) != 0;
     check (held, "a change is held on its way to the controller");
-
-    std::thread releaser (
-        [&]
-        {
-            instance.releaseController();
-            released = true;
-        });
-    bool waits = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (releaseLimitMs);
-    while (held && !released && !waits && std::chrono::steady_clock::now() < deadline)
-        waits = pause.await (PausePoints::controllerTerminateWaits, 10) != 0;
-    std::cout << "  "
-              << (released ? "the controller was terminated and released with the change held"
-                  : waits  ? "terminate() waits for the change held"
-                           : "the release is stuck")
-              << "; letting the change go" << std::endl;
-    pause.release();
+    releaseControllerWithChangeHeld (instance, pause, held, PausePoints::controllerTerminateWaits, released);
     notifier.join();
-    releaser.join();
     check (restored && released, "the state was restored and the controller released");
 }
 
@@ -684,8 +700,7 @@ void releaseDuringDisplayChange (const PluginModule& module)
 
     RawInstance instance (module);
     ParamID gain = 0, bypass = 0;
-    const bool ready = instance.isValid() && instance.findParameter (u"Output Gain", gain)
-                       && instance.findBypassParameter (bypass) && instance.prepare (releaseBlockSize);
+    const bool ready = prepareForRelease (instance, gain, bypass);
     check (ready, "instance prepared");
     if (!ready)
         return;
@@ -700,25 +715,9 @@ void releaseDuringDisplayChange (const PluginModule& module)
     check (held, "a change for the host display is held on its way to the controller");
 
     std::atomic<bool> released{false};
-    std::thread releaser (
-        [&]
-        {
-            instance.releaseController();
-            released = true;
-        });
-    bool waits = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (releaseLimitMs);
-    while (held && !released && !waits && std::chrono::steady_clock::now() < deadline)
-        waits = pause.await (PausePoints::controllerTerminateWaitsForDisplay, 10) != 0;
-    const bool releasedWhileHeld = released;
-    std::cout << "  "
-              << (releasedWhileHeld ? "the controller was terminated and released with the change held"
-                  : waits           ? "terminate() waits for the change held"
-                                    : "the release is stuck")
-              << "; letting the change go" << std::endl;
-    pause.release();
+    const bool releasedWhileHeld = releaseControllerWithChangeHeld (
+        instance, pause, held, PausePoints::controllerTerminateWaitsForDisplay, released);
     editor.join();
-    releaser.join();
     check (held && !releasedWhileHeld, "the controller was not released under the change held");
     check (released, "the controller was released once the change was told");
 }
@@ -745,8 +744,7 @@ void releaseAfterAutomatedBlocks (const PluginModule& module)
                 {
                     RawInstance instance (module);
                     ParamID gain = 0, bypass = 0;
-                    if (!instance.isValid() || !instance.findParameter (u"Output Gain", gain)
-                        || !instance.findBypassParameter (bypass) || !instance.prepare (releaseBlockSize))
+                    if (!prepareForRelease (instance, gain, bypass))
                     {
                         ++failed;
                         continue;
