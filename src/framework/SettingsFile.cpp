@@ -187,8 +187,8 @@ std::string temporaryPrefix (const std::string& name)
 
 void reachSavePoint (SettingsFile::SavePoint point)
 {
-    if (SettingsFile::savePointHook != nullptr)
-        SettingsFile::savePointHook (point);
+    if (&settingsSavePointHook != nullptr && settingsSavePointHook != nullptr)
+        settingsSavePointHook (point);
 }
 
 /** Removes the temporary files saves cut short (the process killed) left beside the target: its own

@@ -576,7 +576,7 @@ void watchBesideUiThread (const PluginModule& module, double seconds)
         runBesideUiThread (module, c, seconds);
 }
 
-/** The plug-in's pause points (src/shell/PausePoint.h), found in its library. */
+/** The pause points of the plug-in's test build (src/shell/PausePoint.h), found in its library. */
 class PausePoints
 {
 public:
@@ -600,7 +600,8 @@ public:
     void (*const arm) (int site, int park);
     int (*const await) (int site, int limitMs);
     void (*const release)();
-    /** What an edit in each instance's editor does: tells the host through updateHostDisplay(). */
+    /** Has the message thread do what an edit in each instance's editor does there: tell the host
+        through updateHostDisplay(). Returns at once. */
     void (*const markProjectsChanged)();
 };
 
@@ -682,15 +683,18 @@ void releaseDuringNotice (const PluginModule& module)
     std::thread notifier ([&] { restored = instance.setState (state); });
     const bool held = pause.await (PausePoints::controllerNotice, releaseLimitMs) != 0;
     check (held, "a change is held on its way to the controller");
-    releaseControllerWithChangeHeld (instance, pause, held, PausePoints::controllerTerminateWaits, released);
+    const bool releasedWhileHeld = releaseControllerWithChangeHeld (
+        instance, pause, held, PausePoints::controllerTerminateWaits, released);
     notifier.join();
+    check (held && !releasedWhileHeld, "the controller was not released under the change held");
     check (restored && released, "the state was restored and the controller released");
 }
 
-/** The processor's change for the host display (an edit in the editor marks the project changed) is
-    held on another thread after it took the controller from the processor's listeners and before the
-    controller read anything, while the host terminates and releases the controller: the release must
-    wait for the change, not free the controller under it. */
+/** The processor's change for the host display that an edit in the editor makes on the message thread
+    (it marks the project changed) is held there after it took the controller from the processor's
+    listeners and before the controller read anything, while the host terminates and releases the
+    controller on a thread of its own: the release must wait for the change, not free the controller
+    under it. */
 void releaseDuringDisplayChange (const PluginModule& module)
 {
     const PausePoints pause (module);
@@ -710,23 +714,22 @@ void releaseDuringDisplayChange (const PluginModule& module)
 
     pause.arm (PausePoints::controllerProcessorChanged, 1);
     pause.arm (PausePoints::controllerTerminateWaitsForDisplay, 0);
-    std::thread editor ([&] { pause.markProjectsChanged(); });
+    pause.markProjectsChanged();
     const bool held = pause.await (PausePoints::controllerProcessorChanged, releaseLimitMs) != 0;
-    check (held, "a change for the host display is held on its way to the controller");
+    check (held, "a change for the host display is held on the message thread on its way to the controller");
 
     std::atomic<bool> released{false};
     const bool releasedWhileHeld = releaseControllerWithChangeHeld (
         instance, pause, held, PausePoints::controllerTerminateWaitsForDisplay, released);
-    editor.join();
     check (held && !releasedWhileHeld, "the controller was not released under the change held");
     check (released, "the controller was released once the change was told");
 }
 
 /** Several threads at once, each creating instances, playing one automated block and releasing them
     right after, controller first or component first; beside every controller-first release another
-    thread restores a state, whose changes go to the controller being released, and a third marks every
-    instance's project changed, as an edit in an editor does, whose changes for the host display go to
-    the controllers of all threads. Nothing may crash. */
+    thread restores a state, whose changes go to the controller being released, and the message thread
+    marks every instance's project changed, as an edit in an editor does, whose changes for the host
+    display go to the controllers of all threads. Nothing may crash. */
 void releaseAfterAutomatedBlocks (const PluginModule& module)
 {
     const PausePoints hooks (module);
@@ -756,10 +759,9 @@ void releaseAfterAutomatedBlocks (const PluginModule& module)
                         const auto state = stateWithGain (instance, (i % 3) * -6.0 - 3.0);
                         instance.disconnect();
                         std::thread notifier ([&] { instance.setState (state); });
-                        std::thread editor ([&] { hooks.markProjectsChanged(); });
+                        hooks.markProjectsChanged();
                         instance.releaseController();
                         notifier.join();
-                        editor.join();
                         instance.releaseComponent();
                     }
                     else
