@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <atomic>
 #include <iostream>
@@ -45,6 +46,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vst3caller
 {
@@ -615,31 +619,45 @@ bool prepareForRelease (RawInstance& instance, ParamID& gain, ParamID& bypass)
            && instance.findBypassParameter (bypass) && instance.prepare (releaseBlockSize);
 }
 
+/** True while the thread `id` of this process sleeps in a futex wait, as a thread blocked on a lock
+    does. */
+bool sleepsInLockWait (pid_t id)
+{
+    std::ifstream call ("/proc/self/task/" + std::to_string (id) + "/syscall");
+    long number = -1;
+    return id != 0 && call >> number && number == SYS_futex;
+}
+
 /** Terminates and releases the controller on a thread of its own while a change (when `held`) waits on
-    its way to it at an armed pause point, waits until the release has ended or terminate() reached
-    `waitSite`, says which, and lets the change go. True when the release ended under the held change. */
-bool releaseControllerWithChangeHeld (RawInstance& instance, const PausePoints& pause, bool held,
+    its way to it at an armed pause point, waits until the release has ended or terminate() passed
+    `waitSite` and sleeps in a lock wait, checks that the release did not end, and lets the change go.
+    The site alone proves no wait (a terminate() that takes no lock passes it too); the sleep does. The
+    check comes first: a change let go after a release that did not wait for it enters freed memory,
+    which may crash the caller or not. */
+void releaseControllerWithChangeHeld (RawInstance& instance, const PausePoints& pause, bool held,
                                       int waitSite, std::atomic<bool>& released)
 {
+    std::atomic<pid_t> releaserId{0};
     std::thread releaser (
         [&]
         {
+            releaserId = (pid_t) syscall (SYS_gettid);
             instance.releaseController();
             released = true;
         });
     bool waits = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (releaseLimitMs);
     while (held && !released && !waits && std::chrono::steady_clock::now() < deadline)
-        waits = pause.await (waitSite, 10) != 0;
+        waits = pause.await (waitSite, 10) != 0 && sleepsInLockWait (releaserId);
     const bool releasedWhileHeld = released;
     std::cout << "  "
               << (releasedWhileHeld ? "the controller was terminated and released with the change held"
                   : waits           ? "terminate() waits for the change held"
                                     : "the release is stuck")
               << "; letting the change go" << std::endl;
+    check (held && !releasedWhileHeld, "the controller was not released under the change held");
     pause.release();
     releaser.join();
-    return releasedWhileHeld;
 }
 
 /** One block with Output Gain and bypass points, as a host plays right before it closes a session. */
@@ -683,10 +701,8 @@ void releaseDuringNotice (const PluginModule& module)
     std::thread notifier ([&] { restored = instance.setState (state); });
     const bool held = pause.await (PausePoints::controllerNotice, releaseLimitMs) != 0;
     check (held, "a change is held on its way to the controller");
-    const bool releasedWhileHeld = releaseControllerWithChangeHeld (
-        instance, pause, held, PausePoints::controllerTerminateWaits, released);
+    releaseControllerWithChangeHeld (instance, pause, held, PausePoints::controllerTerminateWaits, released);
     notifier.join();
-    check (held && !releasedWhileHeld, "the controller was not released under the change held");
     check (restored && released, "the state was restored and the controller released");
 }
 
@@ -719,9 +735,8 @@ void releaseDuringDisplayChange (const PluginModule& module)
     check (held, "a change for the host display is held on the message thread on its way to the controller");
 
     std::atomic<bool> released{false};
-    const bool releasedWhileHeld = releaseControllerWithChangeHeld (
-        instance, pause, held, PausePoints::controllerTerminateWaitsForDisplay, released);
-    check (held && !releasedWhileHeld, "the controller was not released under the change held");
+    releaseControllerWithChangeHeld (instance, pause, held, PausePoints::controllerTerminateWaitsForDisplay,
+                                     released);
     check (released, "the controller was released once the change was told");
 }
 
