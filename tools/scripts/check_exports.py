@@ -4,7 +4,8 @@
 Reads each file's dynamic symbol table (nm -D --defined-only) and names every symbol that is neither one
 of the format's entry points nor a copy of a system library's object (a copy relocation, which nm shows
 with the library's version, e.g. "@GLIBCXX_3.4": the executable holds it for the library, it is not
-ours). Usage: check_exports.py [--vst3 FILE] [--lv2 FILE] [--standalone FILE]
+ours), or in a sanitizer build the sanitizer runtime's.
+Usage: check_exports.py [--vst3 FILE] [--lv2 FILE] [--standalone FILE]
 """
 import argparse
 import re
@@ -19,6 +20,8 @@ ENTRY_POINTS = {
     "standalone": set(),
 }
 SYSTEM_VERSION = re.compile(r"@@?(GLIBC|GLIBCXX|CXXABI|GCC)_[0-9.]+$")
+# In the sanitizer builds, the runtime's own objects an executable holds for it (unversioned).
+SANITIZER_RUNTIME = re.compile(r"^__(asan|ubsan|tsan|lsan|sanitizer)_")
 
 
 def exported(path):
@@ -38,7 +41,8 @@ def check(fmt, path):
     symbols = exported(path)
     names = {name for _, name in symbols}
     extra = sorted(f"{kind} {name}" for kind, name in symbols
-                   if name not in expected and not SYSTEM_VERSION.search(name))
+                   if name not in expected and not SYSTEM_VERSION.search(name)
+                   and not SANITIZER_RUNTIME.match(name))
     missing = sorted(expected - names)
     for name in missing:
         print(f"FAIL: {fmt} ({path}) does not export its entry point {name}")
