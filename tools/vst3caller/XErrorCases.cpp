@@ -8,6 +8,7 @@
 #include "RawLv2Editor.h"
 #include "RawLv2Instance.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -71,7 +72,8 @@ struct HostHandlers
     static inline Display* hostDisplay = nullptr;
     static inline Display* moduleDisplay = nullptr;
     static inline XErrorHandler moduleReplaced = nullptr;
-    static inline int hostCalls = 0, hostCallsForOthers = 0, moduleCalls = 0, moduleReentries = 0;
+    // Other threads' displays may call the host's handler too.
+    static inline std::atomic<int> hostCalls{0}, hostCallsForOthers{0}, moduleCalls{0}, moduleReentries{0};
     static inline int moduleDepth = 0;
 
     static int host (Display* display, XErrorEvent*)
@@ -106,19 +108,24 @@ struct HostHandlers
 };
 
 /** A request that fails on the host's display (a window it destroyed), read at once: the handler current
-    then gets the error. */
-void failRequestOnHostDisplay (const std::string& when)
+    then gets the error. Whether the host's handler got it once. */
+bool failRequestOnHostDisplayOnce (const std::string& when)
 {
     auto* d = HostHandlers::hostDisplay;
     const auto window = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, 1, 1, 0, 0, 0);
     XDestroyWindow (d, window);
     XMapWindow (d, window);
+    HostHandlers::hostCalls = 0;
+    Watchdog watchdog ("an error on the host's display " + when);
+    XSync (d, False);
+    return HostHandlers::hostCalls == 1;
+}
+
+void failRequestOnHostDisplay (const std::string& when)
+{
     HostHandlers::reset();
-    {
-        Watchdog watchdog ("an error on the host's display " + when);
-        XSync (d, False);
-    }
-    testhost::check (HostHandlers::hostCalls == 1 && HostHandlers::hostCallsForOthers == 0,
+    const bool once = failRequestOnHostDisplayOnce (when);
+    testhost::check (once && HostHandlers::hostCallsForOthers == 0,
                      "an error on the host's display " + when + " reaches the host's handler once ("
                          + std::to_string (HostHandlers::hostCalls) + " times, "
                          + std::to_string (HostHandlers::hostCallsForOthers) + " errors of other displays)");
@@ -270,6 +277,54 @@ void chainingModule (Plugins& plugins, Format format)
                      "and again once after the editor (" + std::to_string (HostHandlers::moduleCalls) + ")");
 }
 
+/** The two copies' editors opened, shown and closed with their only instances, round after round, each
+    on a thread of its own (its copy then opens and closes its display every round, its traps overlapping
+    the other's by chance), while the host's thread makes its own display's requests fail: no error may
+    hang, reach the host's handler more than once, or be the plug-in's. How many never reached it is
+    printed, not checked: two threads swapping the process's handler at once still lose one now and
+    then. */
+void twoCopiesOnTwoThreads (Plugins& plugins)
+{
+    constexpr int rounds = 12;
+    std::atomic<int> running{2}, shown{0};
+    auto roundsOf = [&] (Format format)
+    {
+        return std::thread (
+            [&, format]
+            {
+                for (int i = 0; i < rounds; ++i)
+                {
+                    std::unique_ptr<OpenEditor> editor;
+                    if (format == Format::vst3)
+                        editor = std::make_unique<Vst3Editor> (plugins.vst3);
+                    else
+                        editor = std::make_unique<Lv2Editor> (plugins.lv2);
+                    shown += editor->show() ? 1 : 0;
+                }
+                --running;
+            });
+    };
+    HostHandlers::reset();
+    auto vst3 = roundsOf (Format::vst3), lv2 = roundsOf (Format::lv2);
+    int never = 0, more = 0, once = 0;
+    while (running > 0)
+    {
+        failRequestOnHostDisplayOnce ("beside the two copies' threads");
+        ++(HostHandlers::hostCalls == 1 ? once : HostHandlers::hostCalls == 0 ? never : more);
+    }
+    vst3.join();
+    lv2.join();
+    testhost::check (shown == 2 * rounds, std::to_string (shown.load()) + " of " + std::to_string (2 * rounds)
+                                              + " editors shown, on two threads at once");
+    std::cout << "  " << never << " of " << (once + never + more)
+              << " errors never reached the host's handler" << std::endl;
+    testhost::check (more == 0 && once > 0 && HostHandlers::hostCallsForOthers == 0,
+                     std::to_string (once) + " errors on the host's display reached its handler once, "
+                         + std::to_string (more) + " more often, "
+                         + std::to_string (HostHandlers::hostCallsForOthers.load())
+                         + " errors of other displays reached it");
+}
+
 /** Whether the library holding `symbol` is marked never to be unloaded (DF_1_NODELETE). */
 bool isNeverUnloaded (void* symbol)
 {
@@ -317,11 +372,13 @@ struct Case
     std::function<void (Plugins&)> run;
 };
 
+constexpr const char* threadsCase = "two-copies-two-threads";
 const Case cases[] = {
     {"two-copies-vst3-first", [] (Plugins& p) { twoCopies (p, Format::vst3); }},
     {"two-copies-lv2-first", [] (Plugins& p) { twoCopies (p, Format::lv2); }},
     {"chaining-module-vst3", [] (Plugins& p) { chainingModule (p, Format::vst3); }},
     {"chaining-module-lv2", [] (Plugins& p) { chainingModule (p, Format::lv2); }},
+    {threadsCase, twoCopiesOnTwoThreads},
 };
 constexpr const char* librariesCase = "libraries-stay-mapped";
 } // namespace
@@ -349,6 +406,9 @@ int runXErrorCase (const std::string& name, const std::string& vst3Bundle, const
     }
     else
     {
+        // As any host that uses X on more than one thread must, before anything else.
+        if (name == threadsCase)
+            XInitThreads();
         HostHandlers::hostDisplay = XOpenDisplay (nullptr);
         if (HostHandlers::hostDisplay == nullptr)
         {
