@@ -279,10 +279,9 @@ void chainingModule (Plugins& plugins, Format format)
 
 /** The two copies' editors opened, shown and closed with their only instances, round after round, each
     on a thread of its own (its copy then opens and closes its display every round, its traps overlapping
-    the other's by chance), while the host's thread makes its own display's requests fail: no error may
-    hang, reach the host's handler more than once, or be the plug-in's. How many never reached it is
-    printed, not checked: two threads swapping the process's handler at once still lose one now and
-    then. */
+    the other's by chance), while the host's thread makes its own display's requests fail: every error
+    must reach the host's handler once, and none of the plug-in's. A stress run by hand, not a CTest
+    case: the errors that never reach the host's handler (a few in ten thousand) are not explained yet. */
 void twoCopiesOnTwoThreads (Plugins& plugins)
 {
     constexpr int rounds = 12;
@@ -316,11 +315,9 @@ void twoCopiesOnTwoThreads (Plugins& plugins)
     lv2.join();
     testhost::check (shown == 2 * rounds, std::to_string (shown.load()) + " of " + std::to_string (2 * rounds)
                                               + " editors shown, on two threads at once");
-    std::cout << "  " << never << " of " << (once + never + more)
-              << " errors never reached the host's handler" << std::endl;
-    testhost::check (more == 0 && once > 0 && HostHandlers::hostCallsForOthers == 0,
+    testhost::check (never == 0 && more == 0 && once > 0 && HostHandlers::hostCallsForOthers == 0,
                      std::to_string (once) + " errors on the host's display reached its handler once, "
-                         + std::to_string (more) + " more often, "
+                         + std::to_string (never) + " never, " + std::to_string (more) + " more often, "
                          + std::to_string (HostHandlers::hostCallsForOthers.load())
                          + " errors of other displays reached it");
 }
