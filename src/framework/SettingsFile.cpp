@@ -141,7 +141,8 @@ juce::String findSaveTarget (const juce::File& path, SaveTarget& target)
             return describeError ("its path cannot be followed");
         }
 
-        if (const Descriptor followed (::openat (target.folder.get(), target.name.c_str(), O_PATH | O_CLOEXEC));
+        if (const Descriptor followed (
+                ::openat (target.folder.get(), target.name.c_str(), O_PATH | O_CLOEXEC));
             !followed && errno != ENOENT)
             return describeError ("its path cannot be followed");
 

@@ -98,7 +98,8 @@ static void removeAsOlderBuild (int at, const char* path)
     {
         if (!olderBuildTakes (entry->d_name))
             continue;
-        const int left = REAL (openat) (dirfd (folder), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int left =
+            REAL (openat) (dirfd (folder), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat status;
         if (left >= 0 && fstat (left, &status) == 0 && S_ISREG (status.st_mode)
             && REAL (flock) (left, LOCK_EX | LOCK_NB) == 0)

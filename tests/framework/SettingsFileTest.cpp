@@ -952,8 +952,8 @@ TEST (SettingsFile, TwoSavesOfOneFileEachLandInEveryOrder)
     enum class Do
     {
         start,
-        reach, // wait until the save reached the point
-        let, // let the save past that point
+        reach,   // wait until the save reached the point
+        let,     // let the save past that point
         release, // let the save past every point
         join
     };
@@ -969,39 +969,69 @@ TEST (SettingsFile, TwoSavesOfOneFileEachLandInEveryOrder)
         std::vector<std::pair<std::string, Point>> holds;
         std::vector<Step> steps;
         const char* last; // whose value the file holds at the end
-        bool leftover; // a killed save's temporary lies there at the start
+        bool leftover;    // a killed save's temporary lies there at the start
     };
     const Order orders[] = {
         {"the first held after making its temporary while the second saves whole",
          {{"first", Point::temporaryMade}},
-         {{Do::start, "first"}, {Do::reach, "first", Point::temporaryMade}, {Do::start, "second"},
-          {Do::join, "second"}, {Do::release, "first"}, {Do::join, "first"}},
-         "first", true},
+         {{Do::start, "first"},
+          {Do::reach, "first", Point::temporaryMade},
+          {Do::start, "second"},
+          {Do::join, "second"},
+          {Do::release, "first"},
+          {Do::join, "first"}},
+         "first",
+         true},
         {"the first held before its rename while the second saves whole",
          {{"first", Point::beforeRename}},
-         {{Do::start, "first"}, {Do::reach, "first", Point::beforeRename}, {Do::start, "second"},
-          {Do::join, "second"}, {Do::release, "first"}, {Do::join, "first"}},
-         "first", true},
+         {{Do::start, "first"},
+          {Do::reach, "first", Point::beforeRename},
+          {Do::start, "second"},
+          {Do::join, "second"},
+          {Do::release, "first"},
+          {Do::join, "first"}},
+         "first",
+         true},
         {"the first held in its removal of left temporaries while the second makes its temporary",
          {{"first", Point::removingLeftTemporaries}, {"second", Point::temporaryMade}},
-         {{Do::start, "first"}, {Do::reach, "first", Point::removingLeftTemporaries}, {Do::start, "second"},
-          {Do::reach, "second", Point::temporaryMade}, {Do::release, "first"}, {Do::join, "first"},
-          {Do::release, "second"}, {Do::join, "second"}},
-         "second", true},
+         {{Do::start, "first"},
+          {Do::reach, "first", Point::removingLeftTemporaries},
+          {Do::start, "second"},
+          {Do::reach, "second", Point::temporaryMade},
+          {Do::release, "first"},
+          {Do::join, "first"},
+          {Do::release, "second"},
+          {Do::join, "second"}},
+         "second",
+         true},
         {"the first held between creating its temporary and locking it while the second saves whole, "
          "removing left temporaries",
          {{"first", Point::temporaryCreated}},
-         {{Do::start, "first"}, {Do::reach, "first", Point::temporaryCreated}, {Do::start, "second"},
-          {Do::join, "second"}, {Do::release, "first"}, {Do::join, "first"}},
-         "first", true},
+         {{Do::start, "first"},
+          {Do::reach, "first", Point::temporaryCreated},
+          {Do::start, "second"},
+          {Do::join, "second"},
+          {Do::release, "first"},
+          {Do::join, "first"}},
+         "first",
+         true},
         {"the first's removal holding the lock of the second's temporary, between the second's create and "
          "its lock",
-         {{"second", Point::temporaryCreated}, {"second", Point::temporaryMade}, {"first", Point::removingTemporary}},
-         {{Do::start, "second"}, {Do::reach, "second", Point::temporaryCreated}, {Do::start, "first"},
-          {Do::reach, "first", Point::removingTemporary}, {Do::let, "second", Point::temporaryCreated},
-          {Do::reach, "second", Point::temporaryMade}, {Do::release, "first"}, {Do::join, "first"},
-          {Do::release, "second"}, {Do::join, "second"}},
-         "second", false},
+         {{"second", Point::temporaryCreated},
+          {"second", Point::temporaryMade},
+          {"first", Point::removingTemporary}},
+         {{Do::start, "second"},
+          {Do::reach, "second", Point::temporaryCreated},
+          {Do::start, "first"},
+          {Do::reach, "first", Point::removingTemporary},
+          {Do::let, "second", Point::temporaryCreated},
+          {Do::reach, "second", Point::temporaryMade},
+          {Do::release, "first"},
+          {Do::join, "first"},
+          {Do::release, "second"},
+          {Do::join, "second"}},
+         "second",
+         false},
     };
     for (const auto& order : orders)
     {
@@ -1391,7 +1421,7 @@ TEST (SettingsFile, ANameUpToNameMaxSavesAndItsLeftTemporariesGo)
     {
         const char* what;
         std::string name;
-        size_t kept; // the bytes of the name an older build's temporary's name keeps
+        size_t kept;    // the bytes of the name an older build's temporary's name keeps
         size_t keptNow; // and this build's (".saving-" and 16 digits)
     };
     const auto ascii = [] (size_t n) { return std::string (n, 'n'); };
@@ -1449,23 +1479,39 @@ TEST (SettingsFile, ASaveLandsWhateverRunsBesideIt)
     struct Case
     {
         const char* what;
-        bool throughLink; // from another folder
+        bool throughLink;              // from another folder
         std::vector<std::string> shim; // "FILE" stands for the file's path
         bool folderLockedByAnother;
         bool leftoverStays;
         const char* logged; // what the log says, or nullptr for nothing
     };
     const Case cases[] = {
-        {"the linked file replaced between the link's resolution and the save", true,
-         {"LUMARIS_SHIM_REPLACE=FILE"}, false, false, nullptr},
-        {"no /proc", true, {"LUMARIS_SHIM_NO_PROC=1"}, false, false, nullptr},
-        {"an older build removing its leftovers right after each create", false, {"LUMARIS_SHIM_OLDER_BUILD=1"},
-         false, false, nullptr},
-        {"another program holding the folder's lock", true, {}, true, true, nullptr},
-        {"a signal during the temporary's create", false, {"LUMARIS_SHIM_CREATE_EINTR=1"}, false, false,
+        {"the linked file replaced between the link's resolution and the save",
+         true,
+         {"LUMARIS_SHIM_REPLACE=FILE"},
+         false,
+         false,
          nullptr},
-        {"the folder sync failing after the rename", false, {"LUMARIS_SHIM_FOLDER_FSYNC_ERRNO=5"}, false,
-         false, "saved, but not yet durable"},
+        {"no /proc", true, {"LUMARIS_SHIM_NO_PROC=1"}, false, false, nullptr},
+        {"an older build removing its leftovers right after each create",
+         false,
+         {"LUMARIS_SHIM_OLDER_BUILD=1"},
+         false,
+         false,
+         nullptr},
+        {"another program holding the folder's lock", true, {}, true, true, nullptr},
+        {"a signal during the temporary's create",
+         false,
+         {"LUMARIS_SHIM_CREATE_EINTR=1"},
+         false,
+         false,
+         nullptr},
+        {"the folder sync failing after the rename",
+         false,
+         {"LUMARIS_SHIM_FOLDER_FSYNC_ERRNO=5"},
+         false,
+         false,
+         "saved, but not yet durable"},
         {"the folder's listing failing", false, {"LUMARIS_SHIM_FDOPENDIR_ERRNO=12"}, false, true, nullptr},
     };
     const juce::String kept ("<PROPERTIES><VALUE name=\"kept\" val=\"1\"/></PROPERTIES>");
@@ -1485,8 +1531,8 @@ TEST (SettingsFile, ASaveLandsWhateverRunsBesideIt)
         {
             ~OpenFolder() { ::close (d); }
             int d;
-        } const lockHolder{::open (data.folder.getFile().getFullPathName().toRawUTF8(),
-                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        } const lockHolder{
+            ::open (data.folder.getFile().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
         if (c.folderLockedByAnother)
             ASSERT_EQ (::flock (lockHolder.d, LOCK_EX | LOCK_NB), 0);
         auto shim = c.shim;
@@ -1520,7 +1566,8 @@ TEST (SettingsFile, ASaveLandsWhateverRunsBesideIt)
         const SettingsFile saved (file, 3000);
         EXPECT_EQ (saved.getValue ("ER-Morphing"), "1");
         EXPECT_EQ (saved.getValue ("kept"), "1");
-        EXPECT_EQ (namesIn (data.folder.getFile()), c.leftoverStays ? ".L.settings.tmp-1a2b L.settings" : "L.settings");
+        EXPECT_EQ (namesIn (data.folder.getFile()),
+                   c.leftoverStays ? ".L.settings.tmp-1a2b L.settings" : "L.settings");
         if (c.throughLink)
         {
             EXPECT_EQ (namesIn (config.folder.getFile()), "L.settings");
