@@ -1550,7 +1550,7 @@ TEST (SettingsFile, ASaveLandsWhateverRunsBesideIt)
             for (int i = 0; i < lines.size(); ++i)
             {
                 const auto& line = lines[last ? lines.size() - 1 - i : i];
-                if (line.startsWith ("lowest free descriptor"))
+                if (line.startsWith ("open descriptors"))
                     return line;
             }
             return juce::String();

@@ -6,7 +6,7 @@
 //   set:KEY=VALUE         sets a value in them
 //   link:TEXT             makes PATH a link with that text (planted after the read, as while a host runs)
 //   save                  saves them; exit status 1 when the save fails
-//   descriptors           prints "lowest free descriptor N", to tell a descriptor left open by a save
+//   descriptors           prints "open descriptors N" (of the first 1024), to tell one a save left open
 //   stress:OBJECTS:SAVES  that many more settings of PATH, each on a thread of its own, each saving SAVES
 //                         times (0: until the process is killed) with a value of its own; prints
 //                         "saved N" after each save, exit status 1 when one failed
@@ -88,10 +88,11 @@ int main (int argc, char** argv)
         }
         else if (step == "descriptors")
         {
-            const auto lowest = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
-            std::cout << "lowest free descriptor " << lowest << std::endl;
-            if (lowest >= 0)
-                ::close (lowest);
+            int numOpen = 0;
+            for (int d = 0; d < 1024; ++d)
+                if (::fcntl (d, F_GETFD) >= 0)
+                    ++numOpen;
+            std::cout << "open descriptors " << numOpen << std::endl;
         }
         else if (step.startsWith ("stress:"))
         {
