@@ -6,7 +6,9 @@ refused with JUCE's "Error whilst loading" message while the window keeps servin
 small; a saved state must be loaded. SIGTERM, SIGINT and SIGHUP, and SIGTERM with SIGHUP at once (as a
 session manager sends them), must then quit as the close button does: exit status 0, and the settings
 file holding the plug-in's state as it was at the signal (the state loaded during the run, or the one it
-started with when the load was refused). Run it on an X server with a window manager
+started with when the load was refused). So must one event's burst (SIGTERM or SIGINT, then SIGHUP
+twice, each sent once the one before has landed). A signal the Standalone started with ignored (under
+nohup, or as a shell starts a job with &) is sent before the load and must leave it running. Run it on an X server with a window manager
 (tests/host/under_xvfb.sh).
 Usage: standalone_load_and_quit.py <Standalone executable>"""
 import os
@@ -100,18 +102,32 @@ def make_random_bytes(path):
         f.write(random.Random(7).randbytes(64 * 1024))
 
 
-# name, what the last state file is (made at the path, or a path of its own), the signals sent at once,
-# and whether the load is refused (the state at the signal is then the one the Standalone started with).
+# name, what the last state file is (made at the path, or a path of its own), the signals sent at the
+# end, whether the load is refused (the state at the signal is then the one the Standalone started with),
+# and how: "stopped" sends them all while the process is stopped, "one by one" each once the one before
+# has left the pending set (a stopped process would merge two of a kind), and a list of signals is what
+# it starts with ignored and is sent before the load.
+STOPPED = "stopped"
+ONE_BY_ONE = "one by one"
 CASES = [
-    ("a pipe", os.mkfifo, [signal.SIGTERM], True),
-    ("/dev/zero", "/dev/zero", [signal.SIGINT], True),
-    ("a file one byte past the bound", make_past_bound, [signal.SIGTERM], True),
-    ("another plug-in's state, then SIGHUP", make_other_plugins_state, [signal.SIGHUP], True),
-    ("random bytes", make_random_bytes, [signal.SIGTERM], True),
-    ("a saved state, then SIGTERM", make_state, [signal.SIGTERM], False),
-    ("a saved state, then SIGINT", make_state, [signal.SIGINT], False),
-    ("a saved state, then SIGHUP", make_state, [signal.SIGHUP], False),
-    ("a saved state, then SIGTERM and SIGHUP at once", make_state, [signal.SIGTERM, signal.SIGHUP], False),
+    ("a pipe", os.mkfifo, [signal.SIGTERM], True, STOPPED),
+    ("/dev/zero", "/dev/zero", [signal.SIGINT], True, STOPPED),
+    ("a file one byte past the bound", make_past_bound, [signal.SIGTERM], True, STOPPED),
+    ("another plug-in's state, then SIGHUP", make_other_plugins_state, [signal.SIGHUP], True, STOPPED),
+    ("random bytes", make_random_bytes, [signal.SIGTERM], True, STOPPED),
+    ("a saved state, then SIGTERM", make_state, [signal.SIGTERM], False, STOPPED),
+    ("a saved state, then SIGINT", make_state, [signal.SIGINT], False, STOPPED),
+    ("a saved state, then SIGHUP", make_state, [signal.SIGHUP], False, STOPPED),
+    ("a saved state, then SIGTERM and SIGHUP at once", make_state, [signal.SIGTERM, signal.SIGHUP], False,
+     STOPPED),
+    ("a saved state, then SIGTERM, SIGHUP, SIGHUP", make_state, [signal.SIGTERM, signal.SIGHUP, signal.SIGHUP],
+     False, ONE_BY_ONE),
+    ("a saved state, then SIGINT, SIGHUP, SIGHUP", make_state, [signal.SIGINT, signal.SIGHUP, signal.SIGHUP],
+     False, ONE_BY_ONE),
+    ("started under nohup, SIGHUP, a saved state, then SIGTERM", make_state, [signal.SIGTERM], False,
+     [signal.SIGHUP]),
+    ("started with SIGINT ignored, SIGINT, a saved state, then SIGTERM", make_state, [signal.SIGTERM], False,
+     [signal.SIGINT]),
 ]
 
 
@@ -146,10 +162,17 @@ def names(signals):
 
 
 class Standalone:
-    def __init__(self, app, home):
+    def __init__(self, app, home, ignored):
         self.log = open(os.path.join(home, "app.log"), "w")
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-        self.process = subprocess.Popen([app], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        # nohup itself for SIGHUP; a shell without job control sets SIGINT ignored for a job with &.
+        command = (["nohup"] if signal.SIGHUP in ignored else []) + [app]
+
+        def ignore():
+            for sig in ignored:
+                signal.signal(sig, signal.SIG_IGN)
+        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                        preexec_fn=ignore)
 
     def wait_for(self, what, condition):
         """Polls until condition() gives something true, failing on an exit, the memory bound or the
@@ -223,6 +246,25 @@ class Standalone:
         except subprocess.TimeoutExpired:
             raise Failed(f"still running {LIMIT} s after {names(signals)}")
 
+    def signal_landed(self, sig):
+        """Sends sig and waits until no thread of the process has it pending: its handler has run (or it
+        was ignored, or the process has gone)."""
+        self.process.send_signal(sig)
+        self.wait_for(f"{signal.Signals(sig).name} to land",
+                      lambda: not pending_signals(self.process.pid) & (1 << (sig - 1))
+                      or self.process.poll() is not None)
+
+    def quit_one_by_one(self, signals):
+        """Sends the signals one after another, each once the one before has landed, as a terminal's
+        hangup or a session's stop sends them, and returns the exit status."""
+        for sig in signals:
+            if self.process.poll() is None:
+                self.signal_landed(sig)
+        try:
+            return self.process.wait(LIMIT)
+        except subprocess.TimeoutExpired:
+            raise Failed(f"still running {LIMIT} s after {names(signals)}")
+
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -230,7 +272,34 @@ class Standalone:
         self.log.close()
 
 
-def run_case(app, last_file, signals, refused):
+def pending_signals(pid):
+    """The signals waiting for the process's threads, a bit each (signal n at bit n - 1); 0 once it has
+    gone."""
+    mask = 0
+    try:
+        for status in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{status}/status") as f:
+                for line in f:
+                    if line.startswith(("SigPnd:", "ShdPnd:")):
+                        mask |= int(line.split()[1], 16)
+    except OSError:
+        pass
+    return mask
+
+
+def ignored_signals(pid):
+    """The signals the process ignores, a bit each; 0 once it has gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("SigIgn:"):
+                    return int(line.split()[1], 16)
+    except OSError:
+        pass
+    return 0
+
+
+def run_case(app, last_file, signals, refused, how):
     """What went wrong or None, the seconds the case took and the Standalone's peak memory in MB."""
     started = time.monotonic()
     home = tempfile.mkdtemp()
@@ -246,7 +315,16 @@ def run_case(app, last_file, signals, refused):
         with open(settings, "w") as f:
             f.write(settings_text({"filterState": juce_base64(state_chunk(STARTED_WITH)),
                                    "lastStateFile": path}))
-        standalone = Standalone(app, home)
+        ignored = how if isinstance(how, list) else []
+        standalone = Standalone(app, home, ignored)
+        if ignored:
+            # The window shows once the application (and its signal handling) is set up.
+            standalone.window()
+            for sig in ignored:
+                if not ignored_signals(standalone.process.pid) & (1 << (sig - 1)):
+                    raise Failed(f"{signal.Signals(sig).name} is no longer ignored")
+                # The load below then needs the message loop to run on after the signal.
+                standalone.signal_landed(sig)
         standalone.load()
         if refused:
             # JUCE's message for a file it cannot read, shown by the message thread after the read; it
@@ -255,7 +333,7 @@ def run_case(app, last_file, signals, refused):
         peak = peak_memory_kb(standalone.process.pid)
         if peak > MEMORY_LIMIT_KB:
             raise Failed(f"took {peak >> 10} MB")
-        status = standalone.quit(signals)
+        status = standalone.quit_one_by_one(signals) if how == ONE_BY_ONE else standalone.quit(signals)
         if status != 0:
             raise Failed(f"exit status {status} after {names(signals)}")
         values = stored_values(settings)
@@ -285,8 +363,8 @@ def main():
     app = sys.argv[1]
     if not has_display():
         return 1
-    return report((name,) + run_case(app, last_file, signals, refused)
-                  for name, last_file, signals, refused in CASES)
+    return report((name,) + run_case(app, last_file, signals, refused, how)
+                  for name, last_file, signals, refused, how in CASES)
 
 
 if __name__ == "__main__":
