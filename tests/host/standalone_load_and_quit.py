@@ -6,11 +6,12 @@ refused with JUCE's "Error whilst loading" message while the window keeps servin
 small; a saved state must be loaded. SIGTERM, SIGINT and SIGHUP, and SIGTERM with SIGHUP at once (as a
 session manager sends them), must then quit as the close button does: exit status 0, and the settings
 file holding the plug-in's state as it was at the signal (the state loaded during the run, or the one it
-started with when the load was refused). So must one event's burst (SIGTERM or SIGINT, then SIGHUP
-twice, each sent once the one before has landed). A signal the Standalone started with ignored (under
+started with when the load was refused). So must one event's burst (SIGTERM or SIGINT, then once it
+has landed SIGHUP twice back to back). A signal the Standalone started with ignored (under
 nohup, or as a shell starts a job with &) is sent before the load and must leave it running. Run it on an X server with a window manager
 (tests/host/under_xvfb.sh).
 Usage: standalone_load_and_quit.py <Standalone executable>"""
+import ctypes
 import os
 import random
 import re
@@ -25,6 +26,7 @@ from xml.etree import ElementTree
 
 from standalone_process import MEMORY_LIMIT_KB, TITLE, has_display, peak_memory_kb, report
 
+LIBC = ctypes.CDLL(None, use_errno=True)
 # Only a fault takes this long (a sanitized build on a busy two-core machine included).
 LIMIT = 180
 # Between two clicks that found nothing changed.
@@ -104,11 +106,11 @@ def make_random_bytes(path):
 
 # name, what the last state file is (made at the path, or a path of its own), the signals sent at the
 # end, whether the load is refused (the state at the signal is then the one the Standalone started with),
-# and how: "stopped" sends them all while the process is stopped, "one by one" each once the one before
-# has left the pending set (a stopped process would merge two of a kind), and a list of signals is what
-# it starts with ignored and is sent before the load.
+# and how: "stopped" sends them all while the process is stopped, "burst" the first and, once it has
+# landed, the others back to back (a stopped process would merge two of a kind), and a list of signals is
+# what it starts with ignored and is sent before the load.
 STOPPED = "stopped"
-ONE_BY_ONE = "one by one"
+BURST = "burst"
 CASES = [
     ("a pipe", os.mkfifo, [signal.SIGTERM], True, STOPPED),
     ("/dev/zero", "/dev/zero", [signal.SIGINT], True, STOPPED),
@@ -121,9 +123,9 @@ CASES = [
     ("a saved state, then SIGTERM and SIGHUP at once", make_state, [signal.SIGTERM, signal.SIGHUP], False,
      STOPPED),
     ("a saved state, then SIGTERM, SIGHUP, SIGHUP", make_state, [signal.SIGTERM, signal.SIGHUP, signal.SIGHUP],
-     False, ONE_BY_ONE),
+     False, BURST),
     ("a saved state, then SIGINT, SIGHUP, SIGHUP", make_state, [signal.SIGINT, signal.SIGHUP, signal.SIGHUP],
-     False, ONE_BY_ONE),
+     False, BURST),
     ("started under nohup, SIGHUP, a saved state, then SIGTERM", make_state, [signal.SIGTERM], False,
      [signal.SIGHUP]),
     ("started with SIGINT ignored, SIGINT, a saved state, then SIGTERM", make_state, [signal.SIGTERM], False,
@@ -246,20 +248,46 @@ class Standalone:
         except subprocess.TimeoutExpired:
             raise Failed(f"still running {LIMIT} s after {names(signals)}")
 
-    def signal_landed(self, sig):
-        """Sends sig and waits until no thread of the process has it pending: its handler has run (or it
-        was ignored, or the process has gone)."""
-        self.process.send_signal(sig)
-        self.wait_for(f"{signal.Signals(sig).name} to land",
-                      lambda: not pending_signals(self.process.pid) & (1 << (sig - 1))
-                      or self.process.poll() is not None)
+    def landed(self, sig):
+        """Waits until no thread of the process has sig pending: its handler has run (or it was ignored,
+        or the process has gone)."""
+        # Polled without a pause: the next signal of a burst follows within a millisecond.
+        deadline = time.monotonic() + LIMIT
+        while pending_signals(self.process.pid) & (1 << (sig - 1)) and self.process.poll() is None:
+            if time.monotonic() > deadline:
+                raise Failed(f"{signal.Signals(sig).name} still pending after {LIMIT} s")
+            os.sched_yield()
 
-    def quit_one_by_one(self, signals):
-        """Sends the signals one after another, each once the one before has landed, as a terminal's
-        hangup or a session's stop sends them, and returns the exit status."""
-        for sig in signals:
+    def send_to_a_thread(self, sig):
+        """Sends sig to a thread other than the main one that does not block it: it then waits in that
+        thread's own pending set and cannot merge with one of its kind sent to the process, as two sent a
+        millisecond apart do not."""
+        for task in os.listdir(f"/proc/{self.process.pid}/task"):
+            with open(f"/proc/{self.process.pid}/task/{task}/status") as f:
+                blocked = next(int(line.split()[1], 16) for line in f if line.startswith("SigBlk:"))
+            if int(task) != self.process.pid and not blocked & (1 << (sig - 1)):
+                if LIBC.tgkill(self.process.pid, int(task), sig) != 0:
+                    raise Failed(f"tgkill: {os.strerror(ctypes.get_errno())}")
+                return
+        raise Failed(f"no thread takes {signal.Signals(sig).name}")
+
+    def quit_in_a_burst(self, signals):
+        """Sends the first signal and, once it has landed, the others back to back (a repeated kind to
+        another thread), as a terminal's hangup, a session's stop or Ctrl+C and a closed terminal send
+        them; returns the exit status."""
+        first, rest = signals[0], signals[1:]
+        self.process.send_signal(first)
+        self.landed(first)
+        sent = set()
+        for sig in rest:
             if self.process.poll() is None:
-                self.signal_landed(sig)
+                if sig in sent:
+                    self.send_to_a_thread(sig)
+                else:
+                    self.process.send_signal(sig)
+            sent.add(sig)
+        for sig in rest:
+            self.landed(sig)
         try:
             return self.process.wait(LIMIT)
         except subprocess.TimeoutExpired:
@@ -324,7 +352,8 @@ def run_case(app, last_file, signals, refused, how):
                 if not ignored_signals(standalone.process.pid) & (1 << (sig - 1)):
                     raise Failed(f"{signal.Signals(sig).name} is no longer ignored")
                 # The load below then needs the message loop to run on after the signal.
-                standalone.signal_landed(sig)
+                standalone.process.send_signal(sig)
+                standalone.landed(sig)
         standalone.load()
         if refused:
             # JUCE's message for a file it cannot read, shown by the message thread after the read; it
@@ -333,7 +362,7 @@ def run_case(app, last_file, signals, refused, how):
         peak = peak_memory_kb(standalone.process.pid)
         if peak > MEMORY_LIMIT_KB:
             raise Failed(f"took {peak >> 10} MB")
-        status = standalone.quit_one_by_one(signals) if how == ONE_BY_ONE else standalone.quit(signals)
+        status = standalone.quit_in_a_burst(signals) if how == BURST else standalone.quit(signals)
         if status != 0:
             raise Failed(f"exit status {status} after {names(signals)}")
         values = stored_values(settings)
