@@ -234,3 +234,33 @@ TEST (QuitSignals, ASignalIgnoredAtTheStartStaysIgnored)
         sigaction (c.signal, &before, nullptr);
     }
 }
+
+// The handler runs on whichever thread a signal lands on, several at once: a storm of all three from
+// many threads while the loop takes requests must end nothing, and must leave no request marked waiting
+// without its byte, or a later signal would join a request the loop never sees.
+TEST (QuitSignals, AStormFromManyThreadsEndsNothingAndLosesNoRequest)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    constexpr int threadCount = 8, signalsEach = 500;
+    EXPECT_EXIT (
+        {
+            int quits = 0;
+            QuitSignals signals ([&] { ++quits; }, std::chrono::hours (24));
+            std::vector<std::function<void()>> senders (
+                threadCount,
+                []
+                {
+                    for (int i = 0; i < signalsEach; ++i)
+                        ::pthread_kill (::pthread_self(), QuitSignals::handledSignals[i % 3]);
+                });
+            const bool inTime = runOnThreadsWhileDispatching (senders);
+            const bool settled = dispatchMessagesPostedSoFar();
+            const int duringTheStorm = quits;
+            ::raise (SIGHUP);
+            const bool reached = dispatchMessagesUntil ([&] { return quits > duringTheStorm; });
+            std::fprintf (stderr, "quits in the storm: %s, after one more: %d\n",
+                          duringTheStorm > 0 ? "some" : "none", quits - duringTheStorm);
+            std::_Exit (inTime && settled && reached ? 0 : 1);
+        },
+        Ends{0}, "quits in the storm: some, after one more: 1\n");
+}
