@@ -116,8 +116,14 @@ class Terminal:
         os.close(self.master)
 
     def reap(self):
+        """Waits for bash to end, as it does on the hangup."""
+        deadline = time.monotonic() + LIMIT
         try:
-            os.waitpid(self.shell, 0)
+            while os.waitpid(self.shell, os.WNOHANG) == (0, 0):
+                if time.monotonic() > deadline:
+                    os.kill(self.shell, signal.SIGKILL)
+                    raise Failed(f"bash still running {LIMIT} s after the terminal closed")
+                time.sleep(0.05)
         except ChildProcessError:
             pass
 
@@ -176,7 +182,10 @@ def run_case(app, prefix, typed, keeps_running):
         if terminal is not None and not terminal.closing.is_set():
             terminal.close()
         if terminal is not None:
-            terminal.reap()
+            try:
+                terminal.reap()
+            except Failed:
+                pass
         while shown_windows(f"^{TITLE}$"):
             time.sleep(0.1)
         shutil.rmtree(home, ignore_errors=True)
