@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,8 +37,14 @@ constexpr int maxNumberedNames = 100;
 /** As the kernel gives up on a longer chain. */
 constexpr int maxLinksFollowed = 40;
 constexpr int maxTemporaryNameTries = 16;
-/** A temporary's name is the file's with a dot before and ".tmp-" and up to 16 hex digits after. */
-constexpr size_t temporaryNameExtra = 1 + 5 + 16;
+/** A temporary's name is the file's with a dot before and ".saving-" and 16 hex digits after. Builds
+    before this one named theirs ".tmp-" and up to 16 hex digits, and their removal takes any unlocked
+    file of that form: a new name keeps this build's temporaries out of their reach. */
+const char* const temporaryTag = ".saving-";
+constexpr size_t temporaryDigits = 16;
+constexpr size_t temporaryNameExtra = 1 + 8 + temporaryDigits;
+const char* const olderTemporaryTag = ".tmp-";
+constexpr size_t olderTemporaryNameExtra = 1 + 5 + 16;
 
 juce::String describeError (const char* what)
 {
@@ -74,9 +82,10 @@ struct SaveTarget
     std::string name;
 };
 
+/** O_PATH: a folder the user may search and write but not read is still where the file goes. */
 Descriptor openFolder (int at, const std::string& path)
 {
-    return Descriptor (::openat (at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return Descriptor (::openat (at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool readLink (int at, const std::string& path, std::string& text)
@@ -94,11 +103,13 @@ bool readLink (int at, const std::string& path, std::string& text)
     return true;
 }
 
-/** Finds the file a save of `path` must replace, the file the kernel opens when a start reads the path:
-    the kernel resolves every part (the links it follows under its own rules, such as
-    fs.protected_symlinks, a missing folder, too many links), and only a link the kernel found dangling
-    is read here, its folder part again opened by the kernel. A missing folder of the path itself is
-    made, as on a first start. Why the path is refused, or nothing. */
+/** Finds the file a save of `path` must replace, the file the kernel opens when a start reads the path.
+    Each link's own text is read and its folder part opened by the kernel from the link's folder, so
+    every folder on the way is resolved under the kernel's rules (a missing folder, too many links); the
+    kernel is also asked to follow each link (fs.protected_symlinks), a dangling one being fine. Nothing
+    is read back from /proc: the name the kernel gives an open file there turns into "NAME (deleted)"
+    once another save replaces it, and /proc may not be mounted at all. A missing folder of the path
+    itself is made, as on a first start. Why the path is refused, or nothing. */
 juce::String findSaveTarget (const juce::File& path, SaveTarget& target)
 {
     const auto full = path.getFullPathName().toStdString();
@@ -130,17 +141,17 @@ juce::String findSaveTarget (const juce::File& path, SaveTarget& target)
             return describeError ("its path cannot be followed");
         }
 
+        if (const Descriptor followed (
+                ::openat (target.folder.get(), target.name.c_str(), O_PATH | O_CLOEXEC));
+            !followed && errno != ENOENT)
+            return describeError ("its path cannot be followed");
+
         std::string next;
-        const Descriptor followed (::openat (target.folder.get(), target.name.c_str(), O_PATH | O_CLOEXEC));
-        if (followed)
+        if (!readLink (target.folder.get(), target.name, next))
         {
-            // Where the kernel's own resolution ended: a path without links.
-            if (!readLink (AT_FDCWD, "/proc/self/fd/" + std::to_string (followed.get()), next))
-                return describeError ("its path cannot be followed");
-        }
-        // Dangling, and the kernel was willing to follow it: the file is made where the link leads.
-        else if (errno != ENOENT || !readLink (target.folder.get(), target.name, next))
-        {
+            // No longer a link, or gone: something replaced it meanwhile; look again.
+            if (errno == EINVAL || errno == ENOENT)
+                continue;
             return describeError ("its path cannot be followed");
         }
 
@@ -162,27 +173,28 @@ juce::String findSaveTarget (const juce::File& path, SaveTarget& target)
     }
 }
 
-/** Whether a name in the target's folder is one of its temporary files: the prefix, then the 1 to 16
-    hex digits replaceContent puts after it, and nothing else. */
-bool isTemporaryName (const char* name, const std::string& prefix)
+/** Whether `name` is the prefix followed by `minDigits` to `maxDigits` lowercase hex digits, nothing
+    else. */
+bool hasPrefixAndDigits (const char* name, const std::string& prefix, size_t minDigits, size_t maxDigits)
 {
     if (std::strncmp (name, prefix.c_str(), prefix.size()) != 0)
         return false;
     const auto* digits = name + prefix.size();
     const auto numDigits = std::strlen (digits);
-    return numDigits >= 1 && numDigits <= 16 && std::strspn (digits, "0123456789abcdef") == numDigits;
+    return numDigits >= minDigits && numDigits <= maxDigits
+           && std::strspn (digits, "0123456789abcdef") == numDigits;
 }
 
-/** The start of the target's temporary files' names. A name near NAME_MAX gives up its end, cut where
-    a character starts, so that every temporary's name stays within NAME_MAX. */
-std::string temporaryPrefix (const std::string& name)
+/** The start of a file's temporary names, with `tag` after the name. A name near NAME_MAX gives up its
+    end, cut where a character starts, so that every temporary's name stays within NAME_MAX. */
+std::string temporaryPrefix (const std::string& name, const char* tag, size_t extra)
 {
-    constexpr size_t room = NAME_MAX - temporaryNameExtra;
+    const size_t room = NAME_MAX - extra;
     auto kept = name.size();
     if (kept > room)
         for (kept = room; kept > 0 && ((unsigned char) name[kept] & 0xc0) == 0x80;)
             --kept;
-    return "." + name.substr (0, kept) + ".tmp-";
+    return "." + name.substr (0, kept) + tag;
 }
 
 void reachSavePoint (SettingsFile::SavePoint point)
@@ -191,75 +203,135 @@ void reachSavePoint (SettingsFile::SavePoint point)
         settingsSavePointHook (point);
 }
 
-/** Removes the temporary files saves cut short (the process killed) left beside the target: its own
-    only, regular files by their exact name. Called only while no save is in progress in the folder (its
-    lock held exclusively); a temporary an older build's save holds the lock of stays all the same. */
-void removeLeftTemporaries (const SaveTarget& target)
+/** Whether `name` in the folder still names the file open at `descriptor`. */
+bool namesOpenFile (int folder, const char* name, int descriptor)
 {
-    auto* folder = ::fdopendir (::openat (target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder == nullptr)
+    struct stat named = {}, open = {};
+    return ::fstatat (folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat (descriptor, &open) == 0
+           && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+/** Removes the temporary files saves cut short (the process killed) left beside the target: its own
+    only, regular files by their exact name, and only one no save holds locked. `listing` is the folder
+    open for reading, its lock held exclusively: an older build's save holds that lock shared from before
+    it makes its temporary until it has locked it. */
+void removeLeftTemporaries (int listing, const std::string& name)
+{
+    const auto listed = ::openat (listing, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
         return;
-    const auto prefix = temporaryPrefix (target.name);
+    auto* folder = ::fdopendir (listed);
+    if (folder == nullptr)
+    {
+        ::close (listed);
+        return;
+    }
+    // This build's names, and older builds' whose saves were cut short.
+    const auto prefix = temporaryPrefix (name, temporaryTag, temporaryNameExtra);
+    const auto olderPrefix = temporaryPrefix (name, olderTemporaryTag, olderTemporaryNameExtra);
     while (const auto* entry = ::readdir (folder))
     {
-        if (!isTemporaryName (entry->d_name, prefix))
+        if (!hasPrefixAndDigits (entry->d_name, prefix, temporaryDigits, temporaryDigits)
+            && !hasPrefixAndDigits (entry->d_name, olderPrefix, 1, 16))
             continue;
         const Descriptor left (::openat (::dirfd (folder), entry->d_name,
                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat status = {};
-        if (left && ::fstat (left.get(), &status) == 0 && S_ISREG (status.st_mode)
-            && ::flock (left.get(), LOCK_EX | LOCK_NB) == 0)
+        if (!left || ::fstat (left.get(), &status) != 0 || !S_ISREG (status.st_mode)
+            || ::flock (left.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        reachSavePoint (SettingsFile::SavePoint::removingTemporary);
+        // Locked, and still at that name: nobody's save is writing it.
+        if (namesOpenFile (::dirfd (folder), entry->d_name, left.get()))
             ::unlinkat (::dirfd (folder), entry->d_name, 0);
     }
     ::closedir (folder);
 }
 
-/** Writes the text to a new file beside the target, with the target's mode, renames it over the
-    target and syncs the folder: a failure at any point leaves the target as it was, and no temporary
-    file of this save behind.
-
-    Every save holds its folder's lock shared from before it makes its temporary until the folder is
-    synced; leftovers are removed only under the lock held exclusively, taken without waiting (when a
-    save of any process is in progress the removal is left to a later save). Where the file system has
-    no locks the save goes on without, and removes nothing: it cannot tell a live temporary from a dead
-    one. Why it failed, or nothing. */
-juce::String replaceContent (const SaveTarget& target, const juce::String& text)
+/** Makes a new temporary file for the target, locked so that no removal takes it: its descriptor, its
+    name in `temporary`; or none, and `failure` set. */
+Descriptor makeTemporary (int folder, const std::string& name, bool exists, std::string& temporary,
+                          juce::String& failure)
 {
+    const auto prefix = temporaryPrefix (name, temporaryTag, temporaryNameExtra);
+    for (int i = 0; i < maxTemporaryNameTries; ++i)
+    {
+        // From the kernel, not a clock-seeded generator: saves of several threads or processes start in
+        // the same millisecond. The clock is the fallback, a collision costs one more try.
+        unsigned long long bits = 0;
+        if (::getrandom (&bits, sizeof (bits), GRND_NONBLOCK) != (ssize_t) sizeof (bits))
+            bits = (unsigned long long) juce::Time::getHighResolutionTicks() * 0x9e3779b97f4a7c15ull
+                   ^ (unsigned long long) ::getpid() ^ (unsigned long long) i;
+        char digits[temporaryDigits + 1];
+        std::snprintf (digits, sizeof (digits), "%016llx", bits);
+        temporary = prefix + digits;
+        // A new file gets JUCE's mode under the user's umask; the final mode is set later.
+        Descriptor made;
+        do
+            made = Descriptor (::openat (folder, temporary.c_str(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                         exists ? 0600 : 0644));
+        while (!made && errno == EINTR);
+        if (!made && errno == EEXIST)
+            continue;
+        if (!made)
+        {
+            failure = describeError ("cannot make a temporary file beside it");
+            return {};
+        }
+        reachSavePoint (SettingsFile::SavePoint::temporaryCreated);
+        // Between the create and the lock, a removal may have taken it: then it holds the lock, or the
+        // name is gone. Where there are no locks, there is no removal either.
+        if (::flock (made.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            continue;
+        if (!namesOpenFile (folder, temporary.c_str(), made.get()))
+            continue;
+        return made;
+    }
+    failure = "no free name for a temporary file beside it";
+    return {};
+}
+
+/** What a save did: why it failed (the target as it was), or else what was not done after the rename. */
+struct SaveResult
+{
+    juce::String failure;
+    juce::String notDurable;
+};
+
+/** Writes the text to a new file beside the target, with the target's mode, renames it over the
+    target and syncs the folder: a failure before the rename leaves the target as it was, and no
+    temporary file of this save behind.
+
+    No save waits for another: each temporary is locked by its save and checked to be still its own
+    after the lock, so no removal takes a live one. Leftovers are removed under the folder's lock taken
+    exclusively without waiting (older builds hold it shared while they make and lock theirs); when
+    another holds it, or the folder cannot be read, or the file system has no locks, the removal is left
+    to a later save. */
+SaveResult replaceContent (const SaveTarget& target, const juce::String& text)
+{
+    SaveResult result;
     const auto folder = target.folder.get();
-    if (::flock (folder, LOCK_EX | LOCK_NB) == 0)
+    // Opened for reading, as listing, locking and syncing the folder need; a folder that can be written
+    // and searched but not read is saved into without those.
+    const Descriptor listing (::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto cannotListWhy = listing ? juce::String() : describeError ("cannot open its folder");
+    if (listing && ::flock (listing.get(), LOCK_EX | LOCK_NB) == 0)
     {
         reachSavePoint (SettingsFile::SavePoint::removingLeftTemporaries);
-        removeLeftTemporaries (target);
-    }
-    reachSavePoint (SettingsFile::SavePoint::waitingForFolder);
-    // Turns an exclusive lock into a shared one. No lock at all (ENOLCK, EOPNOTSUPP, EINVAL, or EBADF
-    // from NFS's emulation on a folder) is no reason to lose the save.
-    while (::flock (folder, LOCK_SH) != 0 && errno == EINTR)
-    {
+        removeLeftTemporaries (listing.get(), target.name);
+        ::flock (listing.get(), LOCK_UN);
     }
 
     struct stat status = {};
     const bool exists = ::fstatat (folder, target.name.c_str(), &status, 0) == 0;
-    const auto prefix = temporaryPrefix (target.name);
     std::string temporary;
-    Descriptor descriptor;
-    for (int i = 0; i < maxTemporaryNameTries && !descriptor; ++i)
-    {
-        temporary = prefix + juce::String::toHexString (juce::Random().nextInt64()).toStdString();
-        // A new file gets JUCE's mode under the user's umask; the final mode is set below.
-        descriptor = Descriptor (::openat (folder, temporary.c_str(),
-                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                           exists ? 0600 : 0644));
-        if (!descriptor && errno != EEXIST)
-            return describeError ("cannot make a temporary file beside it");
-    }
+    const auto descriptor = makeTemporary (folder, target.name, exists, temporary, result.failure);
     if (!descriptor)
-        return "no free name for a temporary file beside it";
-    // Older builds' removal of left temporaries skips a locked one; theirs are honoured the same way.
-    ::flock (descriptor.get(), LOCK_EX | LOCK_NB);
+        return result;
     reachSavePoint (SettingsFile::SavePoint::temporaryMade);
 
-    juce::String failure;
+    auto& failure = result.failure;
     if (exists && ::fchmod (descriptor.get(), status.st_mode & 07777) != 0)
         failure = describeError ("cannot give the temporary file the file's mode");
     const auto* data = text.toRawUTF8();
@@ -284,13 +356,15 @@ juce::String replaceContent (const SaveTarget& target, const juce::String& text)
     if (failure.isNotEmpty())
     {
         ::unlinkat (folder, temporary.c_str(), 0);
-        return failure;
+        return result;
     }
     // The rename is durable only once the folder is; a file system that cannot sync a folder has
-    // nothing more to make durable.
-    if (::fsync (folder) != 0 && errno != EINVAL)
-        return describeError ("cannot sync its folder after the rename");
-    return {};
+    // nothing more to make durable. The file holds the new text either way.
+    if (!listing)
+        result.notDurable = cannotListWhy;
+    else if (::fsync (listing.get()) != 0 && errno != EINVAL)
+        result.notDurable = describeError ("cannot sync its folder after the rename");
+    return result;
 }
 
 /** The bytes JUCE's reader gives back for JUCE's writing of a text: each character JUCE's decoder makes
@@ -554,13 +628,18 @@ bool SettingsFile::save()
         return false;
     }
 
-    if (const auto failure = replaceContent (target, text); failure.isNotEmpty())
+    const auto result = replaceContent (target, text);
+    if (result.failure.isNotEmpty())
     {
-        report ("not saved: " + failure);
+        report ("not saved: " + result.failure);
         return false;
     }
     needsWriting = false;
-    lastReport.clear();
+    if (result.notDurable.isNotEmpty())
+        report ("saved, but not yet durable (a power cut may bring the previous file back): "
+                + result.notDurable);
+    else
+        lastReport.clear();
     return true;
 }
 

@@ -18,9 +18,10 @@
 
     Changes are saved after a delay, at once when asked, and when the object goes. A save that is
     refused or fails is logged (juce::Logger) with the path and the reason, once until the reason
-    changes or a save succeeds. A path reached through symbolic links is saved into the file the kernel
-    opens when it reads the path, and refused where the kernel refuses it; a file keeps its mode. Saves
-    of one file, in this process or others, each land whole: none takes another's temporary file. */
+    changes or a save succeeds; a save that landed but whose folder could not be synced says so. A path
+    reached through symbolic links is saved into the file the kernel opens when it reads the path, and
+    refused where the kernel refuses it; a file keeps its mode. Saves of one file, in this process or
+    others, each land whole: none takes another's temporary file, and none waits for another process. */
 class SettingsFile : public juce::PropertySet, private juce::Timer
 {
 public:
@@ -75,8 +76,11 @@ public:
     {
         /** The folder is locked exclusively, the removal of left temporaries is about to start. */
         removingLeftTemporaries,
-        /** About to wait for the folder's shared lock. */
-        waitingForFolder,
+        /** In that removal, a left temporary is locked and about to be removed. */
+        removingTemporary,
+        /** The temporary is created and not yet locked. */
+        temporaryCreated,
+        /** The temporary is locked and known to be this save's. */
         temporaryMade,
         /** The temporary is written and synced. */
         beforeRename

@@ -2,8 +2,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +16,22 @@
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
+constexpr auto signalCount = std::size (QuitSignals::handledSignals);
+
+/** Read as the program loads, before JUCE's message manager puts its own SIGINT handler over an ignored
+    SIGINT. */
+const std::array<bool, signalCount> ignoredAtStart = []
+{
+    std::array<bool, signalCount> ignored{};
+    for (size_t i = 0; i < signalCount; ++i)
+    {
+        struct sigaction action = {};
+        ignored[i] =
+            sigaction (QuitSignals::handledSignals[i], nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+    }
+    return ignored;
+}();
+
 struct Pipe
 {
     int readEnd = -1, writeEnd = -1;
@@ -32,31 +52,38 @@ const Pipe& signalPipe()
 }
 
 std::atomic<int> handlerWriteEnd{-1};
-/** The signals whose request waits in the pipe, a bit each. */
-std::atomic<unsigned> pendingSignals{0};
-static_assert (std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free,
+/** A byte waits in the pipe that the message thread has not taken yet. */
+std::atomic<bool> requestWaiting{false};
+/** When the first signal came, in CLOCK_MONOTONIC nanoseconds; 0 before it. */
+std::atomic<std::int64_t> firstSignalAt{0};
+std::atomic<std::int64_t> forceQuitAfterNs{0};
+static_assert (std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free
+                   && std::atomic<std::int64_t>::is_always_lock_free,
                "the handler uses them");
 
-unsigned bitOf (int signal)
+std::int64_t monotonicNs()
 {
-    static_assert (SIGTERM < 32 && SIGINT < 32 && SIGHUP < 32, "a bit each");
-    return 1u << signal;
+    timespec now = {};
+    ::clock_gettime (CLOCK_MONOTONIC, &now);
+    // Never 0, which stands for "no signal yet".
+    return std::max<std::int64_t> (1, std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec);
 }
 
 void writeQuitRequest (int signal)
 {
     // Only async-signal-safe calls.
     const int savedErrno = errno;
-    const auto before = pendingSignals.fetch_or (bitOf (signal));
-    // The same signal again while its request still waits: the message thread is not serving its loop
-    // (hung, or busy for far too long), and the process ends as it would have without this handler.
-    if ((before & bitOf (signal)) != 0)
+    const auto now = monotonicNs();
+    std::int64_t first = 0;
+    // Long after the first: not the same event but someone ending a Standalone that did not quit, and the
+    // process ends as it would have without this handler.
+    if (!firstSignalAt.compare_exchange_strong (first, now) && now - first >= forceQuitAfterNs.load())
     {
         ::signal (signal, SIG_DFL);
         ::raise (signal);
     }
-    // One byte a request: another signal joins the one that waits.
-    if (before == 0)
+    // One byte a request: a signal joins the one that waits.
+    else if (!requestWaiting.exchange (true))
     {
         const char request = 1;
         [[maybe_unused]] const auto written = ::write (handlerWriteEnd.load(), &request, 1);
@@ -74,7 +101,8 @@ void drain (int fd)
 } // namespace
 #endif
 
-QuitSignals::QuitSignals (std::function<void()> quit) : onQuit (std::move (quit))
+QuitSignals::QuitSignals (std::function<void()> quit, std::chrono::milliseconds forceQuitAfter)
+    : onQuit (std::move (quit))
 {
 #if JUCE_LINUX || JUCE_BSD
     const auto& pipe = signalPipe();
@@ -83,15 +111,17 @@ QuitSignals::QuitSignals (std::function<void()> quit) : onQuit (std::move (quit)
         return;
 
     drain (pipe.readEnd);
-    pendingSignals = 0;
+    requestWaiting = false;
+    firstSignalAt = 0;
+    forceQuitAfterNs = std::chrono::nanoseconds (forceQuitAfter).count();
     handlerWriteEnd = pipe.writeEnd;
     juce::LinuxEventLoop::registerFdCallback (pipe.readEnd,
                                               [this] (int fd)
                                               {
                                                   // Cleared before the byte is read: a signal from here
                                                   // on asks again with a byte of its own, and is never
-                                                  // left marked waiting with no byte to take.
-                                                  pendingSignals = 0;
+                                                  // left waiting with no byte to take.
+                                                  requestWaiting = false;
                                                   char request;
                                                   [[maybe_unused]] const auto read = ::read (fd, &request, 1);
                                                   onQuit();
@@ -102,8 +132,15 @@ QuitSignals::QuitSignals (std::function<void()> quit) : onQuit (std::move (quit)
     sigemptyset (&action.sa_mask);
     // The signal may land on any thread, one blocked in a device read among them: that call goes on.
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size (handledSignals); ++i)
-        sigaction (handledSignals[i], &action, &previous[i]);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset (&ignore.sa_mask);
+    for (size_t i = 0; i < signalCount; ++i)
+    {
+        sigaction (handledSignals[i], nullptr, &previous[i]);
+        const bool ignored = ignoredAtStart[i] || previous[i].sa_handler == SIG_IGN;
+        sigaction (handledSignals[i], ignored ? &ignore : &action, nullptr);
+    }
     installed = true;
 #endif
 }

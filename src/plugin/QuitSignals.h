@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <iterator>
 #include <functional>
@@ -9,18 +10,27 @@
     closing otherwise end it without saving (SIGTERM's and SIGHUP's default) or through JUCE's own SIGINT
     handler, which quits the message loop without the application's own quit request and so without the
     plug-in's state. The handler only writes a byte to a pipe, whose other end the message loop watches.
-    A signal that comes again before the message thread has taken its request ends the process as before,
-    so a hung Standalone still goes on `kill` (twice); a different one joins the waiting request (a session
-    manager sends SIGTERM and then SIGHUP), and one that comes once the request was taken, while the quit
-    saves, asks again. One at a time in a process. */
+
+    Signals of one event come in bursts (a terminal's hangup sends SIGHUP twice a few milliseconds apart, a
+    session's stop SIGTERM and SIGHUP, Ctrl+C is often followed by the terminal's closing), so every signal
+    within forceQuitAfter of the first one joins the quit: a waiting request, or a new one once the message
+    thread took the last. A signal that comes forceQuitAfter or later after the first ends the process at
+    once with its default action: a hung Standalone goes on a second `kill` (or Ctrl+C) sent 3 s or more
+    after the first.
+
+    A signal the process started with ignored stays ignored: `nohup` ignores SIGHUP, and a shell without job
+    control ignores SIGINT for a job started with `&`. One at a time in a process. */
 class QuitSignals
 {
 public:
     static constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    /** Long enough for every signal of one event, short enough for a user's second try. */
+    static constexpr std::chrono::milliseconds defaultForceQuitAfter{3000};
 
     /** Message thread, once JUCE's message manager exists (it installs its SIGINT handler as it starts).
-        quit is called on the message thread for each signal that arrives while this object lives. */
-    explicit QuitSignals (std::function<void()> quit);
+        quit is called on the message thread for each request the signals make while this object lives. */
+    explicit QuitSignals (std::function<void()> quit,
+                          std::chrono::milliseconds forceQuitAfter = defaultForceQuitAfter);
 
     /** Message thread: the handlers that were there before are put back. */
     ~QuitSignals();

@@ -704,9 +704,15 @@ TEST (SettingsFile, ASaveRemovesTheTemporaryFilesSavesCutShortLeft)
     TestFolder folder;
     const auto root = folder.folder.getFile();
     const auto path = folder / "p.settings";
-    const char* const left[] = {".p.settings.tmp-1a2b", ".p.settings.tmp-ffffffffffffffff",
-                                ".p.settings.tmp-0"};
+    // This build's names, and older builds'.
+    const char* const left[] = {".p.settings.saving-0123456789abcdef", ".p.settings.tmp-1a2b",
+                                ".p.settings.tmp-ffffffffffffffff", ".p.settings.tmp-0"};
     const char* const kept[] = {
+        ".p.settings.saving-0123456789abcde",
+        ".p.settings.saving-0123456789abcdef0",
+        ".p.settings.saving-0123456789ABCDEF",
+        ".p.settings.saving-",
+        ".q.settings.saving-0123456789abcdef",
         ".p.settings.tmp-",
         ".p.settings.tmp-12G",
         ".p.settings.tmp-1a2b.bak",
@@ -883,6 +889,14 @@ public:
         holds.insert ({who, point});
     }
 
+    /** Lets `who` past that point from now on. */
+    void release (const std::string& who, Point point)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        holds.erase ({who, point});
+        changed.notify_all();
+    }
+
     /** Lets `who` past every point from now on. */
     void release (const std::string& who)
     {
@@ -927,68 +941,155 @@ private:
 };
 } // namespace
 
-// Two saves of one file in one process, in the orders that once lost one: the first is held at a point
-// of its save while the second saves, or waits for the first, then both go on. Both land, the last one's
-// value is in the file, and no temporary file is left (a leftover of a killed save is removed).
+// Two saves of one file in one process, in the orders that once lost one or could: the saves are held at
+// points of theirs and let go step by step, so each order happens every run. Among them the two where a
+// removal of left temporaries meets a temporary between its create and its lock: the removal takes it
+// whole, or holds its lock when its save tries to take it. Both saves land, the last one's value is in the
+// file, and no temporary file is left (a leftover of a killed save is removed).
 TEST (SettingsFile, TwoSavesOfOneFileEachLandInEveryOrder)
 {
     using Point = SettingsFile::SavePoint;
+    enum class Do
+    {
+        start,
+        reach,   // wait until the save reached the point
+        let,     // let the save past that point
+        release, // let the save past every point
+        join
+    };
+    struct Step
+    {
+        Do what;
+        const char* who;
+        Point point = Point::beforeRename;
+    };
     struct Order
     {
         const char* what;
-        Point firstHeldAt;
-        bool secondHeld; // held after making its temporary, or waiting for the first; else saves whole
+        std::vector<std::pair<std::string, Point>> holds;
+        std::vector<Step> steps;
+        const char* last; // whose value the file holds at the end
+        bool leftover;    // a killed save's temporary lies there at the start
     };
     const Order orders[] = {
-        {"the first held after making its temporary while the second saves whole", Point::temporaryMade,
-         false},
-        {"the first held before its rename while the second saves whole", Point::beforeRename, false},
+        {"the first held after making its temporary while the second saves whole",
+         {{"first", Point::temporaryMade}},
+         {{Do::start, "first"},
+          {Do::reach, "first", Point::temporaryMade},
+          {Do::start, "second"},
+          {Do::join, "second"},
+          {Do::release, "first"},
+          {Do::join, "first"}},
+         "first",
+         true},
+        {"the first held before its rename while the second saves whole",
+         {{"first", Point::beforeRename}},
+         {{Do::start, "first"},
+          {Do::reach, "first", Point::beforeRename},
+          {Do::start, "second"},
+          {Do::join, "second"},
+          {Do::release, "first"},
+          {Do::join, "first"}},
+         "first",
+         true},
         {"the first held in its removal of left temporaries while the second makes its temporary",
-         Point::removingLeftTemporaries, true},
+         {{"first", Point::removingLeftTemporaries}, {"second", Point::temporaryMade}},
+         {{Do::start, "first"},
+          {Do::reach, "first", Point::removingLeftTemporaries},
+          {Do::start, "second"},
+          {Do::reach, "second", Point::temporaryMade},
+          {Do::release, "first"},
+          {Do::join, "first"},
+          {Do::release, "second"},
+          {Do::join, "second"}},
+         "second",
+         true},
+        {"the first held between creating its temporary and locking it while the second saves whole, "
+         "removing left temporaries",
+         {{"first", Point::temporaryCreated}},
+         {{Do::start, "first"},
+          {Do::reach, "first", Point::temporaryCreated},
+          {Do::start, "second"},
+          {Do::join, "second"},
+          {Do::release, "first"},
+          {Do::join, "first"}},
+         "first",
+         true},
+        {"the first's removal holding the lock of the second's temporary, between the second's create and "
+         "its lock",
+         {{"second", Point::temporaryCreated},
+          {"second", Point::temporaryMade},
+          {"first", Point::removingTemporary}},
+         {{Do::start, "second"},
+          {Do::reach, "second", Point::temporaryCreated},
+          {Do::start, "first"},
+          {Do::reach, "first", Point::removingTemporary},
+          {Do::let, "second", Point::temporaryCreated},
+          {Do::reach, "second", Point::temporaryMade},
+          {Do::release, "first"},
+          {Do::join, "first"},
+          {Do::release, "second"},
+          {Do::join, "second"}},
+         "second",
+         false},
     };
     for (const auto& order : orders)
     {
         SCOPED_TRACE (order.what);
         TestFolder folder;
         const auto path = folder / "p.settings";
-        ASSERT_TRUE ((folder / ".p.settings.tmp-1a2b").replaceWithText ("<PROPERTIES>"));
+        if (order.leftover)
+            ASSERT_TRUE ((folder / ".p.settings.tmp-1a2b").replaceWithText ("<PROPERTIES>"));
         HeldSaves held;
-        held.hold ("first", order.firstHeldAt);
-        if (order.secondHeld)
-            held.hold ("second", Point::temporaryMade);
+        for (const auto& [who, point] : order.holds)
+            held.hold (who, point);
 
         // Each thread writes its own entry, made before they start.
         std::map<std::string, bool> saved{{"first", false}, {"second", false}};
-        const auto saveAs = [&] (const char* who)
+        std::map<std::string, std::thread> threads;
+        bool allReached = true;
+        for (const auto& step : order.steps)
         {
-            return std::thread (
-                [&, who]
-                {
-                    SettingsFile settings (path, 3000);
-                    settings.getAllProperties().set ("writer", who);
-                    HeldSaves::actAs (who);
-                    saved.at (who) = settings.save();
-                });
-        };
-        auto first = saveAs ("first");
-        const bool firstHeld = held.waitUntilReached ("first", {order.firstHeldAt});
-        auto second = saveAs ("second");
-        const bool secondHeld =
-            !order.secondHeld
-            || held.waitUntilReached ("second", {Point::temporaryMade, Point::waitingForFolder});
-        if (!order.secondHeld)
-            second.join();
+            SCOPED_TRACE (std::string (step.who) + " at step " + std::to_string (&step - order.steps.data()));
+            switch (step.what)
+            {
+            case Do::start:
+                threads[step.who] = std::thread (
+                    [&, who = step.who]
+                    {
+                        SettingsFile settings (path, 3000);
+                        settings.getAllProperties().set ("writer", who);
+                        HeldSaves::actAs (who);
+                        saved.at (who) = settings.save();
+                    });
+                break;
+            case Do::reach:
+                allReached = held.waitUntilReached (step.who, {step.point});
+                EXPECT_TRUE (allReached);
+                break;
+            case Do::let:
+                held.release (step.who, step.point);
+                break;
+            case Do::release:
+                held.release (step.who);
+                break;
+            case Do::join:
+                threads[step.who].join();
+                break;
+            }
+            if (!allReached)
+                break;
+        }
+        // A save that never reached its point is let go, so that the rest can end.
         held.release ("first");
-        first.join();
         held.release ("second");
-        if (order.secondHeld)
-            second.join();
+        for (auto& [who, thread] : threads)
+            if (thread.joinable())
+                thread.join();
 
-        EXPECT_TRUE (firstHeld && secondHeld);
         EXPECT_TRUE (saved["first"]);
         EXPECT_TRUE (saved["second"]);
-        EXPECT_EQ (SettingsFile (path, 3000).getValue ("writer"),
-                   juce::String (order.secondHeld ? "second" : "first"));
+        EXPECT_EQ (SettingsFile (path, 3000).getValue ("writer"), juce::String (order.last));
         EXPECT_EQ (namesIn (folder.folder.getFile()), "p.settings");
     }
 }
@@ -1066,6 +1167,9 @@ public:
         while (readMore())
         {
         }
+        // Silent past the limit: hung, and ended here so that the test goes on to fail.
+        if (hung)
+            kill();
         rest = std::exchange (printed, {});
         int status = 0;
         if (pid <= 0 || ::waitpid (std::exchange (pid, -1), &status, 0) < 0)
@@ -1084,8 +1188,13 @@ private:
     bool readMore()
     {
         pollfd readable{output, POLLIN, 0};
-        if (output < 0 || ::poll (&readable, 1, 120000) <= 0)
+        if (output < 0)
             return false;
+        if (::poll (&readable, 1, 120000) <= 0)
+        {
+            hung = true;
+            return false;
+        }
         char buffer[4096];
         const auto length = ::read (output, buffer, sizeof (buffer));
         if (length <= 0)
@@ -1096,6 +1205,7 @@ private:
 
     pid_t pid = -1;
     int output = -1;
+    bool hung = false;
     std::string printed;
 };
 
@@ -1123,12 +1233,17 @@ std::vector<std::string> withShim (std::vector<std::string> settings)
 // reads whole at every moment, and the next save removes what the killed ones left.
 TEST (SettingsFile, ManySavesOfOneFileAtOnceAllLandAndTheFileAlwaysReads)
 {
-    constexpr int numProcesses = 3, objectsEach = 2, numSaves = 15, numHere = 2;
+    constexpr int numProcesses = 4, objectsEach = 2, numSaves = 15, numHere = 2;
     for (const int numKilled : {0, 2})
     {
         SCOPED_TRACE (juce::String (numKilled) + " savers killed");
-        TestFolder folder;
+        TestFolder folder, linkFolder;
         const auto path = folder / "p.settings";
+        // Half the savers through a link from another folder, as a dotfile tree lays it: each of their
+        // saves resolves the link while the others replace the file it leads to.
+        const auto linked = linkFolder / "p.settings";
+        ASSERT_EQ (::symlink (path.getFullPathName().toRawUTF8(), linked.getFullPathName().toRawUTF8()), 0);
+        const auto pathOf = [&] (int saver) { return saver % 2 == 0 ? path : linked; };
 
         std::atomic<bool> saving{true};
         std::atomic<int> reads{0}, damagedReads{0};
@@ -1155,14 +1270,14 @@ TEST (SettingsFile, ManySavesOfOneFileAtOnceAllLandAndTheFileAlwaysReads)
             killed.push_back (std::make_unique<Child> (saverRun (path, {"stress:1:0"})));
         for (int p = 0; p < numProcesses; ++p)
             savers.push_back (std::make_unique<Child> (saverRun (
-                path, {"stress:" + std::to_string (objectsEach) + ":" + std::to_string (numSaves)})));
+                pathOf (p), {"stress:" + std::to_string (objectsEach) + ":" + std::to_string (numSaves)})));
         std::atomic<int> failedHere{0};
         std::vector<std::thread> here;
         for (int o = 0; o < numHere; ++o)
             here.emplace_back (
                 [&, o]
                 {
-                    SettingsFile settings (path, 3000);
+                    SettingsFile settings (pathOf (o), 3000);
                     settings.getAllProperties().set ("bulk",
                                                      juce::String::repeatedString ("9876543210", 2000));
                     for (int n = 0; n < numSaves; ++n)
@@ -1203,7 +1318,9 @@ TEST (SettingsFile, ManySavesOfOneFileAtOnceAllLandAndTheFileAlwaysReads)
         settings.setValue ("after", "1");
         EXPECT_TRUE (settings.save());
         EXPECT_EQ (namesIn (folder.folder.getFile()), "p.settings")
-            << "the killed saves' temporaries removed";
+            << "the killed saves' temporaries removed, and nothing saved anywhere else";
+        EXPECT_EQ (namesIn (linkFolder.folder.getFile()), "p.settings");
+        EXPECT_EQ (entryAt (linked).link, path.getFullPathName());
     }
 }
 
@@ -1296,24 +1413,30 @@ TEST (SettingsFile, TheFolderIsSyncedAfterTheRename)
 }
 
 // A settings file whose name is up to NAME_MAX bytes saves: its temporary files' names give up the
-// name's end, where a character starts, and the next save removes such a temporary left behind.
+// name's end, where a character starts, and the next save removes such a temporary left behind, by this
+// build or an older one.
 TEST (SettingsFile, ANameUpToNameMaxSavesAndItsLeftTemporariesGo)
 {
     struct Case
     {
         const char* what;
         std::string name;
-        size_t kept; // the bytes of the name a temporary's name keeps
+        size_t kept;    // the bytes of the name an older build's temporary's name keeps
+        size_t keptNow; // and this build's (".saving-" and 16 digits)
     };
     const auto ascii = [] (size_t n) { return std::string (n, 'n'); };
     const Case cases[] = {
-        {"the longest name kept whole", ascii (NAME_MAX - 22), NAME_MAX - 22},
-        {"one byte longer", ascii (NAME_MAX - 21), NAME_MAX - 22},
-        {"NAME_MAX bytes", ascii (NAME_MAX), NAME_MAX - 22},
-        {"a two-byte character across the cut", ascii (NAME_MAX - 23) + "\xc3\xa4" + ascii (21),
-         NAME_MAX - 23},
-        {"a four-byte character across the cut", ascii (NAME_MAX - 24) + "\xf0\x9f\x8e\xbb" + ascii (19),
-         NAME_MAX - 24},
+        {"the longest name an older build keeps whole", ascii (NAME_MAX - 22), NAME_MAX - 22, NAME_MAX - 25},
+        {"one byte longer", ascii (NAME_MAX - 21), NAME_MAX - 22, NAME_MAX - 25},
+        {"NAME_MAX bytes", ascii (NAME_MAX), NAME_MAX - 22, NAME_MAX - 25},
+        {"a two-byte character across the older cut", ascii (NAME_MAX - 23) + "\xc3\xa4" + ascii (21),
+         NAME_MAX - 23, NAME_MAX - 25},
+        {"a four-byte character across the older cut",
+         ascii (NAME_MAX - 24) + "\xf0\x9f\x8e\xbb" + ascii (19), NAME_MAX - 24, NAME_MAX - 25},
+        {"the longest name this build keeps whole", ascii (NAME_MAX - 25), NAME_MAX - 25, NAME_MAX - 25},
+        {"one byte longer than that", ascii (NAME_MAX - 24), NAME_MAX - 24, NAME_MAX - 25},
+        {"a two-byte character across this build's cut", ascii (NAME_MAX - 26) + "\xc3\xa4" + ascii (24),
+         NAME_MAX - 22, NAME_MAX - 26},
     };
     for (const auto& c : cases)
     {
@@ -1321,13 +1444,16 @@ TEST (SettingsFile, ANameUpToNameMaxSavesAndItsLeftTemporariesGo)
         ASSERT_LE (c.name.size(), (size_t) NAME_MAX);
         TestFolder folder;
         const auto path = folder.folder.getFile().getChildFile (fromBytes (c.name));
-        const auto left = folder.folder.getFile().getChildFile (
-            fromBytes ("." + c.name.substr (0, c.kept) + ".tmp-ffffffffffffffff"));
-        // Made in place: JUCE's writing goes through a file of a longer name.
-        const auto made =
-            ::open (left.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        ASSERT_GE (made, 0) << std::strerror (errno);
-        ::close (made);
+        for (const auto& leftName : {"." + c.name.substr (0, c.kept) + ".tmp-ffffffffffffffff",
+                                     "." + c.name.substr (0, c.keptNow) + ".saving-ffffffffffffffff"})
+        {
+            const auto left = folder.folder.getFile().getChildFile (fromBytes (leftName));
+            // Made in place: JUCE's writing goes through a file of a longer name.
+            const auto made =
+                ::open (left.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE (made, 0) << std::strerror (errno);
+            ::close (made);
+        }
 
         CollectedLog log;
         {
@@ -1339,4 +1465,158 @@ TEST (SettingsFile, ANameUpToNameMaxSavesAndItsLeftTemporariesGo)
         EXPECT_EQ (SettingsFile (path, 3000).getValue ("ER-Morphing"), "1");
         EXPECT_EQ (namesIn (folder.folder.getFile()), fromBytes (c.name));
     }
+}
+
+// What runs beside a save, or what the machine lacks, costs it nothing: the file a link names replaced by
+// another save between the link's resolution and what follows, no /proc, an older build removing what it
+// takes for its leftovers right after each create, another program holding the folder's lock (the save
+// goes on at once, as where locks fail), a signal during the create, a folder sync that fails after the
+// rename (saved, and the log says it is not yet durable), a listing of the folder that cannot start. The
+// save lands in the file the link names, nothing is made anywhere else, no descriptor is left open, and
+// a killed save's leftover is removed where the folder can be locked and listed.
+TEST (SettingsFile, ASaveLandsWhateverRunsBesideIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool throughLink;              // from another folder
+        std::vector<std::string> shim; // "FILE" stands for the file's path
+        bool folderLockedByAnother;
+        bool leftoverStays;
+        const char* logged; // what the log says, or nullptr for nothing
+    };
+    const Case cases[] = {
+        {"the linked file replaced between the link's resolution and the save",
+         true,
+         {"LUMARIS_SHIM_REPLACE=FILE"},
+         false,
+         false,
+         nullptr},
+        {"no /proc", true, {"LUMARIS_SHIM_NO_PROC=1"}, false, false, nullptr},
+        {"an older build removing its leftovers right after each create",
+         false,
+         {"LUMARIS_SHIM_OLDER_BUILD=1"},
+         false,
+         false,
+         nullptr},
+        {"another program holding the folder's lock", true, {}, true, true, nullptr},
+        {"a signal during the temporary's create",
+         false,
+         {"LUMARIS_SHIM_CREATE_EINTR=1"},
+         false,
+         false,
+         nullptr},
+        {"the folder sync failing after the rename",
+         false,
+         {"LUMARIS_SHIM_FOLDER_FSYNC_ERRNO=5"},
+         false,
+         false,
+         "saved, but not yet durable"},
+        {"the folder's listing failing", false, {"LUMARIS_SHIM_FDOPENDIR_ERRNO=12"}, false, true, nullptr},
+    };
+    const juce::String kept ("<PROPERTIES><VALUE name=\"kept\" val=\"1\"/></PROPERTIES>");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestFolder data, config;
+        const auto file = data / "L.settings";
+        ASSERT_TRUE (file.replaceWithText (kept));
+        ASSERT_TRUE ((data / ".L.settings.tmp-1a2b").replaceWithText ("<PROPERTIES>"));
+        const auto path = c.throughLink ? config / "L.settings" : file;
+        const auto linkText = "../" + data.folder.getFile().getFileName() + "/L.settings";
+        if (c.throughLink)
+            ASSERT_TRUE (makeLink (config.folder.getFile(), "L.settings", linkText));
+        // The lock another program holds: this process's own, on a descriptor of its own.
+        struct OpenFolder
+        {
+            ~OpenFolder() { ::close (d); }
+            int d;
+        } const lockHolder{
+            ::open (data.folder.getFile().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (c.folderLockedByAnother)
+            ASSERT_EQ (::flock (lockHolder.d, LOCK_EX | LOCK_NB), 0);
+        auto shim = c.shim;
+        for (auto& setting : shim)
+            if (const auto at = setting.find ("FILE"); at != std::string::npos)
+                setting.replace (at, 4, file.getFullPathName().toStdString());
+
+        Child saver (saverRun (path, {"read", "descriptors", "set:ER-Morphing=1", "save", "descriptors"}),
+                     withShim (shim));
+        std::string printed;
+        EXPECT_EQ (saver.wait (printed), 0) << printed;
+        const auto lines = juce::StringArray::fromLines (printed);
+        const auto descriptors = [&] (bool last)
+        {
+            for (int i = 0; i < lines.size(); ++i)
+            {
+                const auto& line = lines[last ? lines.size() - 1 - i : i];
+                if (line.startsWith ("open descriptors"))
+                    return line;
+            }
+            return juce::String();
+        };
+        EXPECT_TRUE (descriptors (false).isNotEmpty()) << printed;
+        EXPECT_EQ (descriptors (false), descriptors (true)) << "a descriptor left open";
+        EXPECT_EQ (printed.find ("not saved"), std::string::npos) << printed;
+        if (c.logged != nullptr)
+            EXPECT_NE (printed.find (c.logged), std::string::npos) << printed;
+        else
+            EXPECT_EQ (printed.find ("Settings file"), std::string::npos) << printed;
+
+        const SettingsFile saved (file, 3000);
+        EXPECT_EQ (saved.getValue ("ER-Morphing"), "1");
+        EXPECT_EQ (saved.getValue ("kept"), "1");
+        EXPECT_EQ (namesIn (data.folder.getFile()),
+                   c.leftoverStays ? ".L.settings.tmp-1a2b L.settings" : "L.settings");
+        if (c.throughLink)
+        {
+            EXPECT_EQ (namesIn (config.folder.getFile()), "L.settings");
+            EXPECT_EQ (entryAt (path).link, linkText);
+        }
+    }
+}
+
+// A folder the user may write and search but not read (mode 0300): the file is read at the start and
+// saved. The folder is neither listed nor locked, so a killed save's leftover stays for a save that can
+// list it. The save runs on a thread whose file system user id owns the folder, so that the bits deny
+// when the tests run as root.
+TEST (SettingsFile, AFolderThatCannotBeReadIsSavedInto)
+{
+    TestFolder folder;
+    const auto root = folder.folder.getFile();
+    const auto path = folder / "p.settings";
+    ASSERT_TRUE (path.replaceWithText ("<PROPERTIES><VALUE name=\"kept\" val=\"1\"/></PROPERTIES>"));
+    ASSERT_TRUE ((folder / ".p.settings.tmp-1a2b").replaceWithText ("<PROPERTIES>"));
+    const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+    ASSERT_EQ (::chown (root.getFullPathName().toRawUTF8(), owner, (gid_t) -1), 0);
+    ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), 0300), 0);
+
+    CollectedLog log;
+    bool listable = true, saved = false;
+    SettingsFile::Loaded loaded = SettingsFile::Loaded::noFile;
+    std::thread saver (
+        [&]
+        {
+            if (::geteuid() == 0)
+                ::setfsuid (owner);
+            if (auto* listing = ::opendir (root.getFullPathName().toRawUTF8()))
+                ::closedir (listing);
+            else
+                listable = false;
+            SettingsFile settings (path, 3000);
+            loaded = settings.getLoaded();
+            settings.setValue ("ER-Morphing", "1");
+            saved = settings.save();
+        });
+    saver.join();
+    ::chmod (root.getFullPathName().toRawUTF8(), 0700);
+
+    EXPECT_FALSE (listable) << "the folder must not be readable for the save";
+    EXPECT_EQ (loaded, SettingsFile::Loaded::read);
+    EXPECT_TRUE (saved) << log.messages.joinIntoString ("\n");
+    EXPECT_FALSE (log.messages.joinIntoString ("\n").contains ("not saved"));
+    const SettingsFile read (path, 3000);
+    EXPECT_EQ (read.getValue ("ER-Morphing"), "1");
+    EXPECT_EQ (read.getValue ("kept"), "1");
+    EXPECT_EQ (namesIn (root), ".p.settings.tmp-1a2b p.settings");
 }

@@ -6,6 +6,7 @@
 //   set:KEY=VALUE         sets a value in them
 //   link:TEXT             makes PATH a link with that text (planted after the read, as while a host runs)
 //   save                  saves them; exit status 1 when the save fails
+//   descriptors           prints "open descriptors N" (of the first 1024), to tell one a save left open
 //   stress:OBJECTS:SAVES  that many more settings of PATH, each on a thread of its own, each saving SAVES
 //                         times (0: until the process is killed) with a value of its own; prints
 //                         "saved N" after each save, exit status 1 when one failed
@@ -13,6 +14,7 @@
 #include "framework/SettingsFile.h"
 
 #include <atomic>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -83,6 +85,14 @@ int main (int argc, char** argv)
             if (!settings->save())
                 return 1;
             std::cout << "saved" << std::endl;
+        }
+        else if (step == "descriptors")
+        {
+            int numOpen = 0;
+            for (int d = 0; d < 1024; ++d)
+                if (::fcntl (d, F_GETFD) >= 0)
+                    ++numOpen;
+            std::cout << "open descriptors " << numOpen << std::endl;
         }
         else if (step.startsWith ("stress:"))
         {

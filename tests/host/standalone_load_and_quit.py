@@ -6,9 +6,12 @@ refused with JUCE's "Error whilst loading" message while the window keeps servin
 small; a saved state must be loaded. SIGTERM, SIGINT and SIGHUP, and SIGTERM with SIGHUP at once (as a
 session manager sends them), must then quit as the close button does: exit status 0, and the settings
 file holding the plug-in's state as it was at the signal (the state loaded during the run, or the one it
-started with when the load was refused). Run it on an X server with a window manager
+started with when the load was refused). So must one event's burst (SIGTERM or SIGINT, then once it
+has landed SIGHUP twice back to back). A signal the Standalone started with ignored (under
+nohup, or as a shell starts a job with &) is sent before the load and must leave it running. Run it on an X server with a window manager
 (tests/host/under_xvfb.sh).
 Usage: standalone_load_and_quit.py <Standalone executable>"""
+import ctypes
 import os
 import random
 import re
@@ -23,6 +26,7 @@ from xml.etree import ElementTree
 
 from standalone_process import MEMORY_LIMIT_KB, TITLE, has_display, peak_memory_kb, report
 
+LIBC = ctypes.CDLL(None, use_errno=True)
 # Only a fault takes this long (a sanitized build on a busy two-core machine included).
 LIMIT = 180
 # Between two clicks that found nothing changed.
@@ -100,18 +104,32 @@ def make_random_bytes(path):
         f.write(random.Random(7).randbytes(64 * 1024))
 
 
-# name, what the last state file is (made at the path, or a path of its own), the signals sent at once,
-# and whether the load is refused (the state at the signal is then the one the Standalone started with).
+# name, what the last state file is (made at the path, or a path of its own), the signals sent at the
+# end, whether the load is refused (the state at the signal is then the one the Standalone started with),
+# and how: "stopped" sends them all while the process is stopped, "burst" the first and, once it has
+# landed, the others back to back (a stopped process would merge two of a kind), and a list of signals is
+# what it starts with ignored and is sent before the load.
+STOPPED = "stopped"
+BURST = "burst"
 CASES = [
-    ("a pipe", os.mkfifo, [signal.SIGTERM], True),
-    ("/dev/zero", "/dev/zero", [signal.SIGINT], True),
-    ("a file one byte past the bound", make_past_bound, [signal.SIGTERM], True),
-    ("another plug-in's state, then SIGHUP", make_other_plugins_state, [signal.SIGHUP], True),
-    ("random bytes", make_random_bytes, [signal.SIGTERM], True),
-    ("a saved state, then SIGTERM", make_state, [signal.SIGTERM], False),
-    ("a saved state, then SIGINT", make_state, [signal.SIGINT], False),
-    ("a saved state, then SIGHUP", make_state, [signal.SIGHUP], False),
-    ("a saved state, then SIGTERM and SIGHUP at once", make_state, [signal.SIGTERM, signal.SIGHUP], False),
+    ("a pipe", os.mkfifo, [signal.SIGTERM], True, STOPPED),
+    ("/dev/zero", "/dev/zero", [signal.SIGINT], True, STOPPED),
+    ("a file one byte past the bound", make_past_bound, [signal.SIGTERM], True, STOPPED),
+    ("another plug-in's state, then SIGHUP", make_other_plugins_state, [signal.SIGHUP], True, STOPPED),
+    ("random bytes", make_random_bytes, [signal.SIGTERM], True, STOPPED),
+    ("a saved state, then SIGTERM", make_state, [signal.SIGTERM], False, STOPPED),
+    ("a saved state, then SIGINT", make_state, [signal.SIGINT], False, STOPPED),
+    ("a saved state, then SIGHUP", make_state, [signal.SIGHUP], False, STOPPED),
+    ("a saved state, then SIGTERM and SIGHUP at once", make_state, [signal.SIGTERM, signal.SIGHUP], False,
+     STOPPED),
+    ("a saved state, then SIGTERM, SIGHUP, SIGHUP", make_state, [signal.SIGTERM, signal.SIGHUP, signal.SIGHUP],
+     False, BURST),
+    ("a saved state, then SIGINT, SIGHUP, SIGHUP", make_state, [signal.SIGINT, signal.SIGHUP, signal.SIGHUP],
+     False, BURST),
+    ("started under nohup, SIGHUP, a saved state, then SIGTERM", make_state, [signal.SIGTERM], False,
+     [signal.SIGHUP]),
+    ("started with SIGINT ignored, SIGINT, a saved state, then SIGTERM", make_state, [signal.SIGTERM], False,
+     [signal.SIGINT]),
 ]
 
 
@@ -146,10 +164,17 @@ def names(signals):
 
 
 class Standalone:
-    def __init__(self, app, home):
+    def __init__(self, app, home, ignored):
         self.log = open(os.path.join(home, "app.log"), "w")
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-        self.process = subprocess.Popen([app], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        # nohup itself for SIGHUP; a shell without job control sets SIGINT ignored for a job with &.
+        command = (["nohup"] if signal.SIGHUP in ignored else []) + [app]
+
+        def ignore():
+            for sig in ignored:
+                signal.signal(sig, signal.SIG_IGN)
+        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                        preexec_fn=ignore)
 
     def wait_for(self, what, condition):
         """Polls until condition() gives something true, failing on an exit, the memory bound or the
@@ -223,6 +248,51 @@ class Standalone:
         except subprocess.TimeoutExpired:
             raise Failed(f"still running {LIMIT} s after {names(signals)}")
 
+    def landed(self, sig):
+        """Waits until no thread of the process has sig pending: its handler has run (or it was ignored,
+        or the process has gone)."""
+        # Polled without a pause: the next signal of a burst follows within a millisecond.
+        deadline = time.monotonic() + LIMIT
+        while pending_signals(self.process.pid) & (1 << (sig - 1)) and self.process.poll() is None:
+            if time.monotonic() > deadline:
+                raise Failed(f"{signal.Signals(sig).name} still pending after {LIMIT} s")
+            os.sched_yield()
+
+    def send_to_a_thread(self, sig):
+        """Sends sig to a thread other than the main one that does not block it: it then waits in that
+        thread's own pending set and cannot merge with one of its kind sent to the process, as two sent a
+        millisecond apart do not."""
+        for task in os.listdir(f"/proc/{self.process.pid}/task"):
+            with open(f"/proc/{self.process.pid}/task/{task}/status") as f:
+                blocked = next(int(line.split()[1], 16) for line in f if line.startswith("SigBlk:"))
+            if int(task) != self.process.pid and not blocked & (1 << (sig - 1)):
+                if LIBC.tgkill(self.process.pid, int(task), sig) != 0:
+                    raise Failed(f"tgkill: {os.strerror(ctypes.get_errno())}")
+                return
+        raise Failed(f"no thread takes {signal.Signals(sig).name}")
+
+    def quit_in_a_burst(self, signals):
+        """Sends the first signal and, once it has landed, the others back to back (a repeated kind to
+        another thread), as a terminal's hangup, a session's stop or Ctrl+C and a closed terminal send
+        them; returns the exit status."""
+        first, rest = signals[0], signals[1:]
+        self.process.send_signal(first)
+        self.landed(first)
+        sent = set()
+        for sig in rest:
+            if self.process.poll() is None:
+                if sig in sent:
+                    self.send_to_a_thread(sig)
+                else:
+                    self.process.send_signal(sig)
+            sent.add(sig)
+        for sig in rest:
+            self.landed(sig)
+        try:
+            return self.process.wait(LIMIT)
+        except subprocess.TimeoutExpired:
+            raise Failed(f"still running {LIMIT} s after {names(signals)}")
+
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -230,7 +300,34 @@ class Standalone:
         self.log.close()
 
 
-def run_case(app, last_file, signals, refused):
+def pending_signals(pid):
+    """The signals waiting for the process's threads, a bit each (signal n at bit n - 1); 0 once it has
+    gone."""
+    mask = 0
+    try:
+        for status in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{status}/status") as f:
+                for line in f:
+                    if line.startswith(("SigPnd:", "ShdPnd:")):
+                        mask |= int(line.split()[1], 16)
+    except OSError:
+        pass
+    return mask
+
+
+def ignored_signals(pid):
+    """The signals the process ignores, a bit each; 0 once it has gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("SigIgn:"):
+                    return int(line.split()[1], 16)
+    except OSError:
+        pass
+    return 0
+
+
+def run_case(app, last_file, signals, refused, how):
     """What went wrong or None, the seconds the case took and the Standalone's peak memory in MB."""
     started = time.monotonic()
     home = tempfile.mkdtemp()
@@ -246,7 +343,17 @@ def run_case(app, last_file, signals, refused):
         with open(settings, "w") as f:
             f.write(settings_text({"filterState": juce_base64(state_chunk(STARTED_WITH)),
                                    "lastStateFile": path}))
-        standalone = Standalone(app, home)
+        ignored = how if isinstance(how, list) else []
+        standalone = Standalone(app, home, ignored)
+        if ignored:
+            # The window shows once the application (and its signal handling) is set up.
+            standalone.window()
+            for sig in ignored:
+                if not ignored_signals(standalone.process.pid) & (1 << (sig - 1)):
+                    raise Failed(f"{signal.Signals(sig).name} is no longer ignored")
+                # The load below then needs the message loop to run on after the signal.
+                standalone.process.send_signal(sig)
+                standalone.landed(sig)
         standalone.load()
         if refused:
             # JUCE's message for a file it cannot read, shown by the message thread after the read; it
@@ -255,7 +362,7 @@ def run_case(app, last_file, signals, refused):
         peak = peak_memory_kb(standalone.process.pid)
         if peak > MEMORY_LIMIT_KB:
             raise Failed(f"took {peak >> 10} MB")
-        status = standalone.quit(signals)
+        status = standalone.quit_in_a_burst(signals) if how == BURST else standalone.quit(signals)
         if status != 0:
             raise Failed(f"exit status {status} after {names(signals)}")
         values = stored_values(settings)
@@ -285,8 +392,8 @@ def main():
     app = sys.argv[1]
     if not has_display():
         return 1
-    return report((name,) + run_case(app, last_file, signals, refused)
-                  for name, last_file, signals, refused in CASES)
+    return report((name,) + run_case(app, last_file, signals, refused, how)
+                  for name, last_file, signals, refused, how in CASES)
 
 
 if __name__ == "__main__":

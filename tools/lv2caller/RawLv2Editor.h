@@ -23,6 +23,9 @@ public:
 
     bool isOpen() const noexcept { return ui != nullptr; }
 
+    /** Whether the editor's window is on the screen inside the host's. */
+    bool isShowingEditor() const { return window.hasShownChild(); }
+
     /** Calls the editor's idle interface, as a host's UI loop does, for about this long. */
     void serve (std::chrono::milliseconds duration);
 

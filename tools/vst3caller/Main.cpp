@@ -9,7 +9,8 @@
 // the heap (needs an X display). --release-during-notice, --release-during-display-change and
 // --release-after-blocks release instances while the plug-in tells their controllers of changes on
 // other threads. With --editors, two editors on one run loop and a host window destroyed before its
-// editor (needs an X display).
+// editor (needs an X display). --x-errors runs one case of the host's own X error handlers beside the
+// VST3's and the LV2's editors in one process (XErrorCases.h).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -33,6 +34,7 @@
 #include "RawInstance.h"
 #include "RenderDifference.h"
 #include "RoundsThread.h"
+#include "XErrorCases.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -867,6 +869,11 @@ int renderLongBlocks (const PluginModule& module, int numPoints)
 
 int run (int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp (argv[1], "--x-errors") == 0)
+    {
+        testhost::CallWatch::stopWatching();
+        return runXErrorCase (argv[2], argv[3], argv[4]);
+    }
     const std::string mode = argc == 3 ? argv[1] : "";
     const bool threaded = mode == "--threaded";
     const bool editors = mode == "--editors";
@@ -877,7 +884,9 @@ int run (int argc, char** argv)
     {
         std::cerr << "usage: lumaris_vst3caller [--threaded | --editors | --release-during-notice | "
                      "--release-during-display-change | --release-after-blocks] <bundle.vst3> "
-                     "[--long-blocks <points per block>]\n";
+                     "[--long-blocks <points per block>]\n"
+                     "       lumaris_vst3caller --x-errors <"
+                  << xErrorCaseNames() << "> <bundle.vst3> <the LV2's library>\n";
         return 2;
     }
     PluginModule module (argv[argc == 3 ? 2 : 1]);

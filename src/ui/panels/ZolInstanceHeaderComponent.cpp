@@ -7,7 +7,7 @@
 #include "ui/binding/InstanceStateView.h"
 #include "ui/theme/ZolDrawMethods.h"
 #include "ui/theme/ZolLookAndFeel.h"
-#include "ui/widgets/ReleasedOver.h"
+#include "ui/widgets/PressCutShort.h"
 
 namespace
 {
@@ -135,7 +135,7 @@ void ZolInstanceHeaderComponent::paint (juce::Graphics& g)
 
 void ZolInstanceHeaderComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == &presetLabel && releasedOver (e))
+    if (e.eventComponent == &presetLabel && !isPressCutShort (e))
         showPresetMenu();
 }
 

@@ -2,7 +2,7 @@
 #include "ui/theme/ZolColours.h"
 #include "ui/theme/ZolDrawMethods.h"
 #include "ui/theme/ZolLookAndFeel.h"
-#include "ui/widgets/ReleasedOver.h"
+#include "ui/widgets/PressCutShort.h"
 
 namespace
 {
@@ -60,7 +60,8 @@ void ZolColourPicker::resized()
 
 void ZolColourPicker::mouseUp (const juce::MouseEvent& e)
 {
-    if (!releasedOver (e))
+    // A press on a handle picks it wherever it is released, but one the host cut short picks nothing.
+    if (isPressCutShort (e))
         return;
     for (auto* handle : handles)
         if (e.eventComponent == handle)
@@ -130,6 +131,7 @@ void ColourComponent::paint (juce::Graphics& g)
 
 void ColourComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (releasedOver (e))
+    // Every press that began on the swatch opens it, wherever it ends, unless the host cut it short.
+    if (!isPressCutShort (e))
         showPicker();
 }

@@ -2,6 +2,7 @@
 #include "ui/theme/ZolColours.h"
 #include "ui/theme/ZolDrawMethods.h"
 #include "ui/theme/ZolFont.h"
+#include "ui/widgets/PressCutShort.h"
 
 namespace
 {
@@ -256,6 +257,13 @@ void ZolGallery::mouseDown (const juce::MouseEvent& e)
                             if (safeThis != nullptr)
                                 safeThis->menuItemChosen (result);
                         });
+}
+
+void ZolGallery::mouseUp (const juce::MouseEvent& e)
+{
+    // The menu opened by this press would stay over a window the host took away.
+    if (e.eventComponent == this && isPressCutShort (e))
+        juce::PopupMenu::dismissAllActiveMenus();
 }
 
 void ZolGallery::buttonClicked (juce::Button* button)

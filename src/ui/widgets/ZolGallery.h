@@ -45,6 +45,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
+    /** A press the host cut short closes the menu it opened. */
+    void mouseUp (const juce::MouseEvent& e) override;
 
     void buttonClicked (juce::Button* button) override;
 

@@ -132,3 +132,38 @@ TEST_F (ColourPickerTest, APickAfterTheSwatchIsGoneIsDropped)
     EXPECT_EQ (listener.calls, 0);
     EXPECT_TRUE (dispatchMessagesUntil ([&] { return openBox == nullptr; }));
 }
+
+// Every press begun on the swatch opens the picker wherever it is released, but a press the host cut
+// short, which the window code ends far outside every window, opens nothing.
+TEST_F (ColourPickerTest, EveryReleaseOpensThePickerButAPressCutShortDoesNot)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Point<float> at;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"over the swatch", {8.0f, 8.0f}, true},
+        {"three pixels beyond its corner", {-3.0f, -1.0f}, true},
+        {"far across the screen", {900.0f, 600.0f}, true},
+        {"where a press cut short ends",
+         swatch->getLocalPoint (nullptr, juce::Point<float> (-1.0e6f, -1.0e6f)), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto now = juce::Time::getCurrentTime();
+        const juce::Point<float> down (8.0f, 8.0f);
+        swatch->mouseUp (juce::MouseEvent (
+            juce::Desktop::getInstance().getMainMouseSource(), c.at, {},
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+            juce::MouseInputSource::defaultTiltY, swatch.get(), swatch.get(), now, down, now, 1, true));
+        auto* box = findBox();
+        EXPECT_EQ (box != nullptr, c.opens);
+        if (box != nullptr)
+            box->dismiss();
+        EXPECT_TRUE (dispatchMessagesUntil ([] { return findBox() == nullptr; }));
+    }
+}

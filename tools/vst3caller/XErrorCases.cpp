@@ -1,0 +1,436 @@
+#include "XErrorCases.h"
+
+#include "Check.h"
+#include "EditorFrame.h"
+#include "PluginModule.h"
+#include "PluginTurtle.h"
+#include "RawInstance.h"
+#include "RawLv2Editor.h"
+#include "RawLv2Instance.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <functional>
+#include <iostream>
+#include <link.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <X11/Xlib.h> // last: its macros clash with the SDK's and JUCE's names
+
+namespace vst3caller
+{
+namespace
+{
+constexpr auto limit = std::chrono::minutes (1); // only a fault takes that long
+
+/** Ends the process with a failure when what it watches does not return within the limit: an error
+    that goes round a loop of handlers never does. */
+class Watchdog
+{
+public:
+    explicit Watchdog (std::string what)
+        : thread (
+            [this, what = std::move (what)]
+            {
+                std::unique_lock<std::mutex> l (lock);
+                if (!condition.wait_for (l, limit, [this] { return done; }))
+                {
+                    std::cout << "FAIL: " << what << " did not return within a minute" << std::endl;
+                    std::_Exit (1);
+                }
+            })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            done = true;
+        }
+        condition.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable condition;
+    bool done = false;
+    std::thread thread;
+};
+
+/** The host's own handlers: one installed before any plug-in, for the display the host opened for its
+    own windows, and one a module of the host installs later that keeps its own display's errors and
+    passes any other display's to the handler it replaced, as the plug-in's used to. Both count. */
+struct HostHandlers
+{
+    static inline Display* hostDisplay = nullptr;
+    static inline Display* moduleDisplay = nullptr;
+    static inline XErrorHandler moduleReplaced = nullptr;
+    // Other threads' displays may call the host's handler too.
+    static inline std::atomic<int> hostCalls{0}, hostCallsForOthers{0}, moduleCalls{0}, moduleReentries{0};
+    static inline int moduleDepth = 0;
+
+    static int host (Display* display, XErrorEvent*)
+    {
+        ++(display == hostDisplay ? hostCalls : hostCallsForOthers);
+        return 0;
+    }
+
+    static int module (Display* display, XErrorEvent* event)
+    {
+        ++moduleCalls;
+        // An error that comes back here would recurse until the stack runs out: counted and ended.
+        if (moduleDepth > 0)
+        {
+            ++moduleReentries;
+            return 0;
+        }
+        ++moduleDepth;
+        if (display != moduleDisplay && moduleReplaced != nullptr)
+            moduleReplaced (display, event);
+        --moduleDepth;
+        return 0;
+    }
+
+    static void installModule()
+    {
+        moduleDisplay = XOpenDisplay (nullptr);
+        moduleReplaced = XSetErrorHandler (module);
+    }
+
+    static void reset() { hostCalls = hostCallsForOthers = moduleCalls = moduleReentries = 0; }
+};
+
+/** A request that fails on the host's display (a window it destroyed), read at once: the handler current
+    then gets the error. Whether the host's handler got it once. */
+bool failRequestOnHostDisplayOnce (const std::string& when)
+{
+    auto* d = HostHandlers::hostDisplay;
+    const auto window = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow (d, window);
+    XMapWindow (d, window);
+    HostHandlers::hostCalls = 0;
+    Watchdog watchdog ("an error on the host's display " + when);
+    XSync (d, False);
+    return HostHandlers::hostCalls == 1;
+}
+
+void failRequestOnHostDisplay (const std::string& when)
+{
+    HostHandlers::reset();
+    const bool once = failRequestOnHostDisplayOnce (when);
+    testhost::check (once && HostHandlers::hostCallsForOthers == 0,
+                     "an error on the host's display " + when + " reaches the host's handler once ("
+                         + std::to_string (HostHandlers::hostCalls) + " times, "
+                         + std::to_string (HostHandlers::hostCallsForOthers) + " errors of other displays)");
+}
+
+/** An open editor of one instance, of either format; closed and released with it. */
+class OpenEditor
+{
+public:
+    virtual ~OpenEditor() = default;
+    virtual bool isShowing() const = 0;
+    virtual void serve() = 0;
+
+    /** Serves the editor until it is on the screen, within the limit. */
+    bool show()
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!isShowing() && std::chrono::steady_clock::now() < end)
+            serve();
+        return isShowing();
+    }
+};
+
+class Vst3Editor : public OpenEditor
+{
+public:
+    explicit Vst3Editor (const PluginModule& module) : instance (module)
+    {
+        opened = instance.isValid() && frame.open (instance.getController());
+    }
+
+    bool isShowing() const override { return opened && frame.isShowingEditor(); }
+    void serve() override { frame.serve (std::chrono::milliseconds (1)); }
+
+private:
+    RawInstance instance; // released after the frame closed the view, as hosts do
+    EditorFrame frame;
+    bool opened = false;
+};
+
+/** The LV2's library, its descriptor and what an instance needs, from the library's bundle. */
+struct Lv2Library
+{
+    explicit Lv2Library (const std::string& libraryPath)
+        : bundle (juce::File (libraryPath).getParentDirectory().getFullPathName().toStdString() + "/")
+    {
+        const auto turtle = juce::File (bundle + "dsp.ttl").loadFileAsString().toStdString();
+        handle = dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        using DescriptorFunction = const LV2_Descriptor* (*) (uint32_t);
+        const auto function = handle != nullptr
+                                  ? reinterpret_cast<DescriptorFunction> (dlsym (handle, "lv2_descriptor"))
+                                  : nullptr;
+        descriptor = function != nullptr && lv2caller::PluginTurtle::readPorts (turtle, ports) ? function (0)
+                                                                                               : nullptr;
+    }
+
+    std::string bundle;
+    void* handle = nullptr;
+    const LV2_Descriptor* descriptor = nullptr;
+    lv2caller::PortIndices ports;
+    lv2caller::UridMap uridMap;
+};
+
+class Lv2Editor : public OpenEditor
+{
+public:
+    explicit Lv2Editor (Lv2Library& library)
+        : instance (*library.descriptor, library.uridMap, library.ports, library.bundle.c_str(), 48000.0,
+                    512),
+          editor (library.handle, *library.descriptor, library.bundle.c_str(), instance.getHandle(),
+                  library.uridMap)
+    {
+    }
+
+    bool isShowing() const override { return editor.isOpen() && editor.isShowingEditor(); }
+    void serve() override { editor.serve (std::chrono::milliseconds (1)); }
+
+private:
+    lv2caller::RawLv2Instance instance; // cleaned up after the editor, as hosts do
+    lv2caller::RawLv2Editor editor;
+};
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+struct Plugins
+{
+    const PluginModule& vst3;
+    Lv2Library& lv2;
+
+    std::unique_ptr<OpenEditor> open (Format format, const std::string& what)
+    {
+        std::unique_ptr<OpenEditor> editor;
+        if (format == Format::vst3)
+            editor = std::make_unique<Vst3Editor> (vst3);
+        else
+            editor = std::make_unique<Lv2Editor> (lv2);
+        testhost::check (editor->show(), what + " opens and shows");
+        return editor;
+    }
+};
+
+const char* nameOf (Format format)
+{
+    return format == Format::vst3 ? "the VST3's" : "the LV2's";
+}
+
+/** Two copies of the plug-in's framework in one process, each with its editor open; the only instance of
+    the first released, and a new editor of it opened while the other's stays: an error on the host's
+    display must reach the host's handler once and return. */
+void twoCopies (Plugins& plugins, Format first)
+{
+    const auto second = first == Format::vst3 ? Format::lv2 : Format::vst3;
+    const std::string firstName = nameOf (first), secondName = nameOf (second);
+    failRequestOnHostDisplay ("before any editor");
+    auto firstEditor = plugins.open (first, firstName + " editor");
+    auto secondEditor = plugins.open (second, secondName + " editor");
+    failRequestOnHostDisplay ("with both editors open");
+    firstEditor.reset();
+    failRequestOnHostDisplay ("after " + firstName + " last instance went");
+    firstEditor = plugins.open (first, "a new editor of " + firstName);
+    failRequestOnHostDisplay ("with " + firstName + " new editor beside " + secondName);
+    firstEditor.reset();
+    secondEditor.reset();
+    failRequestOnHostDisplay ("after both editors");
+}
+
+/** A module of the host installs a handler that chains to the one it replaced after the plug-in's editor
+    opened; the plug-in's last instance goes and a new editor opens: an error on the host's display must
+    reach each handler once, the module's without coming back to it. */
+void chainingModule (Plugins& plugins, Format format)
+{
+    const std::string name = nameOf (format);
+    auto editor = plugins.open (format, name + " editor");
+    HostHandlers::installModule();
+    editor.reset();
+    editor = plugins.open (format, "a new editor of " + name);
+    failRequestOnHostDisplay ("under the module's handler with the new editor open");
+    testhost::check (HostHandlers::moduleCalls == 1 && HostHandlers::moduleReentries == 0,
+                     "the module's handler is called once (" + std::to_string (HostHandlers::moduleCalls)
+                         + " times, " + std::to_string (HostHandlers::moduleReentries)
+                         + " of them from inside)");
+    editor.reset();
+    failRequestOnHostDisplay ("under the module's handler after the editor");
+    testhost::check (HostHandlers::moduleCalls == 1 && HostHandlers::moduleReentries == 0,
+                     "and again once after the editor (" + std::to_string (HostHandlers::moduleCalls) + ")");
+}
+
+/** The two copies' editors opened, shown and closed with their only instances, round after round, each
+    on a thread of its own (its copy then opens and closes its display every round, its traps overlapping
+    the other's by chance), while the host's thread makes its own display's requests fail: every error
+    must reach the host's handler once, and none of the plug-in's. A stress run by hand, not a CTest
+    case: the errors that never reach the host's handler (a few in ten thousand) are not explained yet. */
+void twoCopiesOnTwoThreads (Plugins& plugins)
+{
+    constexpr int rounds = 12;
+    std::atomic<int> running{2}, shown{0};
+    auto roundsOf = [&] (Format format)
+    {
+        return std::thread (
+            [&, format]
+            {
+                for (int i = 0; i < rounds; ++i)
+                {
+                    std::unique_ptr<OpenEditor> editor;
+                    if (format == Format::vst3)
+                        editor = std::make_unique<Vst3Editor> (plugins.vst3);
+                    else
+                        editor = std::make_unique<Lv2Editor> (plugins.lv2);
+                    shown += editor->show() ? 1 : 0;
+                }
+                --running;
+            });
+    };
+    HostHandlers::reset();
+    auto vst3 = roundsOf (Format::vst3), lv2 = roundsOf (Format::lv2);
+    int never = 0, more = 0, once = 0;
+    while (running > 0)
+    {
+        failRequestOnHostDisplayOnce ("beside the two copies' threads");
+        ++(HostHandlers::hostCalls == 1 ? once : HostHandlers::hostCalls == 0 ? never : more);
+    }
+    vst3.join();
+    lv2.join();
+    testhost::check (shown == 2 * rounds, std::to_string (shown.load()) + " of " + std::to_string (2 * rounds)
+                                              + " editors shown, on two threads at once");
+    testhost::check (never == 0 && more == 0 && once > 0 && HostHandlers::hostCallsForOthers == 0,
+                     std::to_string (once) + " errors on the host's display reached its handler once, "
+                         + std::to_string (never) + " never, " + std::to_string (more) + " more often, "
+                         + std::to_string (HostHandlers::hostCallsForOthers.load())
+                         + " errors of other displays reached it");
+}
+
+/** Whether the library holding `symbol` is marked never to be unloaded (DF_1_NODELETE). */
+bool isNeverUnloaded (void* symbol)
+{
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (symbol == nullptr || dladdr1 (symbol, &info, reinterpret_cast<void**> (&map), RTLD_DL_LINKMAP) == 0
+        || map == nullptr)
+        return false;
+    for (const auto* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry)
+        if (entry->d_tag == DT_FLAGS_1)
+            return (entry->d_un.d_val & DF_1_NODELETE) != 0;
+    return false;
+}
+
+/** The plug-in's libraries stay mapped whatever the host unloads: a handler of theirs left under another
+    that chains to it must never point into unloaded code. */
+void librariesStayMapped (const PluginModule& vst3, Lv2Library& lv2)
+{
+    struct Library
+    {
+        const char* name;
+        void* symbol;
+    };
+    const Library libraries[] = {{"the VST3's library", vst3.findSymbol ("GetPluginFactory")},
+                                 {"the LV2's library", dlsym (lv2.handle, "lv2_descriptor")}};
+    for (const auto& library : libraries)
+    {
+        Dl_info info{};
+        const std::string path = dladdr (library.symbol, &info) != 0 ? info.dli_fname : "";
+        testhost::check (isNeverUnloaded (library.symbol),
+                         std::string (library.name) + " is linked never to be unloaded");
+        // One more reference, dropped: the library must still be there.
+        if (void* extra = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            dlclose (extra);
+        void* still = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        testhost::check (still != nullptr, std::string (library.name) + " is mapped after a dlclose");
+        if (still != nullptr)
+            dlclose (still);
+    }
+}
+
+struct Case
+{
+    const char* name;
+    std::function<void (Plugins&)> run;
+};
+
+constexpr const char* threadsCase = "two-copies-two-threads";
+const Case cases[] = {
+    {"two-copies-vst3-first", [] (Plugins& p) { twoCopies (p, Format::vst3); }},
+    {"two-copies-lv2-first", [] (Plugins& p) { twoCopies (p, Format::lv2); }},
+    {"chaining-module-vst3", [] (Plugins& p) { chainingModule (p, Format::vst3); }},
+    {"chaining-module-lv2", [] (Plugins& p) { chainingModule (p, Format::lv2); }},
+    {threadsCase, twoCopiesOnTwoThreads},
+};
+constexpr const char* librariesCase = "libraries-stay-mapped";
+} // namespace
+
+std::string xErrorCaseNames()
+{
+    std::string names;
+    for (const auto& c : cases)
+        names += std::string (c.name) + " | ";
+    return names + librariesCase;
+}
+
+int runXErrorCase (const std::string& name, const std::string& vst3Bundle, const std::string& lv2Library)
+{
+    PluginModule vst3 (vst3Bundle);
+    Lv2Library lv2 (lv2Library);
+    testhost::check (vst3.isLoaded() && lv2.descriptor != nullptr,
+                     "the VST3 and the LV2 load in one process " + vst3.getError());
+    if (!vst3.isLoaded() || lv2.descriptor == nullptr)
+        return 1;
+
+    if (name == librariesCase)
+    {
+        librariesStayMapped (vst3, lv2);
+    }
+    else
+    {
+        // As any host that uses X on more than one thread must, before anything else.
+        if (name == threadsCase)
+            XInitThreads();
+        HostHandlers::hostDisplay = XOpenDisplay (nullptr);
+        if (HostHandlers::hostDisplay == nullptr)
+        {
+            std::cout << "FAIL: no X display" << std::endl;
+            return 1;
+        }
+        XSetErrorHandler (HostHandlers::host);
+        Plugins plugins{vst3, lv2};
+        bool found = false;
+        for (const auto& c : cases)
+            if (name == c.name)
+            {
+                found = true;
+                c.run (plugins);
+            }
+        if (!found)
+        {
+            std::cout << "FAIL: no case " << name << " (" << xErrorCaseNames() << ")" << std::endl;
+            return 2;
+        }
+    }
+    std::cout << (testhost::numFailedChecks() == 0
+                      ? "all checks passed"
+                      : std::to_string (testhost::numFailedChecks()) + " checks failed")
+              << std::endl;
+    return testhost::numFailedChecks() == 0 ? 0 : 1;
+}
+} // namespace vst3caller
