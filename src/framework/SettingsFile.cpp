@@ -199,8 +199,8 @@ std::string temporaryPrefix (const std::string& name, const char* tag, size_t ex
 
 void reachSavePoint (SettingsFile::SavePoint point)
 {
-    if (SettingsFile::savePointHook != nullptr)
-        SettingsFile::savePointHook (point);
+    if (&settingsSavePointHook != nullptr && settingsSavePointHook != nullptr)
+        settingsSavePointHook (point);
 }
 
 /** Whether `name` in the folder still names the file open at `descriptor`. */

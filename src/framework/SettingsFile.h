@@ -85,8 +85,6 @@ public:
         /** The temporary is written and synced. */
         beforeRename
     };
-    /** Called at each point when set (tests only); set it before any save starts. */
-    static inline void (*savePointHook) (SavePoint) = nullptr;
 
 protected:
     void propertyChanged() override;
@@ -111,3 +109,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };
+
+/** Test builds only: told each point a save reaches, on the saving thread; set it before any save
+    starts. The test seams (shell/PausePoint.cpp) define it; the plug-in's library leaves it undefined,
+    weak and hidden, so that its saves find a null address and nothing to call. */
+extern void (*settingsSavePointHook) (SettingsFile::SavePoint) __attribute__ ((weak, visibility ("hidden")));

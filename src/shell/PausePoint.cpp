@@ -1,8 +1,12 @@
+#if !LUMARIS_TEST_SEAMS
+#error "The test seams are compiled into test builds only"
+#endif
+
 #include "shell/PausePoint.h"
 #include "shell/AudioPluginServer.h"
 #include "framework/PluginInstance.h"
 #include "framework/PluginParameters.h"
-#include "framework/ScopedMessageThreadLock.h"
+#include "framework/SettingsFile.h"
 
 #include <atomic>
 #include <chrono>
@@ -68,10 +72,15 @@ void lumaris_pause_point_release()
 
 void lumaris_test_mark_projects_changed()
 {
-    // As an edit runs on the message thread: no instance goes meanwhile (a processor's destruction holds
-    // the message thread), and the server's list changes only there or under its lock.
-    const ScopedMessageThreadLock messageThreadLock;
-    if (auto* server = AudioPluginServer::getInstance())
-        for (int i = 0; i < server->getDatabase().getNumInstances(); ++i)
-            server->getDatabase().getInstance (i)->getParameters().markHostProjectChanged();
+    // Edits run on the message thread, and only there does the server's list of instances hold still.
+    juce::MessageManager::callAsync (
+        []
+        {
+            if (auto* server = AudioPluginServer::getInstance())
+                for (int i = 0; i < server->getDatabase().getNumInstances(); ++i)
+                    server->getDatabase().getInstance (i)->getParameters().markHostProjectChanged();
+        });
 }
+
+// Left undefined, weak, in every other build: a save there finds no hook to call.
+void (*settingsSavePointHook) (SettingsFile::SavePoint) = nullptr;

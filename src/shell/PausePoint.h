@@ -1,16 +1,19 @@
 #pragma once
 
-/** Places in the plug-in's wrappers where a test host can hold one thread, to force an order of
-    threads that otherwise comes only by chance. Inert until a caller arms a site: reaching it then
-    costs one atomic load.
+/** Places in the plug-in's wrappers where a test host holds one thread, to force an order of threads
+    that otherwise comes only by chance, and the other hooks tests reach the plug-in through. All of them
+    exist only in test builds, where LUMARIS_TEST_SEAMS is 1 (the VST3 the raw caller loads, the unit
+    tests): there PausePoint.cpp, the one file that defines them, is compiled in and reach() costs one
+    atomic load until a caller arms a site. Everywhere else, the formats a user installs among them,
+    reach() is empty and nothing below the enum exists.
 
-    A caller that loaded the plug-in's library finds the C functions below with dlsym():
+    A caller that loaded the test build's library finds the C functions below with dlsym():
     lumaris_pause_point_arm (site, park) makes the next thread that reaches the site record it and,
     when `park` is set, wait there; lumaris_pause_point_await (site, limitMs) waits until a thread
     has reached the site; lumaris_pause_point_release() lets a parked thread go and disarms every
-    site. lumaris_test_mark_projects_changed() does on the calling thread what a user's edit in an
-    instance's editor does on the message thread: marks every instance's host project changed, which
-    tells the host through updateHostDisplay(); no host call does that. */
+    site. lumaris_test_mark_projects_changed() asks the message thread to do what a user's edit in an
+    instance's editor does there: mark every instance's host project changed, which tells the host
+    through updateHostDisplay(); no host call does that. */
 namespace PausePoint
 {
 enum Site : int
@@ -27,10 +30,15 @@ enum Site : int
     numSites
 };
 
+#if LUMARIS_TEST_SEAMS
 /** Any thread but the audio thread: returns at once unless the site is armed. */
 void reach (Site site) noexcept;
+#else
+inline void reach (Site) noexcept {}
+#endif
 } // namespace PausePoint
 
+#if LUMARIS_TEST_SEAMS
 extern "C"
 {
     __attribute__ ((visibility ("default"))) void lumaris_pause_point_arm (int site, int park);
@@ -38,3 +46,4 @@ extern "C"
     __attribute__ ((visibility ("default"))) void lumaris_pause_point_release();
     __attribute__ ((visibility ("default"))) void lumaris_test_mark_projects_changed();
 }
+#endif

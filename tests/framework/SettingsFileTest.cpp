@@ -872,11 +872,11 @@ public:
     HeldSaves()
     {
         instance = this;
-        SettingsFile::savePointHook = [] (Point point) { instance->arrive (point); };
+        settingsSavePointHook = [] (Point point) { instance->arrive (point); };
     }
     ~HeldSaves()
     {
-        SettingsFile::savePointHook = nullptr;
+        settingsSavePointHook = nullptr;
         instance = nullptr;
     }
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the unit and editor tests with ThreadSanitizer in build-tsan (the test host is not needed) and
-# runs the multi-instance tests there: instances created, used and deleted on several threads at once.
+# Builds the unit and editor tests and the raw VST3 caller with ThreadSanitizer in build-tsan (nothing else
+# of the tools) and runs the multi-instance tests there: instances created, used and deleted on several
+# threads at once, and the raw caller's releases of instances beside changes on other threads.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_DIR="${TSAN_BUILD_DIR:-$ROOT/build-tsan}"
 JOBS="${TSAN_JOBS:-$(nproc)}"
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARIS_TSAN=ON -DLUMARIS_HOST_TESTS=OFF
-cmake --build "$BUILD_DIR" -j"$JOBS" --target lumaris_tests lumaris_editor_tests
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARIS_TSAN=ON -DLUMARIS_HOST_TESTS=ON
+cmake --build "$BUILD_DIR" -j"$JOBS" --target lumaris_tests lumaris_editor_tests lumaris_vst3caller
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 # A function chosen at load time would run before the runtime is set up and crash before main.
 (cd "$BUILD_DIR" && ctest --output-on-failure -R '^sanitized_build_chooses_nothing_at_load$')
@@ -15,3 +16,5 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
     --gtest_filter='ZolAudioProcessorInstances.*:AudioPluginServer.*:PluginInstance*:SelectionBased*:Metering*:LevelListener.*'
 "$ROOT/tests/host/under_xvfb.sh" "$BUILD_DIR/tests/ui/lumaris_editor_tests" \
     --gtest_filter='EditorThreads.*:GroupManagerTest.*'
+# The forced orders and the stress run load the test build of the VST3 (cmake/TestBuild.cmake).
+(cd "$BUILD_DIR" && ctest --output-on-failure -R '^vst3_caller_release_')

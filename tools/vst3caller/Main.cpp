@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <atomic>
 #include <iostream>
@@ -47,6 +48,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vst3caller
 {
@@ -578,7 +582,7 @@ void watchBesideUiThread (const PluginModule& module, double seconds)
         runBesideUiThread (module, c, seconds);
 }
 
-/** The plug-in's pause points (src/shell/PausePoint.h), found in its library. */
+/** The pause points of the plug-in's test build (src/shell/PausePoint.h), found in its library. */
 class PausePoints
 {
 public:
@@ -602,7 +606,8 @@ public:
     void (*const arm) (int site, int park);
     int (*const await) (int site, int limitMs);
     void (*const release)();
-    /** What an edit in each instance's editor does: tells the host through updateHostDisplay(). */
+    /** Has the message thread do what an edit in each instance's editor does there: tell the host
+        through updateHostDisplay(). Returns at once. */
     void (*const markProjectsChanged)();
 };
 
@@ -616,31 +621,45 @@ bool prepareForRelease (RawInstance& instance, ParamID& gain, ParamID& bypass)
            && instance.findBypassParameter (bypass) && instance.prepare (releaseBlockSize);
 }
 
+/** True while the thread `id` of this process sleeps in a futex wait, as a thread blocked on a lock
+    does. */
+bool sleepsInLockWait (pid_t id)
+{
+    std::ifstream call ("/proc/self/task/" + std::to_string (id) + "/syscall");
+    long number = -1;
+    return id != 0 && call >> number && number == SYS_futex;
+}
+
 /** Terminates and releases the controller on a thread of its own while a change (when `held`) waits on
-    its way to it at an armed pause point, waits until the release has ended or terminate() reached
-    `waitSite`, says which, and lets the change go. True when the release ended under the held change. */
-bool releaseControllerWithChangeHeld (RawInstance& instance, const PausePoints& pause, bool held,
+    its way to it at an armed pause point, waits until the release has ended or terminate() passed
+    `waitSite` and sleeps in a lock wait, checks that the release did not end, and lets the change go.
+    The site alone proves no wait (a terminate() that takes no lock passes it too); the sleep does. The
+    check comes first: a change let go after a release that did not wait for it enters freed memory,
+    which may crash the caller or not. */
+void releaseControllerWithChangeHeld (RawInstance& instance, const PausePoints& pause, bool held,
                                       int waitSite, std::atomic<bool>& released)
 {
+    std::atomic<pid_t> releaserId{0};
     std::thread releaser (
         [&]
         {
+            releaserId = (pid_t) syscall (SYS_gettid);
             instance.releaseController();
             released = true;
         });
     bool waits = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (releaseLimitMs);
     while (held && !released && !waits && std::chrono::steady_clock::now() < deadline)
-        waits = pause.await (waitSite, 10) != 0;
+        waits = pause.await (waitSite, 10) != 0 && sleepsInLockWait (releaserId);
     const bool releasedWhileHeld = released;
     std::cout << "  "
               << (releasedWhileHeld ? "the controller was terminated and released with the change held"
                   : waits           ? "terminate() waits for the change held"
                                     : "the release is stuck")
               << "; letting the change go" << std::endl;
+    check (held && !releasedWhileHeld, "the controller was not released under the change held");
     pause.release();
     releaser.join();
-    return releasedWhileHeld;
 }
 
 /** One block with Output Gain and bypass points, as a host plays right before it closes a session. */
@@ -689,10 +708,11 @@ void releaseDuringNotice (const PluginModule& module)
     check (restored && released, "the state was restored and the controller released");
 }
 
-/** The processor's change for the host display (an edit in the editor marks the project changed) is
-    held on another thread after it took the controller from the processor's listeners and before the
-    controller read anything, while the host terminates and releases the controller: the release must
-    wait for the change, not free the controller under it. */
+/** The processor's change for the host display that an edit in the editor makes on the message thread
+    (it marks the project changed) is held there after it took the controller from the processor's
+    listeners and before the controller read anything, while the host terminates and releases the
+    controller on a thread of its own: the release must wait for the change, not free the controller
+    under it. */
 void releaseDuringDisplayChange (const PluginModule& module)
 {
     const PausePoints pause (module);
@@ -712,23 +732,21 @@ void releaseDuringDisplayChange (const PluginModule& module)
 
     pause.arm (PausePoints::controllerProcessorChanged, 1);
     pause.arm (PausePoints::controllerTerminateWaitsForDisplay, 0);
-    std::thread editor ([&] { pause.markProjectsChanged(); });
+    pause.markProjectsChanged();
     const bool held = pause.await (PausePoints::controllerProcessorChanged, releaseLimitMs) != 0;
-    check (held, "a change for the host display is held on its way to the controller");
+    check (held, "a change for the host display is held on the message thread on its way to the controller");
 
     std::atomic<bool> released{false};
-    const bool releasedWhileHeld = releaseControllerWithChangeHeld (
-        instance, pause, held, PausePoints::controllerTerminateWaitsForDisplay, released);
-    editor.join();
-    check (held && !releasedWhileHeld, "the controller was not released under the change held");
+    releaseControllerWithChangeHeld (instance, pause, held, PausePoints::controllerTerminateWaitsForDisplay,
+                                     released);
     check (released, "the controller was released once the change was told");
 }
 
 /** Several threads at once, each creating instances, playing one automated block and releasing them
     right after, controller first or component first; beside every controller-first release another
-    thread restores a state, whose changes go to the controller being released, and a third marks every
-    instance's project changed, as an edit in an editor does, whose changes for the host display go to
-    the controllers of all threads. Nothing may crash. */
+    thread restores a state, whose changes go to the controller being released, and the message thread
+    marks every instance's project changed, as an edit in an editor does, whose changes for the host
+    display go to the controllers of all threads. Nothing may crash. */
 void releaseAfterAutomatedBlocks (const PluginModule& module)
 {
     const PausePoints hooks (module);
@@ -758,10 +776,9 @@ void releaseAfterAutomatedBlocks (const PluginModule& module)
                         const auto state = stateWithGain (instance, (i % 3) * -6.0 - 3.0);
                         instance.disconnect();
                         std::thread notifier ([&] { instance.setState (state); });
-                        std::thread editor ([&] { hooks.markProjectsChanged(); });
+                        hooks.markProjectsChanged();
                         instance.releaseController();
                         notifier.join();
-                        editor.join();
                         instance.releaseComponent();
                     }
                     else
