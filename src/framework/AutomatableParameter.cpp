@@ -3,6 +3,7 @@
 #include "framework/ScopedMessageThreadLock.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -68,8 +69,10 @@ void AutomatableParameter::setValue (float newValue)
         return;
 
     const auto clamped = juce::jlimit (0.0f, 1.0f, newValue);
+    hostWritesStarted.fetch_add (1);
     plain.store (denormalise (clamped));
     mirror.store (clamped);
+    hostWritesFinished.fetch_add (1);
 
     auto* set = parameters.load();
     if (set == nullptr)
@@ -95,9 +98,26 @@ bool AutomatableParameter::takePendingHostWrite() noexcept
 
 bool AutomatableParameter::mirrorStoredValue (double plainValue) noexcept
 {
-    plain.store (plainValue);
     const auto n = normalise (plainValue);
-    return mirror.exchange (n) != n;
+    bool moved = false;
+    for (;;)
+    {
+        // Stored again until no host write overlapped the two stores, which would leave the plain value
+        // of one beside the mirror of the other. A host write takes nanoseconds and comes once a block.
+        const auto finished = hostWritesFinished.load();
+        const auto started = hostWritesStarted.load();
+        if (started != finished)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        plain.store (plainValue);
+        if (&parameterStoreHook != nullptr && parameterStoreHook != nullptr)
+            parameterStoreHook();
+        moved = mirror.exchange (n) != n || moved;
+        if (hostWritesStarted.load() == started)
+            return moved;
+    }
 }
 
 void AutomatableParameter::detachFromSet() noexcept

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 
 class PluginParameters;
 
@@ -77,7 +78,15 @@ private:
     // and denormalises nothing itself.
     std::atomic<double> plain;
     std::atomic<bool> pendingHostWrite{false};
+    // Host writes begun and done, so that a stored value can tell whether one overlapped it.
+    std::atomic<std::uint32_t> hostWritesStarted{0}, hostWritesFinished{0};
 
     static_assert (std::atomic<float>::is_always_lock_free, "the render thread reads the mirror");
     static_assert (std::atomic<double>::is_always_lock_free, "the audio thread reads the plain value");
 };
+
+/** Test builds only: called where the set, having read or written half of a parameter's value, holds for a
+    test to land a host write: after reading the value a host write left, and between storing a value's
+    plain and normalised halves. The test seams (shell/PausePoint.cpp) define it; the plug-in's library
+    leaves it undefined, weak and hidden. */
+extern void (*parameterStoreHook)() __attribute__ ((weak, visibility ("hidden")));

@@ -74,10 +74,12 @@ void PluginParameters::storeHostWrite (AutomatableParameter& parameter)
     const auto id = parameter.getDescriptor().id;
     {
         const juce::ScopedWriteLock sl (lock);
-        const auto plain = parameter.denormalise (parameter.getValue());
+        // Only read: a host write may land meanwhile (it raises the flag again), and writing back what was
+        // read here would undo it.
+        const auto plain = parameter.getPlainValue();
+        if (&parameterStoreHook != nullptr && parameterStoreHook != nullptr)
+            parameterStoreHook();
         values.set (id, plain);
-        // A host write racing a stored value may have left the plain value behind the mirror.
-        parameter.plain.store (plain);
     }
     changeBroadcaster.notify (id);
 }

@@ -4,6 +4,7 @@
 
 #include "shell/PausePoint.h"
 #include "shell/AudioPluginServer.h"
+#include "framework/AutomatableParameter.h"
 #include "framework/PluginInstance.h"
 #include "framework/PluginParameters.h"
 #include "framework/SettingsFile.h"
@@ -84,3 +85,4 @@ void lumaris_test_mark_projects_changed()
 
 // Left undefined, weak, in every other build: a save there finds no hook to call.
 void (*settingsSavePointHook) (SettingsFile::SavePoint) = nullptr;
+void (*parameterStoreHook)() = nullptr;

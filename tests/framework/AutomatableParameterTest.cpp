@@ -345,3 +345,118 @@ TEST_F (AutomatableParameterTest, RenderThreadWritesTakeNoLockAndArriveOnTheMess
     set().applyPendingHostWrites();
     EXPECT_EQ (gainCalls, 1);
 }
+
+namespace
+{
+/** Holds the set's thread the first time it reaches the store hook, while the test lands a host write. */
+struct StorePause
+{
+    StorePause()
+    {
+        instance = this;
+        parameterStoreHook = [] { instance->arrive(); };
+    }
+    ~StorePause() { parameterStoreHook = nullptr; }
+
+    void arrive()
+    {
+        if (!armed.exchange (false))
+            return;
+        reached.signal();
+        resume.wait (-1);
+    }
+
+    static inline StorePause* instance = nullptr;
+    std::atomic<bool> armed{true};
+    juce::WaitableEvent reached, resume;
+};
+} // namespace
+
+TEST_F (AutomatableParameterTest, AHostWriteLandingWhileTheSetStoresAValueIsNeverUndone)
+{
+    const auto& level = ZOL::PluginInstance::OutputGain;
+    auto& p = param (level);
+    const auto hostWrite = [&p] (float value) { std::thread ([&p, value] { p.setValue (value); }).join(); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> held; // what the set's thread does, held halfway
+        double heard;               // the plain value in force once both are done
+    };
+    const Case cases[] = {
+        {"the set stores the host's last write", [this] { set().applyPendingHostWrites(); },
+         p.denormalise (0.7f)},
+        // The stored value is stored again over the write that came between its halves.
+        {"the set stores a restored value",
+         [this, &level] { set().setValue (level, -50.0, juce::dontSendNotification); }, -50.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        hostWrite (0.3f); // a render thread's write, left for the set's timer
+        {
+            StorePause pause;
+            std::thread held (c.held);
+            ASSERT_TRUE (pause.reached.wait (120000));
+            hostWrite (0.7f);
+            pause.resume.signal();
+            held.join();
+        }
+
+        EXPECT_EQ (p.getPlainValue(), c.heard);
+        EXPECT_EQ (p.getValue(), p.normalise (c.heard));
+        set().applyPendingHostWrites();
+        EXPECT_EQ (set().getValue<double> (level), c.heard);
+    }
+}
+
+TEST_F (AutomatableParameterTest, HostWritesBesideStoresAndRestoresEndInOneValue)
+{
+    const auto& level = ZOL::PluginInstance::OutputGain;
+    auto& p = param (level);
+    constexpr int writes = 200000;
+
+    for (const bool withRestores : {false, true})
+    {
+        SCOPED_TRACE (withRestores ? "host writes, stores and restores" : "host writes and stores");
+        std::atomic<bool> done{false};
+        std::atomic<int> undone{0};
+        std::thread render (
+            [&]
+            {
+                for (int i = 0; i < writes; ++i)
+                {
+                    const auto value = (float) (i % 97) / 96.0f;
+                    p.setValue (value);
+                    // Nothing but a restore may move the value the host wrote.
+                    if (!withRestores && p.getPlainValue() != p.denormalise (value))
+                        ++undone;
+                }
+                done = true;
+            });
+        std::thread store (
+            [&]
+            {
+                while (!done)
+                    set().applyPendingHostWrites();
+            });
+        std::thread restore (
+            [&]
+            {
+                for (int i = 0; withRestores && !done; ++i)
+                    set().setValue (level, -50.0 + (i % 13), juce::dontSendNotification);
+            });
+        render.join();
+        store.join();
+        restore.join();
+        set().applyPendingHostWrites();
+
+        EXPECT_EQ (undone.load(), 0);
+        const auto plain = p.getPlainValue();
+        EXPECT_TRUE (plain == p.denormalise (p.getValue()) || p.normalise (plain) == p.getValue())
+            << plain << " against " << p.getValue();
+        EXPECT_EQ (set().getValue<double> (level), plain);
+    }
+}

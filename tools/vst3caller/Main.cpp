@@ -308,10 +308,8 @@ std::vector<Point> atLargestOffsets (bool bypass, int blockSize, int length, dou
     return points;
 }
 
-/** `count` points in the samples [from, to) of each block, in order, the values in as many runs of
-    equal points: each change starts work on the plug-in's own threads that lands in a render wherever
-    those threads are by then, so a value that changed at every point would make the two renders differ
-    by their timing alone. */
+/** `count` points in the samples [from, to) of each block, in order, the values taken in turn: every
+    point a change, while the plug-in's timer stores the host's last write on its own thread. */
 std::vector<Point> manyPoints (int blockSize, int length, int count, int from, int to,
                                std::initializer_list<double> values)
 {
@@ -320,7 +318,7 @@ std::vector<Point> manyPoints (int blockSize, int length, int count, int from, i
     for (int start = 0; start < length; start += blockSize)
         for (int i = 0; i < count; ++i)
             points.push_back ({false, start + from + (int) ((std::int64_t) i * (to - from) / count),
-                               v[(size_t) i * v.size() / (size_t) count]});
+                               v[(size_t) i % v.size()]});
     return points;
 }
 
