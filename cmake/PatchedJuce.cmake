@@ -3,7 +3,8 @@
 # - juce_audio_plugin_client: the VST3, LV2 and Standalone wrappers parse the host's saved state and take
 #   the host's blocks without the bounds a damaged project or a careless host needs, and the Standalone
 #   reads its own settings file and a state file the user loads without them (docs/damaged-projects.md)
-#   and quits on SIGTERM and SIGINT without saving.
+#   and quits on SIGTERM and SIGINT without saving; the Linux message thread, shared by the instances,
+#   came back refusing every message when a host made an instance while releasing the last.
 # - juce_gui_basics: X11 window code that judged queued mouse and key events by a live query, that held
 #   on to a press whose release went to another client's window and that let Xlib end a host over an
 #   error on the plug-in's own display, and a button that clicked at a release away from it
@@ -105,10 +106,9 @@ lumaris_patch_module(juce_audio_plugin_client
     FILES juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp
           juce_audio_plugin_client_LV2.cpp LV2/juce_LV2_Client.cpp
           juce_audio_plugin_client_Standalone.cpp Standalone/juce_StandaloneFilterApp.cpp
-          Standalone/juce_StandaloneFilterWindow.h
+          Standalone/juce_StandaloneFilterWindow.h utility/juce_LinuxMessageThread.h
     INCLUDES utility/juce_CheckSettingMacros.h utility/juce_IncludeSystemHeaders.h
-             utility/juce_IncludeModuleHeaders.h utility/juce_WindowsHooks.h utility/juce_LinuxMessageThread.h
-             utility/juce_CreatePluginFilter.h)
+             utility/juce_IncludeModuleHeaders.h utility/juce_WindowsHooks.h utility/juce_CreatePluginFilter.h)
 foreach(format VST3 LV2 Standalone)
     set(wrapper juce_audio_plugin_client_${format}.cpp)
     lumaris_compile_copy(juce_audio_plugin_client_${format} ${lumaris_client}/${wrapper}

@@ -27,6 +27,8 @@ enum Site : int
     controllerProcessorChanged = 2,
     /** The VST3 controller's terminate() waits for the processor's host display calls under way. */
     controllerTerminateWaitsForDisplay = 3,
+    /** A VST3 component being destroyed has let its message thread go and not yet its JUCE initialiser. */
+    componentMessageThreadReleased = 4,
     numSites
 };
 

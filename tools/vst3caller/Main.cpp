@@ -8,9 +8,10 @@
 // and closes the editor while process() runs on the calling thread: no call may wait for a lock or touch
 // the heap (needs an X display). --release-during-notice, --release-during-display-change and
 // --release-after-blocks release instances while the plug-in tells their controllers of changes on
-// other threads. With --editors, two editors on one run loop and a host window destroyed before its
-// editor (needs an X display). --x-errors runs one case of the host's own X error handlers beside the
-// VST3's and the LV2's editors in one process (XErrorCases.h).
+// other threads; --release-beside-creation makes one while the last is released. With --editors, two
+// editors on one run loop and a host window destroyed before its editor (needs an X display). --x-errors runs
+// one case of the host's own X error handlers beside the VST3's and the LV2's editors in one process
+// (XErrorCases.h).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -585,7 +586,7 @@ class PausePoints
 {
 public:
     static constexpr int controllerNotice = 0, controllerTerminateWaits = 1, controllerProcessorChanged = 2,
-                         controllerTerminateWaitsForDisplay = 3;
+                         controllerTerminateWaitsForDisplay = 3, componentMessageThreadReleased = 4;
 
     explicit PausePoints (const PluginModule& module)
         : arm (reinterpret_cast<void (*) (int, int)> (module.findSymbol ("lumaris_pause_point_arm"))),
@@ -794,6 +795,58 @@ void releaseAfterAutomatedBlocks (const PluginModule& module)
                + std::to_string (failed.load()) + " not made");
 }
 
+/** The last instance, released on one thread, is held after its component let the plug-in's message
+    thread go and before it let JUCE go, while another thread makes an instance: that instance starts a
+    message thread of its own, which must dispatch (making its processor waits for the message thread),
+    and the instance must play. A thread that never comes back from making it ends the caller. */
+void makeBesideLastRelease (const PluginModule& module)
+{
+    const PausePoints pause (module);
+    check (pause.found(), "the library exports its pause points");
+    if (!pause.found())
+        return;
+
+    auto last = std::make_unique<RawInstance> (module);
+    ParamID gain = 0, bypass = 0;
+    const bool ready = prepareForRelease (*last, gain, bypass);
+    check (ready, "instance prepared");
+    if (!ready)
+        return;
+    playAutomatedBlock (*last, gain, bypass, 1);
+
+    pause.arm (PausePoints::componentMessageThreadReleased, 1);
+    std::thread releaser ([&] { last.reset(); });
+    const bool held = pause.await (PausePoints::componentMessageThreadReleased, releaseLimitMs) != 0;
+    check (held, "the last release is held between the message thread and JUCE's initialiser");
+
+    std::unique_ptr<RawInstance> next;
+    std::atomic<bool> made{false};
+    bool nextReady = false;
+    std::thread maker (
+        [&]
+        {
+            next = std::make_unique<RawInstance> (module);
+            nextReady = prepareForRelease (*next, gain, bypass);
+            made = true;
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (releaseLimitMs);
+    while (!made && std::chrono::steady_clock::now() < deadline)
+        pause.await (PausePoints::componentMessageThreadReleased, 10); // a bounded wait for the maker
+    check (made, "an instance made meanwhile is made: its message thread dispatches");
+    pause.release();
+    releaser.join();
+    if (!made)
+    {
+        std::cout << "checks failed: the thread making an instance never came back" << std::endl;
+        std::_Exit (1);
+    }
+    maker.join();
+    check (nextReady, "the instance made meanwhile is prepared");
+    if (nextReady)
+        playAutomatedBlock (*next, gain, bypass, 2);
+    next.reset();
+}
+
 /** A host's editors, all served by one run loop, as JUCE's own hosting and others give them: closing
     either of two open editors, in either order, leaves the other's descriptors (its X connection among
     them) on the run loop, and the last one closed takes them off. A host that destroys its window before
@@ -876,12 +929,13 @@ int run (int argc, char** argv)
     const bool threaded = mode == "--threaded";
     const bool editors = mode == "--editors";
     const bool releases = mode == "--release-during-notice" || mode == "--release-during-display-change"
-                          || mode == "--release-after-blocks";
+                          || mode == "--release-after-blocks" || mode == "--release-beside-creation";
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
     if (argc != 2 && !threaded && !editors && !releases && !measuresCost)
     {
         std::cerr << "usage: lumaris_vst3caller [--threaded | --editors | --release-during-notice | "
-                     "--release-during-display-change | --release-after-blocks] <bundle.vst3> "
+                     "--release-during-display-change | --release-after-blocks | --release-beside-creation] "
+                     "<bundle.vst3> "
                      "[--long-blocks <points per block>]\n"
                      "       lumaris_vst3caller --x-errors <"
                   << xErrorCaseNames() << "> <bundle.vst3> <the LV2's library>\n";
@@ -915,8 +969,10 @@ int run (int argc, char** argv)
             releaseDuringNotice (module);
         else if (mode == "--release-during-display-change")
             releaseDuringDisplayChange (module);
-        else
+        else if (mode == "--release-after-blocks")
             releaseAfterAutomatedBlocks (module);
+        else
+            makeBesideLastRelease (module);
         std::cout << (testhost::numFailedChecks() == 0 ? "all checks passed" : "checks failed") << std::endl;
         return testhost::numFailedChecks() == 0 ? 0 : 1;
     }
