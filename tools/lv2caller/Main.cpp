@@ -48,15 +48,6 @@ constexpr float automatedValues[] = {0.3f, 0.9f, 0.55f, 0.779328f};
 // How long the audio thread runs beside a host's UI thread, each case.
 constexpr double threadedSeconds = 10.0;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// A sanitized build renders so slowly that those hand-overs from the plug-in's own threads land inside a
-// render, at slightly different samples in the two instances (seen: up to 0.006); the faults this
-// catches differ by 0.09 to 1.8.
-constexpr float allowedDifference = 0.02f;
-#else
-constexpr float allowedDifference = 0.0f;
-#endif
-
 using testhost::check;
 
 /** One run() call: its place in the signal, its events and the enabled port's value. */
@@ -322,7 +313,7 @@ public:
                        + juce::String (pair.settling.lockWaits) + " lock waits while it settled");
 
         const auto d = testhost::differenceOf (hosted.output, expected.output);
-        check (d.finite && d.peak > 0.1f && d.largest <= allowedDifference,
+        check (d.finite && d.peak > 0.1f && d.largest == 0.0f,
                tag + " renders as the same signal and automation in runs of at most "
                    + juce::String (c.announced) + " (" + juce::String ((int) runs.size()) + " runs against "
                    + juce::String ((int) reference.size()) + ", "
@@ -412,7 +403,7 @@ public:
                 continue;
             const auto& hosted = pair.hosted;
             const auto d = testhost::differenceOf (hosted.output, pair.expected.output);
-            check (d.finite && d.peak > 0.1f && d.largest <= allowedDifference,
+            check (d.finite && d.peak > 0.1f && d.largest == 0.0f,
                    tag + " renders as the well-formed runs do (" + differenceText (d) + ")");
             check (hosted.heapCalls == 0 && hosted.lockWaits == 0,
                    tag + " run() makes no heap calls and waits for no lock: " + heapAndLocks (hosted));
