@@ -661,9 +661,5 @@ int main (int argc, char** argv)
                    + (others.isEmpty() ? juce::String() : ": " + others.joinIntoString ("; ")));
     }
 
-    std::cout << (testhost::numFailedChecks() == 0
-                      ? "All checks passed"
-                      : juce::String (testhost::numFailedChecks()) + " checks failed")
-              << std::endl;
-    return testhost::numFailedChecks() == 0 ? 0 : 1;
+    return testhost::reportChecks();
 }

@@ -25,4 +25,11 @@ int numFailedChecks()
 {
     return failed;
 }
+
+int reportChecks()
+{
+    std::cout << (failed == 0 ? "all checks passed" : std::to_string (failed) + " checks failed")
+              << std::endl;
+    return failed == 0 ? 0 : 1;
+}
 } // namespace testhost

@@ -9,4 +9,7 @@ void check (bool condition, const juce::String& what);
 
 int numPassedChecks();
 int numFailedChecks();
+
+/** Prints how the checks went, as a caller's last line, and returns its exit status: 0 when none failed. */
+int reportChecks();
 } // namespace testhost

@@ -950,11 +950,7 @@ int run (int argc, char** argv)
     {
         testhost::CallWatch::stopWatching();
         checkEditors (module);
-        std::cout << (testhost::numFailedChecks() == 0
-                          ? "all checks passed"
-                          : std::to_string (testhost::numFailedChecks()) + " checks failed")
-                  << std::endl;
-        return testhost::numFailedChecks() == 0 ? 0 : 1;
+        return testhost::reportChecks();
     }
     if (measuresCost)
     {
@@ -973,8 +969,7 @@ int run (int argc, char** argv)
             releaseAfterAutomatedBlocks (module);
         else
             makeBesideLastRelease (module);
-        std::cout << (testhost::numFailedChecks() == 0 ? "all checks passed" : "checks failed") << std::endl;
-        return testhost::numFailedChecks() == 0 ? 0 : 1;
+        return testhost::reportChecks();
     }
 
     testhost::CallWatch::nameLibrary (module.getLibraryFileName().c_str());
@@ -1004,11 +999,7 @@ int run (int argc, char** argv)
             checkLockSites();
     }
 
-    std::cout << (testhost::numFailedChecks() == 0
-                      ? "all checks passed"
-                      : std::to_string (testhost::numFailedChecks()) + " checks failed")
-              << std::endl;
-    return testhost::numFailedChecks() == 0 ? 0 : 1;
+    return testhost::reportChecks();
 }
 } // namespace vst3caller
 

@@ -427,10 +427,6 @@ int runXErrorCase (const std::string& name, const std::string& vst3Bundle, const
             return 2;
         }
     }
-    std::cout << (testhost::numFailedChecks() == 0
-                      ? "all checks passed"
-                      : std::to_string (testhost::numFailedChecks()) + " checks failed")
-              << std::endl;
-    return testhost::numFailedChecks() == 0 ? 0 : 1;
+    return testhost::reportChecks();
 }
 } // namespace vst3caller
