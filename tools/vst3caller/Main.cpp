@@ -43,6 +43,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <atomic>
 #include <iostream>
 #include <limits>
@@ -820,18 +821,17 @@ void makeBesideLastRelease (const PluginModule& module)
     check (held, "the last release is held between the message thread and JUCE's initialiser");
 
     std::unique_ptr<RawInstance> next;
-    std::atomic<bool> made{false};
     bool nextReady = false;
+    std::promise<void> madeNext;
     std::thread maker (
         [&]
         {
             next = std::make_unique<RawInstance> (module);
             nextReady = prepareForRelease (*next, gain, bypass);
-            made = true;
+            madeNext.set_value();
         });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (releaseLimitMs);
-    while (!made && std::chrono::steady_clock::now() < deadline)
-        pause.await (PausePoints::componentMessageThreadReleased, 10); // a bounded wait for the maker
+    const bool made = madeNext.get_future().wait_for (std::chrono::milliseconds (releaseLimitMs))
+                      == std::future_status::ready;
     check (made, "an instance made meanwhile is made: its message thread dispatches");
     pause.release();
     releaser.join();
