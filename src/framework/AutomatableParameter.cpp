@@ -112,8 +112,7 @@ bool AutomatableParameter::mirrorStoredValue (double plainValue) noexcept
             continue;
         }
         plain.store (plainValue);
-        if (&parameterStoreHook != nullptr && parameterStoreHook != nullptr)
-            parameterStoreHook();
+        reachParameterStorePoint();
         moved = mirror.exchange (n) != n || moved;
         if (hostWritesStarted.load() == started)
             return moved;

@@ -90,3 +90,9 @@ private:
     plain and normalised halves. The test seams (shell/PausePoint.cpp) define it; the plug-in's library
     leaves it undefined, weak and hidden. */
 extern void (*parameterStoreHook)() __attribute__ ((weak, visibility ("hidden")));
+
+inline void reachParameterStorePoint() noexcept
+{
+    if (&parameterStoreHook != nullptr && parameterStoreHook != nullptr)
+        parameterStoreHook();
+}

@@ -83,6 +83,6 @@ void lumaris_test_mark_projects_changed()
         });
 }
 
-// Left undefined, weak, in every other build: a save there finds no hook to call.
+// Left undefined, weak, in every other build: a save or a stored value there finds no hook to call.
 void (*settingsSavePointHook) (SettingsFile::SavePoint) = nullptr;
 void (*parameterStoreHook)() = nullptr;
