@@ -13,10 +13,15 @@
 //
 // With --threaded, a host's UI thread restores states and opens and closes the editor while run() goes on
 // in the calling thread: no run() may wait for a lock or touch the heap (needs an X display).
+// --creations-beside-editor makes instances on a host's UI thread idling an open editor and on a loader
+// thread at once, with restores beside; --creations-stress does so with six loaders and editors for a
+// minute (both need an X display).
 //
-// Usage: lumaris_lv2caller [--threaded] <the plug-in's library inside its bundle>
+// Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress]
+//        <the plug-in's library inside its bundle>
 #include "CallWatch.h"
 #include "Check.h"
+#include "CreationsBesideEditor.h"
 #include "PluginChunk.h"
 #include "PluginTurtle.h"
 #include "RawLv2Editor.h"
@@ -507,6 +512,53 @@ public:
         return testhost::joinChunk (instanceBlock, groupBlock, rest).toBase64Encoding().toStdString();
     }
 
+    /** A host's UI thread idling an open editor, which JUCE then takes for its message thread, makes
+        instances beside loader threads and a thread restoring states (testhost::makeBesideEditor). */
+    void makeBesideEditor (const testhost::CreationRun& run)
+    {
+        constexpr int runLength = 512;
+        const auto makeInstance = [this]
+        {
+            return std::make_unique<RawLv2Instance> (descriptor, uridMap, ports, bundlePath.c_str(), sampleRate,
+                                                     (int) runLength);
+        };
+        const auto shown = makeInstance();
+        const auto restored = makeInstance();
+        RawLv2Editor editor (library, descriptor, bundlePath.c_str(), shown->getHandle(), uridMap);
+        const bool ready = restored->isValid() && editor.isOpen();
+        check (ready, juce::String (run.name) + ": an instance shows its editor, idled by this thread");
+        if (!ready)
+            return;
+        const std::string states[] = {stateWithGain (*restored, -12.0), stateWithGain (*restored, 3.0)};
+        const std::vector<float> input[2] = {noise ((std::size_t) runLength, 1),
+                                             noise ((std::size_t) runLength, 2)};
+        testhost::makeBesideEditor (
+            {[&] (int seed, bool withEditor)
+             {
+                 const auto instance = makeInstance();
+                 if (!instance->isValid())
+                     return false;
+                 std::vector<float> output[2] = {std::vector<float> ((std::size_t) runLength),
+                                                 std::vector<float> ((std::size_t) runLength)};
+                 instance->run (input, output, 0, runLength, outputGain,
+                                {{0, automatedValues[(std::size_t) seed % std::size (automatedValues)]}},
+                                seed % 2 == 0);
+                 for (const auto& channel : output)
+                     for (const float sample : channel)
+                         if (!std::isfinite (sample))
+                             return false;
+                 if (!withEditor)
+                     return true;
+                 RawLv2Editor instanceEditor (library, descriptor, bundlePath.c_str(), instance->getHandle(),
+                                              uridMap);
+                 instanceEditor.serve (std::chrono::milliseconds (5));
+                 return instanceEditor.isOpen();
+             },
+             [&] { editor.serve (std::chrono::milliseconds (1)); },
+             [&] (int round) { return restored->restoreState (states[round % 2]); }},
+            run);
+    }
+
     /** Opens the instance's editor on the calling thread, serves it for a while and closes it. */
     bool showEditor (RawLv2Instance& instance)
     {
@@ -538,15 +590,17 @@ int main (int argc, char** argv)
 {
     using namespace lv2caller;
     const bool threaded = argc == 3 && std::strcmp (argv[1], "--threaded") == 0;
+    const auto* creations = testhost::findCreationRun (argc == 3 ? argv[1] : "");
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
-    if (argc != 2 && !threaded && !measuresCost)
+    if (argc != 2 && !threaded && creations == nullptr && !measuresCost)
     {
-        std::cerr << "Usage: lumaris_lv2caller [--threaded] <the plug-in's library inside its bundle> "
+        std::cerr << "Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress] "
+                     "<the plug-in's library inside its bundle> "
                      "[--long-blocks <events per run>]"
                   << std::endl;
         return 2;
     }
-    const char* const libraryPath = argv[threaded ? 2 : 1];
+    const char* const libraryPath = argv[argc == 3 ? 2 : 1];
     const juce::File library (libraryPath);
     const auto bundle = library.getParentDirectory();
     const auto turtle = bundle.getChildFile ("dsp.ttl").loadFileAsString().toStdString();
@@ -575,6 +629,13 @@ int main (int argc, char** argv)
         CallWatch::stopWatching();
         return Caller (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri)
             .renderLongBlocks (std::atoi (argv[3]));
+    }
+    if (creations != nullptr)
+    {
+        CallWatch::stopWatching();
+        Caller (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri)
+            .makeBesideEditor (*creations);
+        return testhost::reportChecks();
     }
     const auto libraryName = library.getFileName().toStdString(); // watched for as long as main runs
     CallWatch::nameLibrary (libraryName.c_str());

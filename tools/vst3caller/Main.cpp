@@ -8,7 +8,9 @@
 // and closes the editor while process() runs on the calling thread: no call may wait for a lock or touch
 // the heap (needs an X display). --release-during-notice, --release-during-display-change and
 // --release-after-blocks release instances while the plug-in tells their controllers of changes on
-// other threads; --release-beside-creation makes one while the last is released. With --editors, two
+// other threads; --release-beside-creation makes one while the last is released. --creations-beside-editor
+// makes instances on a host's UI thread serving an open editor and on a loader thread at once, with
+// restores beside; --creations-stress does so with six loaders and editors for a minute. With --editors, two
 // editors on one run loop and a host window destroyed before its editor (needs an X display). --x-errors runs
 // one case of the host's own X error handlers beside the VST3's and the LV2's editors in one process
 // (XErrorCases.h).
@@ -27,6 +29,7 @@
 
 #include "CallWatch.h"
 #include "Check.h"
+#include "CreationsBesideEditor.h"
 #include "EditorFrame.h"
 #include "LockWatch.h"
 #include "ParameterChangeList.h"
@@ -35,13 +38,13 @@
 #include "RawInstance.h"
 #include "RenderDifference.h"
 #include "RoundsThread.h"
+#include "Watchdog.h"
 #include "XErrorCases.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <atomic>
@@ -51,8 +54,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace vst3caller
 {
@@ -163,7 +164,7 @@ public:
             data.inputs = &inputBus;
             data.outputs = &outputBus;
         }
-        const auto call = testhost::CallWatch::watch ([&] { instance.process (data); });
+        const auto call = testhost::CallWatch::watch ([&] { lastResult = instance.process (data); });
         counts.heapCalls += call.heapCalls;
         counts.worstCall = std::max (counts.worstCall, call.heapCalls);
         counts.lockWaits += call.lockWaits;
@@ -191,6 +192,9 @@ public:
 
     /** Whether the host's transport plays; stopped, the wrapper takes the UI thread's writes at once. */
     bool playing = true;
+
+    /** What the last process() call returned. */
+    Steinberg::tresult lastResult = Steinberg::kResultOk;
 
 private:
     RawInstance& instance;
@@ -621,15 +625,6 @@ bool prepareForRelease (RawInstance& instance, ParamID& gain, ParamID& bypass)
            && instance.findBypassParameter (bypass) && instance.prepare (releaseBlockSize);
 }
 
-/** True while the thread `id` of this process sleeps in a futex wait, as a thread blocked on a lock
-    does. */
-bool sleepsInLockWait (pid_t id)
-{
-    std::ifstream call ("/proc/self/task/" + std::to_string (id) + "/syscall");
-    long number = -1;
-    return id != 0 && call >> number && number == SYS_futex;
-}
-
 /** Terminates and releases the controller on a thread of its own while a change (when `held`) waits on
     its way to it at an armed pause point, waits until the release has ended or terminate() passed
     `waitSite` and sleeps in a lock wait, checks that the release did not end, and lets the change go.
@@ -639,18 +634,18 @@ bool sleepsInLockWait (pid_t id)
 void releaseControllerWithChangeHeld (RawInstance& instance, const PausePoints& pause, bool held,
                                       int waitSite, std::atomic<bool>& released)
 {
-    std::atomic<pid_t> releaserId{0};
+    std::atomic<int> releaserId{0};
     std::thread releaser (
         [&]
         {
-            releaserId = (pid_t) syscall (SYS_gettid);
+            releaserId = testhost::currentThreadId();
             instance.releaseController();
             released = true;
         });
     bool waits = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (releaseLimitMs);
     while (held && !released && !waits && std::chrono::steady_clock::now() < deadline)
-        waits = pause.await (waitSite, 10) != 0 && sleepsInLockWait (releaserId);
+        waits = pause.await (waitSite, 10) != 0 && testhost::sleepsInLockWait (releaserId);
     const bool releasedWhileHeld = released;
     std::cout << "  "
               << (releasedWhileHeld ? "the controller was terminated and released with the change held"
@@ -662,17 +657,23 @@ void releaseControllerWithChangeHeld (RawInstance& instance, const PausePoints& 
     releaser.join();
 }
 
-/** One block with Output Gain and bypass points, as a host plays right before it closes a session. */
-void playAutomatedBlock (RawInstance& instance, ParamID gain, ParamID bypass, int seed)
+/** One block with Output Gain and bypass points, as a host plays right before it closes a session;
+    whether the instance played it (processed, its output finite). */
+bool playAutomatedBlock (RawInstance& instance, ParamID gain, ParamID bypass, int seed)
 {
     auto input = makeInput (releaseBlockSize);
     Stereo output (releaseBlockSize);
     Counts ignored;
-    Caller (instance, gain, bypass)
-        .call (
-            input, output, 0, releaseBlockSize,
-            {{false, 0, 0.3 + 0.1 * (seed % 5)}, {false, 100, 0.6}, {true, 200, seed % 2 != 0 ? 1.0 : 0.0}},
-            ignored);
+    Caller caller (instance, gain, bypass);
+    caller.call (
+        input, output, 0, releaseBlockSize,
+        {{false, 0, 0.3 + 0.1 * (seed % 5)}, {false, 100, 0.6}, {true, 200, seed % 2 != 0 ? 1.0 : 0.0}},
+        ignored);
+    for (const auto& channel : output.channels)
+        for (const float sample : channel)
+            if (!std::isfinite (sample))
+                return false;
+    return caller.lastResult == Steinberg::kResultOk;
 }
 
 /** A change told to the controller on one thread (a state restored on a host thread, as the plug-in's
@@ -847,6 +848,37 @@ void makeBesideLastRelease (const PluginModule& module)
     next.reset();
 }
 
+/** A host's UI thread serving an open editor's run loop, which JUCE then takes for its message thread,
+    makes instances beside loader threads and a thread restoring states (testhost::makeBesideEditor). */
+void makeBesideEditor (const PluginModule& module, const testhost::CreationRun& run)
+{
+    RawInstance shown (module), restored (module);
+    EditorFrame frame;
+    ParamID gain = 0, bypass = 0;
+    const bool ready = prepareForRelease (restored, gain, bypass) && frame.open (shown.getController());
+    check (ready, std::string (run.name) + ": an instance shows its editor on this thread's run loop");
+    if (!ready)
+        return;
+    const juce::MemoryBlock states[] = {stateWithGain (restored, -12.0), stateWithGain (restored, 3.0)};
+    testhost::makeBesideEditor (
+        {[&] (int seed, bool editor)
+         {
+             RawInstance instance (module);
+             ParamID g = 0, b = 0;
+             if (!prepareForRelease (instance, g, b) || !playAutomatedBlock (instance, g, b, seed))
+                 return false;
+             if (!editor)
+                 return true;
+             EditorFrame instanceEditor (&frame);
+             const bool opened = instanceEditor.open (instance.getController());
+             frame.serve (std::chrono::milliseconds (5));
+             return opened;
+         },
+         [&] { frame.serve (std::chrono::milliseconds (2)); },
+         [&] (int round) { return restored.setState (states[round % 2]); }},
+        run);
+}
+
 /** A host's editors, all served by one run loop, as JUCE's own hosting and others give them: closing
     either of two open editors, in either order, leaves the other's descriptors (its X connection among
     them) on the run loop, and the last one closed takes them off. A host that destroys its window before
@@ -930,11 +962,13 @@ int run (int argc, char** argv)
     const bool editors = mode == "--editors";
     const bool releases = mode == "--release-during-notice" || mode == "--release-during-display-change"
                           || mode == "--release-after-blocks" || mode == "--release-beside-creation";
+    const auto* creations = testhost::findCreationRun (mode);
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
-    if (argc != 2 && !threaded && !editors && !releases && !measuresCost)
+    if (argc != 2 && !threaded && !editors && !releases && creations == nullptr && !measuresCost)
     {
         std::cerr << "usage: lumaris_vst3caller [--threaded | --editors | --release-during-notice | "
-                     "--release-during-display-change | --release-after-blocks | --release-beside-creation] "
+                     "--release-during-display-change | --release-after-blocks | --release-beside-creation | "
+                     "--creations-beside-editor | --creations-stress] "
                      "<bundle.vst3> "
                      "[--long-blocks <points per block>]\n"
                      "       lumaris_vst3caller --x-errors <"
@@ -950,6 +984,12 @@ int run (int argc, char** argv)
     {
         testhost::CallWatch::stopWatching();
         checkEditors (module);
+        return testhost::reportChecks();
+    }
+    if (creations != nullptr)
+    {
+        testhost::CallWatch::stopWatching();
+        makeBesideEditor (module, *creations);
         return testhost::reportChecks();
     }
     if (measuresCost)

@@ -7,17 +7,16 @@
 #include "RawInstance.h"
 #include "RawLv2Editor.h"
 #include "RawLv2Instance.h"
+#include "Watchdog.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
 #include <iostream>
 #include <link.h>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include <X11/Xlib.h> // last: its macros clash with the SDK's and JUCE's names
@@ -27,42 +26,6 @@ namespace vst3caller
 namespace
 {
 constexpr auto limit = std::chrono::minutes (1); // only a fault takes that long
-
-/** Ends the process with a failure when what it watches does not return within the limit: an error
-    that goes round a loop of handlers never does. */
-class Watchdog
-{
-public:
-    explicit Watchdog (std::string what)
-        : thread (
-            [this, what = std::move (what)]
-            {
-                std::unique_lock<std::mutex> l (lock);
-                if (!condition.wait_for (l, limit, [this] { return done; }))
-                {
-                    std::cout << "FAIL: " << what << " did not return within a minute" << std::endl;
-                    std::_Exit (1);
-                }
-            })
-    {
-    }
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> l (lock);
-            done = true;
-        }
-        condition.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable condition;
-    bool done = false;
-    std::thread thread;
-};
 
 /** The host's own handlers: one installed before any plug-in, for the display the host opened for its
     own windows, and one a module of the host installs later that keeps its own display's errors and
@@ -116,7 +79,7 @@ bool failRequestOnHostDisplayOnce (const std::string& when)
     XDestroyWindow (d, window);
     XMapWindow (d, window);
     HostHandlers::hostCalls = 0;
-    Watchdog watchdog ("an error on the host's display " + when);
+    const testhost::Watchdog watchdog ("an error on the host's display " + when + " did not return", limit);
     XSync (d, False);
     return HostHandlers::hostCalls == 1;
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace testhost
+{
+/** Ends the process with a failure when what it watches makes no progress within the limit, after
+    printing every thread's stack: only a hang takes that long. Progress is marked by progress(), and
+    the watch ends with the object. */
+class Watchdog
+{
+public:
+    Watchdog (std::string what, std::chrono::seconds limit);
+    ~Watchdog();
+
+    /** The watched work moved on: the limit starts again. Any thread. */
+    void progress();
+
+private:
+    void watch();
+
+    const std::string what;
+    const std::chrono::seconds limit;
+    std::mutex lock;
+    std::condition_variable condition;
+    bool done = false;
+    std::uint64_t steps = 0;
+    std::thread thread;
+};
+
+/** This thread's id, as /proc/self/task names it. */
+int currentThreadId();
+
+/** True while the thread `id` of this process sleeps in a futex wait, as a thread blocked on a lock or
+    waiting for an event does. */
+bool sleepsInLockWait (int id);
+
+/** Prints every thread of this process with its stack (through gdb where it is installed; otherwise
+    each thread's name and the system call it sits in). */
+void printEveryThreadsStack();
+} // namespace testhost
