@@ -84,7 +84,14 @@ void makeBesideEditor (const CreationHost& host, const CreationRun& run)
                 for (int i = 0; run.instancesPerLoader > 0 ? i < run.instancesPerLoader
                                                            : std::chrono::steady_clock::now() < end;
                      ++i)
+                {
+                    // JUCE's message thread serves every waiting lock before it returns to the host's
+                    // loop: the loaders keep at most two instances each ahead of the UI thread, so that
+                    // it makes its share.
+                    while (made - madeHere > run.loaders * 2 * (madeHere + 1))
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
                     makeOne (l + i, false);
+                }
                 --loadersLeft;
             });
     std::thread restorer (
