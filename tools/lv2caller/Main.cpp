@@ -519,8 +519,8 @@ public:
         constexpr int runLength = 512;
         const auto makeInstance = [this]
         {
-            return std::make_unique<RawLv2Instance> (descriptor, uridMap, ports, bundlePath.c_str(), sampleRate,
-                                                     (int) runLength);
+            return std::make_unique<RawLv2Instance> (descriptor, uridMap, ports, bundlePath.c_str(),
+                                                     sampleRate, (int) runLength);
         };
         const auto shown = makeInstance();
         const auto restored = makeInstance();

@@ -66,7 +66,8 @@ void makeBesideEditor (const CreationHost& host, const CreationRun& run)
     Watchdog watchdog (name + ": no instance made or released", hangLimit);
     makeBesideWaitingLoader (host, name, watchdog);
 
-    std::atomic<int> made{0}, played{0}, madeHere{0}, loadersLeft{run.loaders}, restores{0}, failedRestores{0};
+    std::atomic<int> made{0}, played{0}, madeHere{0}, loadersLeft{run.loaders}, restores{0},
+        failedRestores{0};
     std::atomic<bool> done{false}, restorerDone{false};
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (run.seconds);
     const auto makeOne = [&] (int seed, bool editor)

@@ -48,8 +48,8 @@ void Watchdog::watch()
                 return;
             continue;
         }
-        std::cout << "FAIL: " << what << " for " << limit.count() << " s: hung. Every thread's stack:"
-                  << std::endl;
+        std::cout << "FAIL: " << what << " for " << limit.count()
+                  << " s: hung. Every thread's stack:" << std::endl;
         printEveryThreadsStack();
         std::cout << "FAIL: " << what << ": hung" << std::endl;
         std::_Exit (1);

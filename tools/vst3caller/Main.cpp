@@ -54,7 +54,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace vst3caller
 {
 namespace
@@ -860,23 +859,23 @@ void makeBesideEditor (const PluginModule& module, const testhost::CreationRun& 
     if (!ready)
         return;
     const juce::MemoryBlock states[] = {stateWithGain (restored, -12.0), stateWithGain (restored, 3.0)};
-    testhost::makeBesideEditor (
-        {[&] (int seed, bool editor)
-         {
-             RawInstance instance (module);
-             ParamID g = 0, b = 0;
-             if (!prepareForRelease (instance, g, b) || !playAutomatedBlock (instance, g, b, seed))
-                 return false;
-             if (!editor)
-                 return true;
-             EditorFrame instanceEditor (&frame);
-             const bool opened = instanceEditor.open (instance.getController());
-             frame.serve (std::chrono::milliseconds (5));
-             return opened;
-         },
-         [&] { frame.serve (std::chrono::milliseconds (2)); },
-         [&] (int round) { return restored.setState (states[round % 2]); }},
-        run);
+    testhost::makeBesideEditor ({[&] (int seed, bool editor)
+                                 {
+                                     RawInstance instance (module);
+                                     ParamID g = 0, b = 0;
+                                     if (!prepareForRelease (instance, g, b)
+                                         || !playAutomatedBlock (instance, g, b, seed))
+                                         return false;
+                                     if (!editor)
+                                         return true;
+                                     EditorFrame instanceEditor (&frame);
+                                     const bool opened = instanceEditor.open (instance.getController());
+                                     frame.serve (std::chrono::milliseconds (5));
+                                     return opened;
+                                 },
+                                 [&] { frame.serve (std::chrono::milliseconds (2)); },
+                                 [&] (int round) { return restored.setState (states[round % 2]); }},
+                                run);
 }
 
 /** A host's editors, all served by one run loop, as JUCE's own hosting and others give them: closing
