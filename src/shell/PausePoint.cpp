@@ -85,4 +85,4 @@ void lumaris_test_mark_projects_changed()
 
 // Left undefined, weak, in every other build: a save or a stored value there finds no hook to call.
 void (*settingsSavePointHook) (SettingsFile::SavePoint) = nullptr;
-void (*parameterStoreHook)() = nullptr;
+void (*parameterStoreHook) (ParameterStorePoint) = nullptr;
