@@ -55,3 +55,22 @@ set_target_properties(Lumaris2Test_VST3 PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# The build refuses a shipped target that takes the seams: the shared code, its layers and the formats a
+# user installs never link, compile or define them. Checked once every target is made.
+function(lumaris_refuse_seams)
+    foreach(target IN LISTS ARGN)
+        if(NOT TARGET ${target})
+            continue()
+        endif()
+        foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES SOURCES INTERFACE_SOURCES COMPILE_DEFINITIONS
+                         INTERFACE_COMPILE_DEFINITIONS)
+            get_target_property(value ${target} ${property})
+            if(value MATCHES "Lumaris2TestSeams|Lumaris2_seams|LUMARIS_TEST_SEAMS")
+                message(FATAL_ERROR "${target} takes the test seams (${property}): they belong in test builds only")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL lumaris_refuse_seams
+               Lumaris2 ${LUMARIS_LAYER_TARGETS} Lumaris2_VST3 Lumaris2_LV2 Lumaris2_Standalone)

@@ -71,6 +71,7 @@ void AutomatableParameter::setValue (float newValue)
     const auto clamped = juce::jlimit (0.0f, 1.0f, newValue);
     hostWritesStarted.fetch_add (1);
     plain.store (denormalise (clamped));
+    reachParameterStorePoint (ParameterStorePoint::hostWriteHalfway);
     mirror.store (clamped);
     hostWritesFinished.fetch_add (1);
 
@@ -108,11 +109,12 @@ bool AutomatableParameter::mirrorStoredValue (double plainValue) noexcept
         const auto started = hostWritesStarted.load();
         if (started != finished)
         {
+            reachParameterStorePoint (ParameterStorePoint::storeWaitsForHostWrite);
             std::this_thread::yield();
             continue;
         }
         plain.store (plainValue);
-        reachParameterStorePoint();
+        reachParameterStorePoint (ParameterStorePoint::storedValueHalfway);
         moved = mirror.exchange (n) != n || moved;
         if (hostWritesStarted.load() == started)
             return moved;

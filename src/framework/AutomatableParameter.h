@@ -85,14 +85,26 @@ private:
     static_assert (std::atomic<double>::is_always_lock_free, "the audio thread reads the plain value");
 };
 
-/** Test builds only: called where the set, having read or written half of a parameter's value, holds for a
-    test to land a host write: after reading the value a host write left, and between storing a value's
-    plain and normalised halves. The test seams (shell/PausePoint.cpp) define it; the plug-in's library
-    leaves it undefined, weak and hidden. */
-extern void (*parameterStoreHook)() __attribute__ ((weak, visibility ("hidden")));
+/** Where the set and a host write, each having stored or read half of a parameter's value, can be held
+    for a test to force an order of the two. */
+enum class ParameterStorePoint
+{
+    /** The set has read the value a host write left and not yet stored it. */
+    hostWriteRead,
+    /** The set has stored a value's plain half and not yet its normalised half. */
+    storedValueHalfway,
+    /** A host write has stored its plain half and not yet its normalised half. */
+    hostWriteHalfway,
+    /** The set waits, before storing a value, for a host write still under way (reached on each look). */
+    storeWaitsForHostWrite
+};
 
-inline void reachParameterStorePoint() noexcept
+/** Test builds only: called at each of those points. The test seams (shell/PausePoint.cpp) define it; the
+    plug-in's library leaves it undefined, weak and hidden, so that a host write there costs one compare. */
+extern void (*parameterStoreHook) (ParameterStorePoint) __attribute__ ((weak, visibility ("hidden")));
+
+inline void reachParameterStorePoint (ParameterStorePoint point) noexcept
 {
     if (&parameterStoreHook != nullptr && parameterStoreHook != nullptr)
-        parameterStoreHook();
+        parameterStoreHook (point);
 }

@@ -77,7 +77,7 @@ void PluginParameters::storeHostWrite (AutomatableParameter& parameter)
         // Only read: a host write may land meanwhile (it raises the flag again), and writing back what was
         // read here would undo it.
         const auto plain = parameter.getPlainValue();
-        reachParameterStorePoint();
+        reachParameterStorePoint (ParameterStorePoint::hostWriteRead);
         values.set (id, plain);
     }
     changeBroadcaster.notify (id);

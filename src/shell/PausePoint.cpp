@@ -83,6 +83,11 @@ void lumaris_test_mark_projects_changed()
         });
 }
 
+// The seams' mark, kept by the linker even where nothing reads it, so that a build stripped of its symbol
+// table still shows them to tools/scripts/check_exports.py.
+extern "C" __attribute__ ((used, retain, visibility ("hidden"))) const char lumaris_test_seams_mark[] =
+    "lumaris test seams: a test build, never shipped";
+
 // Left undefined, weak, in every other build: a save or a stored value there finds no hook to call.
 void (*settingsSavePointHook) (SettingsFile::SavePoint) = nullptr;
-void (*parameterStoreHook)() = nullptr;
+void (*parameterStoreHook) (ParameterStorePoint) = nullptr;

@@ -348,62 +348,84 @@ TEST_F (AutomatableParameterTest, RenderThreadWritesTakeNoLockAndArriveOnTheMess
 
 namespace
 {
-/** Holds the set's thread the first time it reaches the store hook, while the test lands a host write. */
+/** Holds the first thread that reaches one store point while the test lets another thread act, and notes
+    when that other one waits for the held one. */
 struct StorePause
 {
-    StorePause()
+    explicit StorePause (ParameterStorePoint point) : held (point)
     {
         instance = this;
-        parameterStoreHook = [] { instance->arrive(); };
+        parameterStoreHook = [] (ParameterStorePoint reached) { instance->arrive (reached); };
     }
     ~StorePause() { parameterStoreHook = nullptr; }
 
-    void arrive()
+    void arrive (ParameterStorePoint point)
     {
-        if (!armed.exchange (false))
+        if (point == ParameterStorePoint::storeWaitsForHostWrite)
+            otherWaits.signal();
+        if (point != held || !armed.exchange (false))
             return;
         reached.signal();
         resume.wait (-1);
     }
 
     static inline StorePause* instance = nullptr;
+    const ParameterStorePoint held;
     std::atomic<bool> armed{true};
-    juce::WaitableEvent reached, resume;
+    juce::WaitableEvent reached, resume, otherWaits;
 };
 } // namespace
 
-TEST_F (AutomatableParameterTest, AHostWriteLandingWhileTheSetStoresAValueIsNeverUndone)
+TEST_F (AutomatableParameterTest, AHostWriteAndAStoreHeldHalfwayForEachOtherEndInOneValue)
 {
     const auto& level = ZOL::PluginInstance::OutputGain;
     auto& p = param (level);
-    const auto hostWrite = [&p] (float value) { std::thread ([&p, value] { p.setValue (value); }).join(); };
+    // Made on threads other than the message thread, as a render thread makes them.
+    const auto hostWrite = [&p] (float value) { return [&p, value] { p.setValue (value); }; };
+    const auto store = [this] { set().applyPendingHostWrites(); };
+    const auto restore = [this, &level] { set().setValue (level, -50.0, juce::dontSendNotification); };
 
     struct Case
     {
         const char* name;
-        std::function<void()> held; // what the set's thread does, held halfway
-        double heard;               // the plain value in force once both are done
+        ParameterStorePoint point;
+        std::function<void()> held;    // held at the point
+        std::function<void()> landing; // done, or as far as it goes, while the other is held
+        double heard;                  // the plain value in force once both are done
     };
     const Case cases[] = {
-        {"the set stores the host's last write", [this] { set().applyPendingHostWrites(); },
-         p.denormalise (0.7f)},
+        {"a host write lands while the set stores the last one", ParameterStorePoint::hostWriteRead, store,
+         hostWrite (0.7f), p.denormalise (0.7f)},
         // The stored value is stored again over the write that came between its halves.
-        {"the set stores a restored value",
-         [this, &level] { set().setValue (level, -50.0, juce::dontSendNotification); }, -50.0},
+        {"a host write lands between a stored value's halves", ParameterStorePoint::storedValueHalfway,
+         restore, hostWrite (0.7f), -50.0},
+        // The stored value waits for the host write to end, and comes after it.
+        {"a value is stored while a host write is between its halves", ParameterStorePoint::hostWriteHalfway,
+         hostWrite (0.7f), restore, -50.0},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        hostWrite (0.3f); // a render thread's write, left for the set's timer
+        std::thread (hostWrite (0.3f)).join(); // a render thread's write, left for the set's timer
+        bool heldThere = false, landed = false;
         {
-            StorePause pause;
+            StorePause pause (c.point);
             std::thread held (c.held);
-            ASSERT_TRUE (pause.reached.wait (120000));
-            hostWrite (0.7f);
+            heldThere = pause.reached.wait (120000);
+            std::thread landing (
+                [&]
+                {
+                    c.landing();
+                    pause.otherWaits.signal();
+                });
+            landed = heldThere && pause.otherWaits.wait (120000);
             pause.resume.signal();
             held.join();
+            landing.join();
         }
+        ASSERT_TRUE (heldThere);
+        ASSERT_TRUE (landed);
 
         EXPECT_EQ (p.getPlainValue(), c.heard);
         EXPECT_EQ (p.getValue(), p.normalise (c.heard));
@@ -412,51 +434,100 @@ TEST_F (AutomatableParameterTest, AHostWriteLandingWhileTheSetStoresAValueIsNeve
     }
 }
 
-TEST_F (AutomatableParameterTest, HostWritesBesideStoresAndRestoresEndInOneValue)
+TEST_F (AutomatableParameterTest, HostWritesBesideTheSetsStoresAreNeverUndone)
 {
     const auto& level = ZOL::PluginInstance::OutputGain;
     auto& p = param (level);
     constexpr int writes = 200000;
 
-    for (const bool withRestores : {false, true})
-    {
-        SCOPED_TRACE (withRestores ? "host writes, stores and restores" : "host writes and stores");
-        std::atomic<bool> done{false};
-        std::atomic<int> undone{0};
-        std::thread render (
-            [&]
+    std::atomic<bool> done{false};
+    std::atomic<int> undone{0};
+    std::thread render (
+        [&]
+        {
+            for (int i = 0; i < writes; ++i)
             {
-                for (int i = 0; i < writes; ++i)
-                {
-                    const auto value = (float) (i % 97) / 96.0f;
-                    p.setValue (value);
-                    // Nothing but a restore may move the value the host wrote.
-                    if (!withRestores && p.getPlainValue() != p.denormalise (value))
-                        ++undone;
-                }
-                done = true;
-            });
-        std::thread store (
-            [&]
-            {
-                while (!done)
-                    set().applyPendingHostWrites();
-            });
-        std::thread restore (
-            [&]
-            {
-                for (int i = 0; withRestores && !done; ++i)
-                    set().setValue (level, -50.0 + (i % 13), juce::dontSendNotification);
-            });
-        render.join();
-        store.join();
-        restore.join();
-        set().applyPendingHostWrites();
+                const auto value = (float) (i % 97) / 96.0f;
+                p.setValue (value);
+                // Only this thread writes the value: both halves are still this write's.
+                if (p.getPlainValue() != p.denormalise (value) || p.getValue() != value)
+                    ++undone;
+            }
+            done = true;
+        });
+    std::thread store (
+        [&]
+        {
+            while (!done)
+                set().applyPendingHostWrites();
+        });
+    render.join();
+    store.join();
+    set().applyPendingHostWrites();
 
-        EXPECT_EQ (undone.load(), 0);
+    EXPECT_EQ (undone.load(), 0);
+    EXPECT_EQ (set().getValue<double> (level), p.getPlainValue());
+}
+
+TEST_F (AutomatableParameterTest, HostWritesStoresAndRestoresReleasedTogetherEndInOneValue)
+{
+    const auto& level = ZOL::PluginInstance::OutputGain;
+    auto& p = param (level);
+    constexpr int rounds = 200000, parties = 3;
+    const auto hostValue = [] (int round) { return (float) (round % 97) / 96.0f; };
+    const auto restored = [] (int round) { return -50.0 + (round % 13); };
+
+    // Each round releases a host write, a store and a restore at once; the host write starts a little
+    // later each round, so that over the rounds it meets the restore at every point of it.
+    std::atomic<int> released{-1}, finished{0};
+    const auto takePart = [&] (int lead, std::function<void (int)> act)
+    {
+        return std::thread (
+            [&released, &finished, lead, act]
+            {
+                for (int round = 0; round < rounds; ++round)
+                {
+                    while (released.load() < round)
+                        std::this_thread::yield();
+                    for (volatile int spin = (round * lead) % 64; spin > 0; spin = spin - 1)
+                    {
+                    }
+                    act (round);
+                    finished.fetch_add (1);
+                }
+            });
+    };
+    std::thread threads[] = {
+        takePart (1, [&] (int round) { p.setValue (hostValue (round)); }),
+        takePart (0, [&] (int) { set().applyPendingHostWrites(); }),
+        takePart (0,
+                  [&] (int round) { set().setValue (level, restored (round), juce::dontSendNotification); }),
+    };
+
+    int mixed = 0, apart = 0;
+    juce::String firstMixed;
+    for (int round = 0; round < rounds; ++round)
+    {
+        released = round;
+        while (finished.load() < parties * (round + 1))
+            std::this_thread::yield();
+
+        // The halves of one write: the host's or the restore's, whichever came last.
         const auto plain = p.getPlainValue();
-        EXPECT_TRUE (plain == p.denormalise (p.getValue()) || p.normalise (plain) == p.getValue())
-            << plain << " against " << p.getValue();
-        EXPECT_EQ (set().getValue<double> (level), plain);
+        const auto normalised = p.getValue();
+        const bool hosts = plain == p.denormalise (hostValue (round)) && normalised == hostValue (round);
+        const bool restores = plain == restored (round) && normalised == p.normalise (restored (round));
+        if (!hosts && !restores && mixed++ == 0)
+            firstMixed << "round " << round << ": plain " << plain << " beside normalised " << normalised
+                       << " (host wrote " << hostValue (round) << ", restored " << restored (round) << ")";
+
+        set().applyPendingHostWrites();
+        if (set().getValue<double> (level) != plain)
+            ++apart;
     }
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (mixed, 0) << firstMixed;
+    EXPECT_EQ (apart, 0) << "rounds whose set held another value than the one in force";
 }

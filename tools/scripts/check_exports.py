@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Fails when a shipped format exports more than its host looks up, or misses an entry point.
+"""Fails when a shipped format exports more than its host looks up, misses an entry point, or holds the
+test seams.
 
 Reads each file's dynamic symbol table (nm -D --defined-only) and names every symbol that is neither one
 of the format's entry points nor a copy of a system library's object (a copy relocation, which nm shows
 with the library's version, e.g. "@GLIBCXX_3.4": the executable holds it for the library, it is not
 ours), or in a sanitizer build the sanitizer runtime's.
+The version maps make local whatever a library does not export, so the seams are looked for apart from
+that: among the symbols the file defines in its full symbol table (nm --defined-only), and, for a file
+stripped of that table, in its strings (strings -a), where the seams' mark and the names of their C
+functions stay.
 Usage: check_exports.py [--vst3 FILE] [--lv2 FILE] [--standalone FILE]
 """
 import argparse
@@ -22,38 +27,64 @@ ENTRY_POINTS = {
 SYSTEM_VERSION = re.compile(r"@@?(GLIBC|GLIBCXX|CXXABI|GCC)_[0-9.]+$")
 # In the sanitizer builds, the runtime's own objects an executable holds for it (unversioned).
 SANITIZER_RUNTIME = re.compile(r"^__(asan|ubsan|tsan|lsan|sanitizer)_")
+# What only the test seams (src/shell/PausePoint.cpp) define, by demangled name.
+SEAM_SYMBOL = re.compile(r"^(lumaris_pause_point_|lumaris_test_|PausePoint::reach\b|parameterStoreHook$"
+                         r"|settingsSavePointHook$)")
+# What only the seams bring into a file's strings: their mark and their C functions' names (the shared
+# code names the hooks too, as undefined weak symbols, so those are no sign).
+SEAM_STRING = re.compile(r"lumaris test seams|lumaris_pause_point_|lumaris_test_")
 
 
-def exported(path):
-    out = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True, text=True)
-    if out.returncode != 0:
-        sys.exit(f"FAIL: nm -D {path}: {out.stderr.strip()}")
+def symbols(path, *options):
+    """(kind, name) of each defined symbol nm lists with these options."""
+    out = subprocess.run(["nm", "--defined-only", *options, path], capture_output=True, text=True)
+    if out.returncode != 0 and "no symbols" not in out.stderr:
+        sys.exit(f"FAIL: nm {' '.join(options)} {path}: {out.stderr.strip()}")
     names = []
     for line in out.stdout.splitlines():
-        fields = line.split()
-        if len(fields) >= 3:
+        fields = line.split(maxsplit=2)
+        if len(fields) == 3:
             names.append((fields[1], fields[2]))
     return names
 
 
+def exported(path):
+    return symbols(path, "-D")
+
+
+def seams(path):
+    """What of the test seams the file holds: defined symbols, then strings."""
+    found = sorted({f"symbol {name}" for _, name in symbols(path, "-C") if SEAM_SYMBOL.search(name)})
+    out = subprocess.run(["strings", "-a", path], capture_output=True, text=True)
+    if out.returncode != 0:
+        sys.exit(f"FAIL: strings {path}: {out.stderr.strip()}")
+    found += sorted({f"string {line.strip()}" for line in out.stdout.splitlines() if SEAM_STRING.search(line)})
+    return found
+
+
 def check(fmt, path):
     expected = ENTRY_POINTS[fmt]
-    symbols = exported(path)
-    names = {name for _, name in symbols}
-    extra = sorted(f"{kind} {name}" for kind, name in symbols
+    dynamic = exported(path)
+    names = {name for _, name in dynamic}
+    extra = sorted(f"{kind} {name}" for kind, name in dynamic
                    if name not in expected and not SYSTEM_VERSION.search(name)
                    and not SANITIZER_RUNTIME.match(name))
     missing = sorted(expected - names)
+    test_seams = seams(path)
     for name in missing:
         print(f"FAIL: {fmt} ({path}) does not export its entry point {name}")
     if extra:
         print(f"FAIL: {fmt} ({path}) exports {len(extra)} symbols beyond its entry points:")
         for line in extra:
             print(f"    {line}")
-    if not missing and not extra:
+    if test_seams:
+        print(f"FAIL: {fmt} ({path}) holds the test seams:")
+        for line in test_seams:
+            print(f"    {line}")
+    if not missing and not extra and not test_seams:
         print(f"ok: {fmt} exports {', '.join(sorted(expected)) or 'nothing of its own'}"
-              f" ({len(symbols)} defined dynamic symbols)")
-    return not missing and not extra
+              f" ({len(dynamic)} defined dynamic symbols) and holds no test seam")
+    return not missing and not extra and not test_seams
 
 
 def main():
