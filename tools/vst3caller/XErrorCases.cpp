@@ -12,7 +12,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstdio>
 #include <dlfcn.h>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <link.h>
@@ -373,6 +375,40 @@ void twoCopiesOnTwoThreads (Plugins& plugins)
                          + " errors of other displays reached it");
 }
 
+/** What the process writes to stderr (where the plug-in logs) while it lives, taken from the terminal. */
+class StderrCapture
+{
+public:
+    StderrCapture() : file (std::tmpfile()), saved (dup (2))
+    {
+        if (file != nullptr)
+            dup2 (fileno (file), 2);
+    }
+
+    ~StderrCapture() { finish(); }
+
+    /** Puts stderr back and returns what was written meanwhile. */
+    std::string finish()
+    {
+        if (file == nullptr)
+            return text;
+        std::cerr.flush();
+        dup2 (saved, 2);
+        close (saved);
+        std::rewind (file);
+        for (int c = std::fgetc (file); c != EOF; c = std::fgetc (file))
+            text += (char) c;
+        std::fclose (file);
+        file = nullptr;
+        return text;
+    }
+
+private:
+    std::FILE* file;
+    int saved;
+    std::string text;
+};
+
 /** A thread of the host that traps the errors of its own requests, as toolkits and GL drivers do: it
     pushes a handler of its own, makes a request on the host's display fail, reads the error and pops the
     handler it replaced, round after round; with a base handler of the host's it also makes one fail
@@ -435,7 +471,8 @@ private:
     destroys the editor's window under it and resizes on, with no window manager: every error of the
     host's reaches the handler current when it was made, once; none of the plug-in's reaches a handler
     of the host's (with Xlib's default as the base, one would end the process); each push of a trap finds
-    current what the host left there, and after the editor nothing of the plug-in's is current. */
+    current what the host left there, and after the editor nothing of the plug-in's is current. Until the
+    window goes, the plug-in makes no request that fails (it logs each error it drops). */
 void hostTrapsBesideResizes (Plugins& plugins, Format format, bool withBase)
 {
     constexpr int resizes = 150;
@@ -447,13 +484,20 @@ void hostTrapsBesideResizes (Plugins& plugins, Format format, bool withBase)
     HostTraps::trapCalls = HostTraps::trapCallsForOthers = 0;
     Watchdog watchdog ("resizing " + name + " editor beside the host's traps");
     {
+        StderrCapture log;
         auto editor = plugins.open (format, name + " editor");
         HostTraps traps (base);
         int resized = 0;
         for (int i = 0; i < 2 * resizes; ++i)
         {
             if (i == resizes)
+            {
+                const auto logged = log.finish();
+                std::cerr << logged;
+                testhost::check (logged.find ("X error") == std::string::npos,
+                                 name + " editor made no request that failed while open and resized");
                 editor->destroyHostWindow();
+            }
             resized += editor->resize (900 + 40 * (i % 3), 640 + 30 * (i % 2)) ? 1 : 0;
             editor->serve();
             watchdog.alive();
