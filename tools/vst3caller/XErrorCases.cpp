@@ -333,8 +333,7 @@ void chainingModule (Plugins& plugins, Format format)
 /** The two copies' editors opened, shown and closed with their only instances, round after round, each
     on a thread of its own (its copy then opens and closes its display every round, its traps overlapping
     the other's by chance), while the host's thread makes its own display's requests fail: every error
-    must reach the host's handler once, and none of the plug-in's. A stress run by hand, not a CTest
-    case: the errors that never reach the host's handler (a few in ten thousand) are not explained yet. */
+    must reach the host's handler once, and none of the plug-in's. */
 void twoCopiesOnTwoThreads (Plugins& plugins)
 {
     constexpr int rounds = 12;
