@@ -508,9 +508,9 @@ void hostTrapsBesideResizes (Plugins& plugins, Format format, bool withBase)
                          std::to_string (traps.rounds) + " rounds of the host's traps: "
                              + std::to_string (traps.missedByTrap) + " errors missed their trap's handler, "
                              + std::to_string (traps.missedByBase) + " missed the base handler");
-        testhost::check (traps.foundOther == 0,
-                         "each trap found current what the host left there (" + std::to_string (traps.foundOther)
-                             + " found another handler)");
+        testhost::check (traps.foundOther == 0, "each trap found current what the host left there ("
+                                                    + std::to_string (traps.foundOther)
+                                                    + " found another handler)");
     }
     testhost::check (HostTraps::trapCallsForOthers == 0 && HostHandlers::hostCallsForOthers == 0,
                      "no error of another display reached the host's handlers ("
@@ -543,8 +543,8 @@ void noRunLoop (Plugins& plugins)
     }
     done = true;
     beside.join();
-    testhost::check (shown == rounds,
-                     std::to_string (shown) + " of " + std::to_string (rounds) + " editors with no run loop shown");
+    testhost::check (shown == rounds, std::to_string (shown) + " of " + std::to_string (rounds)
+                                          + " editors with no run loop shown");
     testhost::check (made > 0, std::to_string (made.load()) + " instances made and released beside them");
 }
 
