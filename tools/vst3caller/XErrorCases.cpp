@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <dlfcn.h>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <link.h>
@@ -54,7 +53,7 @@ public:
                 for (auto seen = beats; !done; seen = beats)
                     if (!condition.wait_for (l, limit, [&] { return done || beats != seen; }))
                     {
-                        std::cout << "FAIL: " << what << " did not return within a minute" << std::endl;
+                        std::cout << "FAIL: " << what << " made no progress within a minute" << std::endl;
                         printEveryThreadsStack();
                         std::_Exit (1);
                     }
@@ -374,11 +373,12 @@ void twoCopiesOnTwoThreads (Plugins& plugins)
                          + " errors of other displays reached it");
 }
 
-/** What the process writes to stderr (where the plug-in logs) while it lives, taken from the terminal. */
+/** What the process writes to stderr (where the plug-in logs) from its making to finish(), kept from the
+    terminal. */
 class StderrCapture
 {
 public:
-    StderrCapture() : file (std::tmpfile()), saved (dup (2))
+    StderrCapture() : file (std::tmpfile()), saved (file != nullptr ? dup (2) : -1)
     {
         if (file != nullptr)
             dup2 (fileno (file), 2);
