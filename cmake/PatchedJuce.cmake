@@ -4,10 +4,12 @@
 #   the host's blocks without the bounds a damaged project or a careless host needs, and the Standalone
 #   reads its own settings file and a state file the user loads without them (docs/damaged-projects.md)
 #   and quits on SIGTERM and SIGINT without saving; the Linux message thread, shared by the instances,
-#   came back refusing every message when a host made an instance while releasing the last.
+#   came back refusing every message when a host made an instance while releasing the last; a VST3 view
+#   given no run loop was attached and resized beside JUCE's own message thread.
 # - juce_gui_basics: X11 window code that judged queued mouse and key events by a live query, that held
-#   on to a press whose release went to another client's window and that let Xlib end a host over an
-#   error on the plug-in's own display, and a button that clicked at a release away from it
+#   on to a press whose release went to another client's window, that let Xlib end a host over an
+#   error on the plug-in's own display and that asked for window manager atoms that do not exist, and a
+#   button that clicked at a release away from it
 #   (docs/editor.md).
 # Included after find_package(JUCE). A copy is refreshed at every configure and rewritten only where it
 # changed, so an unchanged series recompiles nothing; the configure fails when a patch does not apply.

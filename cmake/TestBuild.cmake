@@ -37,7 +37,7 @@ target_compile_definitions(Lumaris2Test_VST3 PRIVATE
 target_include_directories(Lumaris2Test_VST3 PRIVATE $<TARGET_PROPERTY:Lumaris2,INCLUDE_DIRECTORIES>)
 target_link_libraries(Lumaris2Test_VST3 PRIVATE Lumaris2 Lumaris2TestSeams)
 set(lumaris_test_map ${CMAKE_CURRENT_LIST_DIR}/exports/TestSeams.map)
-# Kept mapped once loaded, as the shipped formats are.
+# Kept mapped once loaded, as the shipped formats are (CMakeLists.txt).
 target_link_options(Lumaris2Test_VST3 PRIVATE "-Wl,--no-undefined" "-Wl,-z,nodelete"
                     "LINKER:--version-script=${lumaris_test_map}")
 if(JUCE_TARGET_ARCHITECTURE)

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server with a window manager (menus and editor windows need one, as on
-# any desktop), and returns its exit status.
-# Usage: under_xvfb.sh <command> [arguments...]
+# any desktop), and returns its exit status. With --no-window-manager, on the bare server, as some hosts
+# run (atoms a window manager makes, WM_STATE among them, then do not exist).
+# Usage: under_xvfb.sh [--no-window-manager] <command> [arguments...]
 set -euo pipefail
+WINDOW_MANAGER=1
+if [ "${1:-}" = "--no-window-manager" ]; then
+    WINDOW_MANAGER=0
+    shift
+fi
 for tool in Xvfb matchbox-window-manager xwininfo xprop; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
@@ -48,7 +54,7 @@ PIDS+=("$SERVER_PID")
 
 # A window manager that could not connect (the server still busy starting) is started again.
 WM_PID=""
-for _ in $(seq 1 1200); do
+for _ in $(seq 1 $((1200 * WINDOW_MANAGER))); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     if [ -z "$WM_PID" ] || ! kill -0 "$WM_PID" 2>/dev/null; then
         matchbox-window-manager -use_titlebar no >>"$WORK/wm.log" 2>&1 &
@@ -57,7 +63,7 @@ for _ in $(seq 1 1200); do
     fi
     sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+[ "$WINDOW_MANAGER" = 0 ] || xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
     || { echo "FAIL: the window manager did not start"; cat "$WORK/wm.log"; exit 1; }
 
 set +e

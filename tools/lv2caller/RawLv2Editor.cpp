@@ -54,4 +54,12 @@ void RawLv2Editor::serve (std::chrono::milliseconds duration)
         std::this_thread::sleep_for (idlePeriod);
     }
 }
+
+bool RawLv2Editor::resize (int width, int height)
+{
+    const auto* resizer = ui != nullptr && descriptor->extension_data != nullptr
+                              ? static_cast<const LV2UI_Resize*> (descriptor->extension_data (LV2_UI__resize))
+                              : nullptr;
+    return resizer != nullptr && resizer->ui_resize != nullptr && resizer->ui_resize (ui, width, height) == 0;
+}
 } // namespace lv2caller

@@ -29,6 +29,13 @@ public:
     /** Calls the editor's idle interface, as a host's UI loop does, for about this long. */
     void serve (std::chrono::milliseconds duration);
 
+    /** Gives the editor this size through its resize interface, as a host resizing its window does;
+        false when it has none or refuses. */
+    bool resize (int width, int height);
+
+    /** Destroys the host's window, with the editor's inside it, and leaves the editor open. */
+    void destroyWindow() { window.destroy(); }
+
 private:
     testhost::EmbeddingWindow window;
     const LV2UI_Descriptor* descriptor = nullptr;

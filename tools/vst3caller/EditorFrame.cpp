@@ -108,13 +108,19 @@ tresult PLUGIN_API EditorFrame::queryInterface (const TUID iid, void** object)
         *object = static_cast<IPlugFrame*> (this);
         return kResultOk;
     }
-    if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+    if (offersRunLoop && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
     {
         *object = static_cast<Linux::IRunLoop*> (&runLoop);
         return kResultOk;
     }
     *object = nullptr;
     return kNoInterface;
+}
+
+bool EditorFrame::resize (int width, int height)
+{
+    ViewRect size (0, 0, width, height);
+    return view != nullptr && view->onSize (&size) == kResultTrue;
 }
 
 tresult PLUGIN_API EditorFrame::resizeView (IPlugView* resized, ViewRect* newSize)

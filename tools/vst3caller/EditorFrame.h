@@ -44,6 +44,13 @@ public:
     /** Destroys the frame's window, with the editor's inside it, and leaves the view attached. */
     void destroyWindow() { window.destroy(); }
 
+    /** Gives the open view this size, as a host resizing its window does; false when it refuses. */
+    bool resize (int width, int height);
+
+    /** From now on the frame answers for no IRunLoop, as a host that gives the plug-in none: the
+        plug-in then serves its editor on a thread of its own. Before open(). */
+    void offerNoRunLoop() { offersRunLoop = false; }
+
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
@@ -71,5 +78,6 @@ private:
     Steinberg::IPlugView* view = nullptr;
     std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> handlers;
     std::vector<Timer> timers;
+    bool offersRunLoop = true;
 };
 } // namespace vst3caller

@@ -12,12 +12,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <dlfcn.h>
 #include <functional>
 #include <iostream>
 #include <link.h>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 #include <X11/Xlib.h> // last: its macros clash with the SDK's and JUCE's names
 
@@ -70,14 +72,21 @@ struct HostHandlers
     static void reset() { hostCalls = hostCallsForOthers = moduleCalls = moduleReentries = 0; }
 };
 
-/** A request that fails on the host's display (a window it destroyed), read at once: the handler current
-    then gets the error. Whether the host's handler got it once. */
-bool failRequestOnHostDisplayOnce (const std::string& when)
+/** A request on the host's display that fails (on a window it destroyed); its error is read with the
+    next reply. */
+void makeRequestFail (Display* d)
 {
-    auto* d = HostHandlers::hostDisplay;
     const auto window = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, 1, 1, 0, 0, 0);
     XDestroyWindow (d, window);
     XMapWindow (d, window);
+}
+
+/** A request that fails on the host's display, read at once: the handler current then gets the error.
+    Whether the host's handler got it once. */
+bool failRequestOnHostDisplayOnce (const std::string& when)
+{
+    auto* d = HostHandlers::hostDisplay;
+    makeRequestFail (d);
     HostHandlers::hostCalls = 0;
     const testhost::Watchdog watchdog ("an error on the host's display " + when + " did not return", limit);
     XSync (d, False);
@@ -101,6 +110,10 @@ public:
     virtual ~OpenEditor() = default;
     virtual bool isShowing() const = 0;
     virtual void serve() = 0;
+    /** Resizes the editor as the host's window would; false when it refuses. */
+    virtual bool resize (int width, int height) = 0;
+    /** Destroys the host's window with the editor's inside it, the editor left open. */
+    virtual void destroyHostWindow() = 0;
 
     /** Serves the editor until it is on the screen, within the limit. */
     bool show()
@@ -115,17 +128,31 @@ public:
 class Vst3Editor : public OpenEditor
 {
 public:
-    explicit Vst3Editor (const PluginModule& module) : instance (module)
+    /** With no run loop, the frame offers the view none and serve() serves nothing: the plug-in's own
+        thread serves the editor. */
+    explicit Vst3Editor (const PluginModule& module, bool withRunLoop = true)
+        : instance (module), withRunLoop (withRunLoop)
     {
+        if (!withRunLoop)
+            frame.offerNoRunLoop();
         opened = instance.isValid() && frame.open (instance.getController());
     }
 
     bool isShowing() const override { return opened && frame.isShowingEditor(); }
-    void serve() override { frame.serve (std::chrono::milliseconds (1)); }
+    void serve() override
+    {
+        if (withRunLoop)
+            frame.serve (std::chrono::milliseconds (1));
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    bool resize (int width, int height) override { return frame.resize (width, height); }
+    void destroyHostWindow() override { frame.destroyWindow(); }
 
 private:
     RawInstance instance; // released after the frame closed the view, as hosts do
     EditorFrame frame;
+    bool withRunLoop;
     bool opened = false;
 };
 
@@ -165,6 +192,8 @@ public:
 
     bool isShowing() const override { return editor.isOpen() && editor.isShowingEditor(); }
     void serve() override { editor.serve (std::chrono::milliseconds (1)); }
+    bool resize (int width, int height) override { return editor.resize (width, height); }
+    void destroyHostWindow() override { editor.destroyWindow(); }
 
 private:
     lv2caller::RawLv2Instance instance; // cleaned up after the editor, as hosts do
@@ -243,8 +272,7 @@ void chainingModule (Plugins& plugins, Format format)
 /** The two copies' editors opened, shown and closed with their only instances, round after round, each
     on a thread of its own (its copy then opens and closes its display every round, its traps overlapping
     the other's by chance), while the host's thread makes its own display's requests fail: every error
-    must reach the host's handler once, and none of the plug-in's. A stress run by hand, not a CTest
-    case: the errors that never reach the host's handler (a few in ten thousand) are not explained yet. */
+    must reach the host's handler once, and none of the plug-in's. */
 void twoCopiesOnTwoThreads (Plugins& plugins)
 {
     constexpr int rounds = 12;
@@ -283,6 +311,181 @@ void twoCopiesOnTwoThreads (Plugins& plugins)
                          + std::to_string (never) + " never, " + std::to_string (more) + " more often, "
                          + std::to_string (HostHandlers::hostCallsForOthers.load())
                          + " errors of other displays reached it");
+}
+
+/** What the process writes to stderr (where the plug-in logs) from its making to finish(), kept from the
+    terminal. */
+class StderrCapture
+{
+public:
+    StderrCapture() : file (std::tmpfile()), saved (file != nullptr ? dup (2) : -1)
+    {
+        if (file != nullptr)
+            dup2 (fileno (file), 2);
+    }
+
+    ~StderrCapture() { finish(); }
+
+    /** Puts stderr back and returns what was written meanwhile. */
+    std::string finish()
+    {
+        if (file == nullptr)
+            return text;
+        std::cerr.flush();
+        dup2 (saved, 2);
+        close (saved);
+        std::rewind (file);
+        for (int c = std::fgetc (file); c != EOF; c = std::fgetc (file))
+            text += (char) c;
+        std::fclose (file);
+        file = nullptr;
+        return text;
+    }
+
+private:
+    std::FILE* file;
+    int saved;
+    std::string text;
+};
+
+/** A thread of the host that traps the errors of its own requests, as toolkits and GL drivers do: it
+    pushes a handler of its own, makes a request on the host's display fail, reads the error and pops the
+    handler it replaced, round after round; with a base handler of the host's it also makes one fail
+    between traps. Counts what reached which handler, and every push that found current anything but
+    what the host itself had left there. */
+class HostTraps
+{
+public:
+    explicit HostTraps (XErrorHandler baseHandler) : base (baseHandler), thread ([this] { run(); }) {}
+
+    ~HostTraps() { stop(); }
+
+    void stop()
+    {
+        done = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    static inline std::atomic<int> trapCalls{0}, trapCallsForOthers{0};
+    std::atomic<int> rounds{0}, missedByTrap{0}, missedByBase{0}, foundOther{0};
+
+private:
+    static int trap (Display* display, XErrorEvent*)
+    {
+        ++(display == HostHandlers::hostDisplay ? trapCalls : trapCallsForOthers);
+        return 0;
+    }
+
+    void run()
+    {
+        auto* d = HostHandlers::hostDisplay;
+        while (!done)
+        {
+            const auto replaced = XSetErrorHandler (trap);
+            foundOther += replaced != base ? 1 : 0;
+            trapCalls = 0;
+            makeRequestFail (d);
+            XSync (d, False);
+            missedByTrap += trapCalls != 1 ? 1 : 0;
+            XSetErrorHandler (replaced);
+
+            if (base == HostHandlers::host)
+            {
+                HostHandlers::hostCalls = 0;
+                makeRequestFail (d);
+                XSync (d, False);
+                missedByBase += HostHandlers::hostCalls != 1 ? 1 : 0;
+            }
+            ++rounds;
+        }
+    }
+
+    const XErrorHandler base;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+/** The host's thread traps its own errors while its UI thread resizes the plug-in's editor, and then
+    destroys the editor's window under it and resizes on, with no window manager: every error of the
+    host's reaches the handler current when it was made, once; none of the plug-in's reaches a handler
+    of the host's (with Xlib's default as the base, one would end the process); each push of a trap finds
+    current what the host left there, and after the editor nothing of the plug-in's is current. Until the
+    window goes, the plug-in makes no request that fails (it logs each error it drops). */
+void hostTrapsBesideResizes (Plugins& plugins, Format format, bool withBase)
+{
+    constexpr int resizes = 150;
+    const std::string name = nameOf (format);
+    XSetErrorHandler (withBase ? HostHandlers::host : nullptr);
+    // What is current now: the host's own, or Xlib's default.
+    const auto base = XSetErrorHandler (withBase ? HostHandlers::host : nullptr);
+    HostHandlers::reset();
+    HostTraps::trapCalls = HostTraps::trapCallsForOthers = 0;
+    testhost::Watchdog watchdog ("resizing " + name + " editor beside the host's traps", limit);
+    {
+        StderrCapture log;
+        auto editor = plugins.open (format, name + " editor");
+        HostTraps traps (base);
+        int resized = 0;
+        for (int i = 0; i < 2 * resizes; ++i)
+        {
+            if (i == resizes)
+            {
+                const auto logged = log.finish();
+                std::cerr << logged;
+                testhost::check (logged.find ("X error") == std::string::npos,
+                                 name + " editor made no request that failed while open and resized");
+                editor->destroyHostWindow();
+            }
+            resized += editor->resize (900 + 40 * (i % 3), 640 + 30 * (i % 2)) ? 1 : 0;
+            editor->serve();
+            watchdog.progress();
+        }
+        traps.stop();
+        testhost::check (resized == 2 * resizes, name + " editor took " + std::to_string (resized) + " of "
+                                                     + std::to_string (2 * resizes) + " resizes");
+        testhost::check (traps.rounds > 0 && traps.missedByTrap == 0 && traps.missedByBase == 0,
+                         std::to_string (traps.rounds) + " rounds of the host's traps: "
+                             + std::to_string (traps.missedByTrap) + " errors missed their trap's handler, "
+                             + std::to_string (traps.missedByBase) + " missed the base handler");
+        testhost::check (traps.foundOther == 0, "each trap found current what the host left there ("
+                                                    + std::to_string (traps.foundOther)
+                                                    + " found another handler)");
+    }
+    testhost::check (HostTraps::trapCallsForOthers == 0 && HostHandlers::hostCallsForOthers == 0,
+                     "no error of another display reached the host's handlers ("
+                         + std::to_string (HostTraps::trapCallsForOthers) + " the trap's, "
+                         + std::to_string (HostHandlers::hostCallsForOthers) + " the base's)");
+    testhost::check (XSetErrorHandler (base) == base, "after the editor the host's handler is current");
+}
+
+/** An editor attached by a host that offers no run loop, with no window manager, opened, shown and
+    closed round after round while another thread makes and releases instances: the plug-in's own
+    thread serves the editor while the host's thread attaches it, both calling on the plug-in's display.
+    Nothing may hang (the watchdog prints every thread's stack). */
+void noRunLoop (Plugins& plugins)
+{
+    constexpr int rounds = 12;
+    testhost::Watchdog watchdog ("an editor with no run loop beside instances made and released", limit);
+    std::atomic<bool> done{false};
+    std::atomic<int> made{0};
+    std::thread beside (
+        [&]
+        {
+            while (!done)
+                made += RawInstance (plugins.vst3).isValid() ? 1 : 0;
+        });
+    int shown = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        shown += Vst3Editor (plugins.vst3, false).show() ? 1 : 0;
+        watchdog.progress();
+    }
+    done = true;
+    beside.join();
+    testhost::check (shown == rounds, std::to_string (shown) + " of " + std::to_string (rounds)
+                                          + " editors with no run loop shown");
+    testhost::check (made > 0, std::to_string (made.load()) + " instances made and released beside them");
 }
 
 /** Whether the library holding `symbol` is marked never to be unloaded (DF_1_NODELETE). */
@@ -330,15 +533,20 @@ struct Case
 {
     const char* name;
     std::function<void (Plugins&)> run;
+    bool onSeveralThreads = false; // the caller then calls XInitThreads first
 };
 
-constexpr const char* threadsCase = "two-copies-two-threads";
 const Case cases[] = {
     {"two-copies-vst3-first", [] (Plugins& p) { twoCopies (p, Format::vst3); }},
     {"two-copies-lv2-first", [] (Plugins& p) { twoCopies (p, Format::lv2); }},
     {"chaining-module-vst3", [] (Plugins& p) { chainingModule (p, Format::vst3); }},
     {"chaining-module-lv2", [] (Plugins& p) { chainingModule (p, Format::lv2); }},
-    {threadsCase, twoCopiesOnTwoThreads},
+    {"host-traps-vst3", [] (Plugins& p) { hostTrapsBesideResizes (p, Format::vst3, true); }, true},
+    {"host-traps-lv2", [] (Plugins& p) { hostTrapsBesideResizes (p, Format::lv2, true); }, true},
+    {"host-traps-no-base-vst3", [] (Plugins& p) { hostTrapsBesideResizes (p, Format::vst3, false); }, true},
+    {"host-traps-no-base-lv2", [] (Plugins& p) { hostTrapsBesideResizes (p, Format::lv2, false); }, true},
+    {"no-run-loop", noRunLoop, true},
+    {"two-copies-two-threads", twoCopiesOnTwoThreads, true},
 };
 constexpr const char* librariesCase = "libraries-stay-mapped";
 } // namespace
@@ -367,8 +575,9 @@ int runXErrorCase (const std::string& name, const std::string& vst3Bundle, const
     else
     {
         // As any host that uses X on more than one thread must, before anything else.
-        if (name == threadsCase)
-            XInitThreads();
+        for (const auto& c : cases)
+            if (name == c.name && c.onSeveralThreads)
+                XInitThreads();
         HostHandlers::hostDisplay = XOpenDisplay (nullptr);
         if (HostHandlers::hostDisplay == nullptr)
         {
