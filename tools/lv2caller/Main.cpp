@@ -529,22 +529,21 @@ public:
         if (!ready)
             return;
         const std::string states[] = {stateWithGain (*restored, -12.0), stateWithGain (*restored, 3.0)};
-        testhost::makeBesideEditor (
-            {[&] (int seed, bool withEditor)
-             {
-                 const auto instance = makeInstance();
-                 if (!playsOneRun (*instance, seed))
-                     return false;
-                 if (!withEditor)
-                     return true;
-                 RawLv2Editor instanceEditor (library, descriptor, bundlePath.c_str(), instance->getHandle(),
-                                              uridMap);
-                 instanceEditor.serve (std::chrono::milliseconds (5));
-                 return instanceEditor.isOpen();
-             },
-             [&] { editor.serve (std::chrono::milliseconds (1)); },
-             [&] (int round) { return restored->restoreState (states[round % 2]); }},
-            run);
+        testhost::makeBesideEditor ({[&] (int seed, bool withEditor)
+                                     {
+                                         const auto instance = makeInstance();
+                                         if (!playsOneRun (*instance, seed))
+                                             return false;
+                                         if (!withEditor)
+                                             return true;
+                                         RawLv2Editor instanceEditor (library, descriptor, bundlePath.c_str(),
+                                                                      instance->getHandle(), uridMap);
+                                         instanceEditor.serve (std::chrono::milliseconds (5));
+                                         return instanceEditor.isOpen();
+                                     },
+                                     [&] { editor.serve (std::chrono::milliseconds (1)); },
+                                     [&] (int round) { return restored->restoreState (states[round % 2]); }},
+                                    run);
     }
 
     /** Loader threads make instances and play a run in each while the message thread marks every
@@ -617,7 +616,8 @@ private:
         std::vector<float> output[2] = {std::vector<float> ((std::size_t) creationRunLength),
                                         std::vector<float> ((std::size_t) creationRunLength)};
         instance.run (input, output, 0, creationRunLength, outputGain,
-                      {{0, automatedValues[(std::size_t) seed % std::size (automatedValues)]}}, seed % 2 == 0);
+                      {{0, automatedValues[(std::size_t) seed % std::size (automatedValues)]}},
+                      seed % 2 == 0);
         for (const auto& channel : output)
             for (const float sample : channel)
                 if (!std::isfinite (sample))
@@ -652,11 +652,12 @@ int main (int argc, char** argv)
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
     if (argc != 2 && !threaded && creations == nullptr && !displayChanges && !measuresCost)
     {
-        std::cerr << "Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress | "
-                     "--creations-beside-display-changes] "
-                     "<the plug-in's library inside its bundle> "
-                     "[--long-blocks <events per run>]"
-                  << std::endl;
+        std::cerr
+            << "Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress | "
+               "--creations-beside-display-changes] "
+               "<the plug-in's library inside its bundle> "
+               "[--long-blocks <events per run>]"
+            << std::endl;
         return 2;
     }
     const char* const libraryPath = argv[argc == 3 ? 2 : 1];
