@@ -549,7 +549,8 @@ public:
     /** Loader threads make instances and play a run in each while the message thread marks every
         instance's project changed, over and over, as an edit in an editor does (a test function of the
         test build): each change for the host display reads the listeners of instances that are still
-        joining them. Every instance must play; the sanitizer pass reports a list read while it grows. */
+        joining or already leaving them. Every instance must play; the sanitizer pass reports a list read
+        while it changes. */
     void makeBesideDisplayChanges()
     {
         using MarkAndWait = int (*) (int limitMs);
