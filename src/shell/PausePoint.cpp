@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -71,16 +73,34 @@ void lumaris_pause_point_release()
     changed.notify_all();
 }
 
+namespace
+{
+// Edits run on the message thread, and only there does the server's list of instances hold still.
+void markProjectsChanged()
+{
+    if (auto* server = AudioPluginServer::getInstance())
+        for (int i = 0; i < server->getDatabase().getNumInstances(); ++i)
+            server->getDatabase().getInstance (i)->getParameters().markHostProjectChanged();
+}
+} // namespace
+
 void lumaris_test_mark_projects_changed()
 {
-    // Edits run on the message thread, and only there does the server's list of instances hold still.
+    juce::MessageManager::callAsync (markProjectsChanged);
+}
+
+int lumaris_test_mark_projects_changed_wait (int limitMs)
+{
+    // Shared with the message thread, which may run the call after this one gave up waiting.
+    auto done = std::make_shared<std::promise<void>>();
+    auto marked = done->get_future();
     juce::MessageManager::callAsync (
-        []
+        [done]
         {
-            if (auto* server = AudioPluginServer::getInstance())
-                for (int i = 0; i < server->getDatabase().getNumInstances(); ++i)
-                    server->getDatabase().getInstance (i)->getParameters().markHostProjectChanged();
+            markProjectsChanged();
+            done->set_value();
         });
+    return marked.wait_for (std::chrono::milliseconds (limitMs)) == std::future_status::ready ? 1 : 0;
 }
 
 // The seams' mark, kept by the linker even where nothing reads it, so that a build stripped of its symbol

@@ -13,7 +13,8 @@
     has reached the site; lumaris_pause_point_release() lets a parked thread go and disarms every
     site. lumaris_test_mark_projects_changed() asks the message thread to do what a user's edit in an
     instance's editor does there: mark every instance's host project changed, which tells the host
-    through updateHostDisplay(); no host call does that. */
+    through updateHostDisplay(); no host call does that. lumaris_test_mark_projects_changed_wait
+    (limitMs) does the same and waits until the message thread has done it: 1 then, 0 past the limit. */
 namespace PausePoint
 {
 enum Site : int
@@ -47,5 +48,6 @@ extern "C"
     __attribute__ ((visibility ("default"))) int lumaris_pause_point_await (int site, int limitMs);
     __attribute__ ((visibility ("default"))) void lumaris_pause_point_release();
     __attribute__ ((visibility ("default"))) void lumaris_test_mark_projects_changed();
+    __attribute__ ((visibility ("default"))) int lumaris_test_mark_projects_changed_wait (int limitMs);
 }
 #endif

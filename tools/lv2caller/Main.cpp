@@ -15,9 +15,11 @@
 // in the calling thread: no run() may wait for a lock or touch the heap (needs an X display).
 // --creations-beside-editor makes instances on a host's UI thread idling an open editor and on a loader
 // thread at once, with restores beside; --creations-stress does so with six loaders and editors for a
-// minute (both need an X display).
+// minute (both need an X display). --creations-beside-display-changes makes instances on loader threads
+// while the message thread tells every instance's host display of a change (the test build's library).
 //
-// Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress]
+// Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress |
+//                           --creations-beside-display-changes]
 //        <the plug-in's library inside its bundle>
 #include "CallWatch.h"
 #include "Check.h"
@@ -31,6 +33,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -39,7 +42,9 @@
 #include <dlfcn.h>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace lv2caller
 {
@@ -516,12 +521,6 @@ public:
         instances beside loader threads and a thread restoring states (testhost::makeBesideEditor). */
     void makeBesideEditor (const testhost::CreationRun& run)
     {
-        constexpr int runLength = 512;
-        const auto makeInstance = [this]
-        {
-            return std::make_unique<RawLv2Instance> (descriptor, uridMap, ports, bundlePath.c_str(),
-                                                     sampleRate, (int) runLength);
-        };
         const auto shown = makeInstance();
         const auto restored = makeInstance();
         RawLv2Editor editor (library, descriptor, bundlePath.c_str(), shown->getHandle(), uridMap);
@@ -530,33 +529,65 @@ public:
         if (!ready)
             return;
         const std::string states[] = {stateWithGain (*restored, -12.0), stateWithGain (*restored, 3.0)};
-        const std::vector<float> input[2] = {noise ((std::size_t) runLength, 1),
-                                             noise ((std::size_t) runLength, 2)};
-        testhost::makeBesideEditor (
-            {[&] (int seed, bool withEditor)
-             {
-                 const auto instance = makeInstance();
-                 if (!instance->isValid())
-                     return false;
-                 std::vector<float> output[2] = {std::vector<float> ((std::size_t) runLength),
-                                                 std::vector<float> ((std::size_t) runLength)};
-                 instance->run (input, output, 0, runLength, outputGain,
-                                {{0, automatedValues[(std::size_t) seed % std::size (automatedValues)]}},
-                                seed % 2 == 0);
-                 for (const auto& channel : output)
-                     for (const float sample : channel)
-                         if (!std::isfinite (sample))
-                             return false;
-                 if (!withEditor)
-                     return true;
-                 RawLv2Editor instanceEditor (library, descriptor, bundlePath.c_str(), instance->getHandle(),
-                                              uridMap);
-                 instanceEditor.serve (std::chrono::milliseconds (5));
-                 return instanceEditor.isOpen();
-             },
-             [&] { editor.serve (std::chrono::milliseconds (1)); },
-             [&] (int round) { return restored->restoreState (states[round % 2]); }},
-            run);
+        testhost::makeBesideEditor ({[&] (int seed, bool withEditor)
+                                     {
+                                         const auto instance = makeInstance();
+                                         if (!playsOneRun (*instance, seed))
+                                             return false;
+                                         if (!withEditor)
+                                             return true;
+                                         RawLv2Editor instanceEditor (library, descriptor, bundlePath.c_str(),
+                                                                      instance->getHandle(), uridMap);
+                                         instanceEditor.serve (std::chrono::milliseconds (5));
+                                         return instanceEditor.isOpen();
+                                     },
+                                     [&] { editor.serve (std::chrono::milliseconds (1)); },
+                                     [&] (int round) { return restored->restoreState (states[round % 2]); }},
+                                    run);
+    }
+
+    /** Loader threads make instances and play a run in each while the message thread marks every
+        instance's project changed, over and over, as an edit in an editor does (a test function of the
+        test build): each change for the host display reads the listeners of instances that are still
+        joining or already leaving them. Every instance must play; the sanitizer pass reports a list read
+        while it changes. */
+    void makeBesideDisplayChanges()
+    {
+        using MarkAndWait = int (*) (int limitMs);
+        const auto markAndWait =
+            reinterpret_cast<MarkAndWait> (dlsym (library, "lumaris_test_mark_projects_changed_wait"));
+        check (markAndWait != nullptr, "the test build exports its test functions");
+        if (markAndWait == nullptr)
+            return;
+        // Kept throughout, so that the message thread stays up between the loaders' instances.
+        const auto kept = makeInstance();
+        check (kept->isValid(), "an instance is made");
+        constexpr int loaders = 4, instancesPerLoader = 32, limitMs = 60000;
+        std::atomic<int> played{0}, loadersLeft{loaders};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < loaders; ++t)
+            threads.emplace_back (
+                [&, t]
+                {
+                    for (int i = 0; i < instancesPerLoader; ++i)
+                        if (const auto instance = makeInstance(); playsOneRun (*instance, t + i))
+                            ++played;
+                    --loadersLeft;
+                });
+        int rounds = 0;
+        bool told = true;
+        while (told && loadersLeft > 0)
+        {
+            told = markAndWait (limitMs) == 1;
+            ++rounds;
+        }
+        for (auto& thread : threads)
+            thread.join();
+        check (told, "the message thread told every change for the host display (" + juce::String (rounds)
+                         + " rounds beside the loaders)");
+        check (played == loaders * instancesPerLoader,
+               juce::String (played.load()) + " of " + juce::String (loaders * instancesPerLoader)
+                   + " instances made beside changes for the host display played");
     }
 
     /** Opens the instance's editor on the calling thread, serves it for a while and closes it. */
@@ -568,6 +599,33 @@ public:
     }
 
 private:
+    static constexpr int creationRunLength = 512;
+
+    std::unique_ptr<RawLv2Instance> makeInstance()
+    {
+        return std::make_unique<RawLv2Instance> (descriptor, uridMap, ports, bundlePath.c_str(), sampleRate,
+                                                 creationRunLength);
+    }
+
+    /** Whether the instance was made and one run of noise with an automated output gain comes out finite. */
+    bool playsOneRun (RawLv2Instance& instance, int seed)
+    {
+        if (!instance.isValid())
+            return false;
+        const std::vector<float> input[2] = {noise ((std::size_t) creationRunLength, 1),
+                                             noise ((std::size_t) creationRunLength, 2)};
+        std::vector<float> output[2] = {std::vector<float> ((std::size_t) creationRunLength),
+                                        std::vector<float> ((std::size_t) creationRunLength)};
+        instance.run (input, output, 0, creationRunLength, outputGain,
+                      {{0, automatedValues[(std::size_t) seed % std::size (automatedValues)]}},
+                      seed % 2 == 0);
+        for (const auto& channel : output)
+            for (const float sample : channel)
+                if (!std::isfinite (sample))
+                    return false;
+        return true;
+    }
+
     void* const library;
     const LV2_Descriptor& descriptor;
     const PortIndices ports;
@@ -591,13 +649,16 @@ int main (int argc, char** argv)
     using namespace lv2caller;
     const bool threaded = argc == 3 && std::strcmp (argv[1], "--threaded") == 0;
     const auto* creations = testhost::findCreationRun (argc == 3 ? argv[1] : "");
+    const bool displayChanges = argc == 3 && std::strcmp (argv[1], "--creations-beside-display-changes") == 0;
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
-    if (argc != 2 && !threaded && creations == nullptr && !measuresCost)
+    if (argc != 2 && !threaded && creations == nullptr && !displayChanges && !measuresCost)
     {
-        std::cerr << "Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress] "
-                     "<the plug-in's library inside its bundle> "
-                     "[--long-blocks <events per run>]"
-                  << std::endl;
+        std::cerr
+            << "Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress | "
+               "--creations-beside-display-changes] "
+               "<the plug-in's library inside its bundle> "
+               "[--long-blocks <events per run>]"
+            << std::endl;
         return 2;
     }
     const char* const libraryPath = argv[argc == 3 ? 2 : 1];
@@ -630,11 +691,14 @@ int main (int argc, char** argv)
         return Caller (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri)
             .renderLongBlocks (std::atoi (argv[3]));
     }
-    if (creations != nullptr)
+    if (creations != nullptr || displayChanges)
     {
         CallWatch::stopWatching();
-        Caller (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri)
-            .makeBesideEditor (*creations);
+        Caller caller (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri);
+        if (displayChanges)
+            caller.makeBesideDisplayChanges();
+        else
+            caller.makeBesideEditor (*creations);
         return testhost::reportChecks();
     }
     const auto libraryName = library.getFileName().toStdString(); // watched for as long as main runs
