@@ -331,27 +331,83 @@ private:
 };
 
 SlowDisk* heldDisk = nullptr;
+
+using namespace std::chrono_literals;
+
+/** Two signals of a quit, the second sent while the quit's save is held. */
+struct SignalsDuringASave
+{
+    int first, second;
+    std::chrono::milliseconds secondAfter;
+    /** 0 where the quit must save and the process end with status 0. */
+    int killedBy;
+};
+
+/** In a child: the quit saves a settings file, held where the file is written and synced; the first
+    signal is sent before, the second while it is held. Tells on stderr whether the second was taken
+    while the save was held, whether the file was saved and how many files the folder holds; returns the
+    exit status. */
+int quitWithSignalsDuringASave (const SignalsDuringASave& c)
+{
+    constexpr std::chrono::nanoseconds firstAt = 1000s, saveEndsAt = firstAt + 4100ms;
+    // The child's own temporary home.
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("saves");
+    const auto file = folder.getChildFile ("Standalone.settings");
+    folder.createDirectory();
+    SettingsFile settings (file, 60000);
+    SlowDisk disk;
+    heldDisk = &disk;
+    settingsSavePointHook = [] (SettingsFile::SavePoint point)
+    {
+        if (point == SettingsFile::SavePoint::beforeRename && heldDisk != nullptr)
+            heldDisk->hold();
+    };
+    TestClock::setTo = firstAt.count();
+    int quits = 0;
+    bool saved = false;
+    QuitSignals signals (
+        [&]
+        {
+            if (++quits == 1)
+            {
+                settings.setValue ("state", "at the quit");
+                saved = settings.save();
+            }
+        },
+        QuitSignals::defaultForceQuitAfter, TestClock::read);
+    std::atomic<bool> takenDuringTheSave{false};
+    std::thread sender (
+        [&]
+        {
+            const bool held = sendEach ({c.first}) && disk.awaitHeld();
+            TestClock::setTo = (firstAt + c.secondAfter).count();
+            // The point: taken while the message thread sleeps in the save.
+            takenDuringTheSave = held && sendEach ({c.second});
+            TestClock::setTo = saveEndsAt.count();
+            disk.letGo();
+        });
+    const bool reached = dispatchMessagesUntil ([&] { return quits > 0 && saved; });
+    sender.join();
+    const auto files =
+        folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+    std::fprintf (stderr, "taken during the save: %d, saved: %d, files: %d\n", takenDuringTheSave ? 1 : 0,
+                  file.loadFileAsString().contains ("at the quit") ? 1 : 0, files.size());
+    folder.deleteRecursively();
+    return reached && takenDuringTheSave ? 0 : 1;
+}
 } // namespace
 
 // The quit saves the settings, and on a slow disk (a busy USB stick, a network home) its fsync holds the
 // message thread for seconds where no signal reaches it. A signal sent meanwhile, 1 or 2.5 s after the
 // first, is of the same event and must join the quit although the save ends more than 3 s after the
 // first signal: the quit saves and the process ends with status 0. One sent 3 s or more after the first
-// ends the process, even while the message thread sleeps in the save, and nothing is saved. The clock
-// the signals are timed by is the test's: it stands at the first signal's time, then at the second's,
-// then at the save's end before the disk is let go.
+// ends the process, even while the message thread sleeps in the save. The clock the signals are timed by
+// is the test's: it stands at the first signal's time, then at the second's, then at the save's end
+// (4.1 s) before the disk is let go.
 TEST (QuitSignals, ASignalSentWhileTheQuitSavesCountsFromWhenItWasSent)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
-    using namespace std::chrono_literals;
-    constexpr std::chrono::nanoseconds firstAt = 1000s, saveEndsAt = firstAt + 4100ms;
-    struct Case
-    {
-        int first, second;
-        std::chrono::milliseconds secondAfter;
-        int killedBy;
-    };
-    const Case cases[] = {
+    const SignalsDuringASave cases[] = {
         {SIGINT, SIGHUP, 1000ms, 0},
         {SIGINT, SIGHUP, 2500ms, 0},
         {SIGINT, SIGINT, 1000ms, 0},
@@ -364,55 +420,8 @@ TEST (QuitSignals, ASignalSentWhileTheQuitSavesCountsFromWhenItWasSent)
     {
         SCOPED_TRACE (juce::String (::sigabbrev_np (c.first)) + ", then " + ::sigabbrev_np (c.second) + " "
                       + juce::String (c.secondAfter.count()) + " ms later");
-        EXPECT_EXIT (
-            {
-                // The child's own temporary home.
-                const auto into = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("saves");
-                const auto file = into.getChildFile ("Standalone.settings");
-                into.createDirectory();
-                SettingsFile settings (file, 60000);
-                SlowDisk disk;
-                heldDisk = &disk;
-                settingsSavePointHook = [] (SettingsFile::SavePoint point)
-                {
-                    if (point == SettingsFile::SavePoint::beforeRename && heldDisk != nullptr)
-                        heldDisk->hold();
-                };
-                TestClock::setTo = firstAt.count();
-                int quits = 0;
-                bool saved = false;
-                QuitSignals signals (
-                    [&]
-                    {
-                        if (++quits == 1)
-                        {
-                            settings.setValue ("state", "at the quit");
-                            saved = settings.save();
-                        }
-                    },
-                    QuitSignals::defaultForceQuitAfter, TestClock::read);
-                std::atomic<bool> takenDuringTheSave{false};
-                std::thread sender (
-                    [&]
-                    {
-                        const bool held = sendEach ({c.first}) && disk.awaitHeld();
-                        TestClock::setTo = (firstAt + c.secondAfter).count();
-                        // The point: taken while the message thread sleeps in the save.
-                        takenDuringTheSave = held && sendEach ({c.second});
-                        TestClock::setTo = saveEndsAt.count();
-                        disk.letGo();
-                    });
-                const bool reached = dispatchMessagesUntil ([&] { return quits > 0 && saved; });
-                sender.join();
-                const auto left = into.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                                   juce::File::FollowSymlinks::no);
-                std::fprintf (stderr, "taken during the save: %d, saved: %d, files: %d\n",
-                              takenDuringTheSave ? 1 : 0,
-                              file.loadFileAsString().contains ("at the quit") ? 1 : 0, left.size());
-                into.deleteRecursively();
-                std::_Exit (reached && takenDuringTheSave ? 0 : 1);
-            },
-            Ends{c.killedBy}, c.killedBy == 0 ? "taken during the save: 1, saved: 1, files: 1\n" : "");
+        EXPECT_EXIT (std::_Exit (quitWithSignalsDuringASave (c)), Ends{c.killedBy},
+                     c.killedBy == 0 ? "taken during the save: 1, saved: 1, files: 1\n" : "");
     }
 }
 
