@@ -128,7 +128,8 @@ void drain (int fd)
 } // namespace
 #endif
 
-QuitSignals::QuitSignals (std::function<void()> quit, std::chrono::milliseconds forceQuitAfter, Clock clockToUse)
+QuitSignals::QuitSignals (std::function<void()> quit, std::chrono::milliseconds forceQuitAfter,
+                          Clock clockToUse)
     : onQuit (std::move (quit))
 {
 #if JUCE_LINUX || JUCE_BSD

@@ -388,8 +388,8 @@ int quitWithSignalsDuringASave (const SignalsDuringASave& c)
         });
     const bool reached = dispatchMessagesUntil ([&] { return quits > 0 && saved; });
     sender.join();
-    const auto files =
-        folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+    const auto files = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                              juce::File::FollowSymlinks::no);
     std::fprintf (stderr, "taken during the save: %d, saved: %d, files: %d\n", takenDuringTheSave ? 1 : 0,
                   file.loadFileAsString().contains ("at the quit") ? 1 : 0, files.size());
     folder.deleteRecursively();
@@ -457,7 +457,8 @@ TEST (QuitSignals, ASignalIgnoredAtTheStartStaysIgnored)
                 bool settled = false;
                 bool reached = false;
                 {
-                    QuitSignals signals ([&] { ++quits; }, QuitSignals::defaultForceQuitAfter, TestClock::read);
+                    QuitSignals signals ([&] { ++quits; }, QuitSignals::defaultForceQuitAfter,
+                                         TestClock::read);
                     struct sigaction now = {};
                     sigaction (c.signal, nullptr, &now);
                     ignored = now.sa_handler == SIG_IGN;
@@ -515,7 +516,9 @@ TEST (QuitSignals, ASignalBlockedAtTheStartQuitsAndChildProcessesStartWithTheMas
                                 pthread_sigmask (SIG_SETMASK, nullptr, &mask);
                                 char bits = 0;
                                 for (int i = 0; i < 3; ++i)
-                                    bits |= sigismember (&mask, QuitSignals::handledSignals[i]) ? char (1 << i) : 0;
+                                    bits |= sigismember (&mask, QuitSignals::handledSignals[i])
+                                                ? char (1 << i)
+                                                : 0;
                                 [[maybe_unused]] const auto written = ::write (ends[1], &bits, 1);
                                 ::_exit (0);
                             }
@@ -535,7 +538,8 @@ TEST (QuitSignals, ASignalBlockedAtTheStartQuitsAndChildProcessesStartWithTheMas
                         })
                         .join();
                     sent = sendEach ({SIGTERM, SIGINT, SIGHUP});
-                    reached = dispatchMessagesUntil ([&] { return quits > 0; }) && dispatchMessagesPostedSoFar();
+                    reached =
+                        dispatchMessagesUntil ([&] { return quits > 0; }) && dispatchMessagesPostedSoFar();
                 }
                 std::fprintf (stderr, "a thread blocks: %s; a child: %s; quits: %d; afterwards: %s\n",
                               inAThread.toRawUTF8(), inAChild.toRawUTF8(), quits,
