@@ -30,9 +30,10 @@
 
     A signal the process started with ignored stays ignored: `nohup` ignores SIGHUP, and a shell without job
     control ignores SIGINT for a job started with `&`. One the process started with blocked (a mask the
-    launcher left) is taken like any other, and one already pending at the start quits at once. A child
-    process started by fork() while this object lives starts with the mask its parent started with. One at
-    a time in a process. */
+    launcher left) is taken like any other, and one already pending at the start quits it once its loop
+    runs. A child process started by fork() while this object lives starts with the mask its parent
+    started with (JUCE starts its child processes so); one started by posix_spawn() (system(), popen())
+    runs no fork handler and starts with them blocked. One at a time in a process. */
 class QuitSignals
 {
 public:
