@@ -6,10 +6,18 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
+#include <system_error>
 #include <unistd.h>
+
+std::int64_t QuitSignals::monotonicNs() noexcept
+{
+    timespec now = {};
+    ::clock_gettime (CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
 
 // JUCE's message loop takes a descriptor to watch on Linux and the BSDs; elsewhere the signals keep
 // their handlers.
@@ -51,44 +59,63 @@ const Pipe& signalPipe()
     return pipe;
 }
 
-std::atomic<int> handlerWriteEnd{-1};
+std::atomic<int> requestWriteEnd{-1};
 /** A byte waits in the pipe that the message thread has not taken yet. */
 std::atomic<bool> requestWaiting{false};
-/** When the first signal came, in CLOCK_MONOTONIC nanoseconds; 0 before it. */
+/** When the first signal came, by the clock; 0 before it. */
 std::atomic<std::int64_t> firstSignalAt{0};
 std::atomic<std::int64_t> forceQuitAfterNs{0};
+std::atomic<QuitSignals::Clock> signalClock{QuitSignals::monotonicNs};
+std::atomic<bool> waiterStops{false};
+/** What a child process started by fork() unblocks: the signals blocked for the waiting thread that the
+    process had not blocked itself. */
+sigset_t unblockedInChildren;
+std::atomic<bool> childrenUnblock{false};
 static_assert (std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free
-                   && std::atomic<std::int64_t>::is_always_lock_free,
-               "the handler uses them");
+                   && std::atomic<std::int64_t>::is_always_lock_free
+                   && std::atomic<QuitSignals::Clock>::is_always_lock_free,
+               "signal handlers use them");
 
-std::int64_t monotonicNs()
+void endByDefaultAction (int signal)
 {
-    timespec now = {};
-    ::clock_gettime (CLOCK_MONOTONIC, &now);
-    // Never 0, which stands for "no signal yet".
-    return std::max<std::int64_t> (1, std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec);
+    ::signal (signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset (&only);
+    sigaddset (&only, signal);
+    ::pthread_sigmask (SIG_UNBLOCK, &only, nullptr);
+    ::raise (signal);
 }
 
-void writeQuitRequest (int signal)
+/** A signal has come: it joins the quit or ends the process. The waiting thread, or a handler on any
+    thread: only async-signal-safe calls. */
+void take (int signal)
 {
-    // Only async-signal-safe calls.
-    const int savedErrno = errno;
-    const auto now = monotonicNs();
+    // Never 0, which stands for "no signal yet".
+    const auto now = std::max<std::int64_t> (1, signalClock.load()());
     std::int64_t first = 0;
     // Long after the first: not the same event but someone ending a Standalone that did not quit, and the
-    // process ends as it would have without this handler.
+    // process ends as it would have without this object.
     if (!firstSignalAt.compare_exchange_strong (first, now) && now - first >= forceQuitAfterNs.load())
-    {
-        ::signal (signal, SIG_DFL);
-        ::raise (signal);
-    }
+        endByDefaultAction (signal);
     // One byte a request: a signal joins the one that waits.
     else if (!requestWaiting.exchange (true))
     {
         const char request = 1;
-        [[maybe_unused]] const auto written = ::write (handlerWriteEnd.load(), &request, 1);
+        [[maybe_unused]] const auto written = ::write (requestWriteEnd.load(), &request, 1);
     }
+}
+
+void takeInHandler (int signal)
+{
+    const int savedErrno = errno;
+    take (signal);
     errno = savedErrno;
+}
+
+void unblockInChild()
+{
+    if (childrenUnblock.load())
+        ::pthread_sigmask (SIG_UNBLOCK, &unblockedInChildren, nullptr);
 }
 
 void drain (int fd)
@@ -101,7 +128,8 @@ void drain (int fd)
 } // namespace
 #endif
 
-QuitSignals::QuitSignals (std::function<void()> quit, std::chrono::milliseconds forceQuitAfter)
+QuitSignals::QuitSignals (std::function<void()> quit, std::chrono::milliseconds forceQuitAfter,
+                          Clock clockToUse)
     : onQuit (std::move (quit))
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -114,7 +142,9 @@ QuitSignals::QuitSignals (std::function<void()> quit, std::chrono::milliseconds 
     requestWaiting = false;
     firstSignalAt = 0;
     forceQuitAfterNs = std::chrono::nanoseconds (forceQuitAfter).count();
-    handlerWriteEnd = pipe.writeEnd;
+    signalClock = clockToUse;
+    waiterStops = false;
+    requestWriteEnd = pipe.writeEnd;
     juce::LinuxEventLoop::registerFdCallback (pipe.readEnd,
                                               [this] (int fd)
                                               {
@@ -128,20 +158,61 @@ QuitSignals::QuitSignals (std::function<void()> quit, std::chrono::milliseconds 
                                               });
 
     struct sigaction action = {};
-    action.sa_handler = writeQuitRequest;
+    action.sa_handler = takeInHandler;
     sigemptyset (&action.sa_mask);
-    // The signal may land on any thread, one blocked in a device read among them: that call goes on.
+    // The signal may land on any thread that does not block it, one blocked in a device read among them:
+    // that call goes on.
     action.sa_flags = SA_RESTART;
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset (&ignore.sa_mask);
+    sigemptyset (&waitedFor);
+    bool anyWaitedFor = false;
     for (size_t i = 0; i < signalCount; ++i)
     {
         sigaction (handledSignals[i], nullptr, &previous[i]);
         const bool ignored = ignoredAtStart[i] || previous[i].sa_handler == SIG_IGN;
         sigaction (handledSignals[i], ignored ? &ignore : &action, nullptr);
+        if (!ignored)
+        {
+            sigaddset (&waitedFor, handledSignals[i]);
+            anyWaitedFor = true;
+        }
     }
     installed = true;
+    if (!anyWaitedFor)
+        return;
+
+    // Blocked in this thread before the waiting thread is made, so that it and every thread made here from
+    // now on leave the signals to the waiting thread.
+    sigset_t before;
+    ::pthread_sigmask (SIG_BLOCK, &waitedFor, &before);
+    sigemptyset (&blockedHere);
+    for (const int signal : handledSignals)
+        if (sigismember (&waitedFor, signal) && !sigismember (&before, signal))
+            sigaddset (&blockedHere, signal);
+
+    // A program a child process runs (a file chooser, a browser) would otherwise start with them blocked.
+    static const bool childHandlerRegistered = ::pthread_atfork (nullptr, nullptr, unblockInChild) == 0;
+    if (childHandlerRegistered)
+    {
+        unblockedInChildren = blockedHere;
+        childrenUnblock = true;
+    }
+
+    try
+    {
+        waiter = std::thread ([this] { waitForSignals(); });
+    }
+    catch (const std::system_error&)
+    {
+        // The handler alone then takes them, on whichever thread the kernel picks.
+        childrenUnblock = false;
+        ::pthread_sigmask (SIG_UNBLOCK, &blockedHere, nullptr);
+        sigemptyset (&blockedHere);
+    }
+#else
+    juce::ignoreUnused (forceQuitAfter, clockToUse);
 #endif
 }
 
@@ -150,9 +221,44 @@ QuitSignals::~QuitSignals()
     if (!installed)
         return;
 
+#if JUCE_LINUX || JUCE_BSD
+    if (waiter.joinable())
+    {
+        waiterStops = true;
+        for (const int signal : handledSignals)
+            if (sigismember (&waitedFor, signal))
+            {
+                // To the waiting thread alone; left pending there if it took another first, and gone with it.
+                ::pthread_kill (waiter.native_handle(), signal);
+                break;
+            }
+        waiter.join();
+    }
+    childrenUnblock = false;
+#endif
     for (size_t i = 0; i < std::size (handledSignals); ++i)
         sigaction (handledSignals[i], &previous[i], nullptr);
 #if JUCE_LINUX || JUCE_BSD
+    // A signal sent since the waiting thread ended is taken now, by the handler before.
+    ::pthread_sigmask (SIG_UNBLOCK, &blockedHere, nullptr);
     juce::LinuxEventLoop::unregisterFdCallback (signalPipe().readEnd);
+#endif
+}
+
+void QuitSignals::waitForSignals()
+{
+#if JUCE_LINUX
+    ::pthread_setname_np (::pthread_self(), "QuitSignals");
+#endif
+#if JUCE_LINUX || JUCE_BSD
+    for (;;)
+    {
+        const int signal = ::sigwaitinfo (&waitedFor, nullptr);
+        if (waiterStops.load())
+            return;
+        // Any other return is a handler of another signal that ran on this thread (EINTR).
+        if (signal > 0)
+            take (signal);
+    }
 #endif
 }

@@ -259,17 +259,25 @@ class Standalone:
             os.sched_yield()
 
     def send_to_a_thread(self, sig):
-        """Sends sig to a thread other than the main one that does not block it: it then waits in that
-        thread's own pending set and cannot merge with one of its kind sent to the process, as two sent a
-        millisecond apart do not."""
-        for task in os.listdir(f"/proc/{self.process.pid}/task"):
-            with open(f"/proc/{self.process.pid}/task/{task}/status") as f:
-                blocked = next(int(line.split()[1], 16) for line in f if line.startswith("SigBlk:"))
-            if int(task) != self.process.pid and not blocked & (1 << (sig - 1)):
-                if LIBC.tgkill(self.process.pid, int(task), sig) != 0:
-                    raise Failed(f"tgkill: {os.strerror(ctypes.get_errno())}")
-                return
-        raise Failed(f"no thread takes {signal.Signals(sig).name}")
+        """Sends sig to a thread other than the main one that takes it: it then waits in that thread's own
+        pending set and cannot merge with one of its kind sent to the process, as two sent a millisecond
+        apart do not. The Standalone's signal thread shows them unblocked only while it waits for them, so
+        the threads are looked at until one does."""
+        deadline = time.monotonic() + LIMIT
+        while self.process.poll() is None:
+            for task in os.listdir(f"/proc/{self.process.pid}/task"):
+                try:
+                    with open(f"/proc/{self.process.pid}/task/{task}/status") as f:
+                        blocked = next(int(line.split()[1], 16) for line in f if line.startswith("SigBlk:"))
+                except (OSError, StopIteration):
+                    continue
+                if int(task) != self.process.pid and not blocked & (1 << (sig - 1)):
+                    if LIBC.tgkill(self.process.pid, int(task), sig) != 0:
+                        raise Failed(f"tgkill: {os.strerror(ctypes.get_errno())}")
+                    return
+            if time.monotonic() > deadline:
+                raise Failed(f"no thread takes {signal.Signals(sig).name}")
+            os.sched_yield()
 
     def quit_in_a_burst(self, signals):
         """Sends the first signal and, once it has landed, the others back to back (a repeated kind to
