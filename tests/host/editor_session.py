@@ -730,7 +730,11 @@ def hold_and_press(s, what, start, step, region, keys=("Down",), lights_up=False
         if not wait_for(lambda: s.changed(region, shown, 0.005)):
             raise StepFailed("the %s does not light up under the pointer at %s" % (what, start))
         shown = s.keep_steady(region, "lit-" + what)
-    xdotool("mousemove", "--sync", start[0], start[1], "mousedown", 1)
+        # Pressed where the pointer rests: a synchronous move to where it already is waits for a move
+        # that never comes, until xdotool gives up (15 s).
+        xdotool("mousedown", 1)
+    else:
+        xdotool("mousemove", "--sync", start[0], start[1], "mousedown", 1)
 
     def move(towards, parts):
         at = (start[0] + step[0] * towards, start[1] + step[1] * towards)
