@@ -35,6 +35,8 @@ STEP_LIMIT = 120.0
 REPEAT_AFTER = 5.0
 GOLD = "#ffc11a"      # a source's directivity arc
 HANDLE = "#363636"    # the microphone array's handles
+HANDLE_GREY = 0x36
+CIRCLE_REACH = 9      # beyond the array's circle, in pixels from its centre
 PICKED = "ff00aeef"   # the colour the session gives the first instance
 PICKED_RGB = (0x00, 0xAE, 0xEF)
 NEW_NAME = "Violins"
@@ -315,6 +317,31 @@ class Session:
         if box is None or not 10 <= box[2] <= 40:
             return None
         return (box[0] + box[2] // 2, box[1] + box[3] - 8)
+
+    def find_array_handles(self):
+        """The array's circle and triangle centres on the last screenshot, looked for around the array:
+        the circle is where the handles' grey lies thickest, the triangle is the rest of that grey near
+        it, wherever the array faces. None without both."""
+        cx, cy = self.array
+        reach = 30
+        grey = set()
+        for x in range(max(0, cx - reach), min(self.screen.width, cx + reach)):
+            for y in range(max(0, cy - reach), min(self.screen.height, cy + reach)):
+                if all(abs(c - HANDLE_GREY) <= 6 for c in self.screen.pixel(x, y)):
+                    grey.add((x, y))
+        # Single pixels of that grey in the grid and the seats' lines are not handles.
+        solid = [(x, y) for x, y in grey
+                 if sum((x + dx, y + dy) in grey for dx in (-1, 0, 1) for dy in (-1, 0, 1)) >= 5]
+        if not solid:
+            return None
+
+        def near(p, q, r):
+            return (p[0] - q[0]) ** 2 + (p[1] - q[1]) ** 2 <= r * r
+        circle = max(solid, key=lambda p: sum(near(p, q, 5) for q in solid))
+        triangle = [q for q in solid if not near(q, circle, CIRCLE_REACH) and near(q, circle, 24)]
+        if len(triangle) < 6:
+            return None
+        return circle, (sum(q[0] for q in triangle) // len(triangle), sum(q[1] for q in triangle) // len(triangle))
 
     def changed(self, region, before_path, threshold=0.01):
         return self.screen.grab() and self.screen.difference(region, before_path) > threshold
@@ -687,29 +714,48 @@ def reselect_second(s):
     wait_until_handled(s, "the click on the second row")
 
 
-def hold_and_press(s, what, start, step, region, keys=("Down",)):
+def hold_and_press(s, what, start, step, region, keys=("Down",), lights_up=False):
     """Presses at start and drags by step, sees the control show the drag, presses the keys with the
-    button held, drags on by step, lets go: the list's selection must not have moved, the state the host
-    saves for group 2's instance must be the same byte for byte, and group 1's instances must hold the
-    drag (it went on in its own group)."""
+    button held, drags on by step and sees the control show that too before letting go: the keys came
+    between two moves the control took as one drag. The list's selection must not have moved, the state
+    the host saves for group 2's instance must be the same byte for byte, and group 1's instances must
+    hold the drag (it went on in its own group). A control that lights up under the pointer (lights_up)
+    is measured from a picture that shows that light: the light alone shows no drag."""
     before = s.host.save_folder(s, "held-before-" + what)
     rows = list_rows(s)
     listed = s.keep_steady(rows, "rows-before-" + what)
     shown = s.keep_steady(region, "held-" + what)
-    xdotool("mousemove", "--sync", start[0], start[1], "mousedown", 1)
+    if lights_up:
+        xdotool("mousemove", "--sync", start[0], start[1])
+        if not wait_for(lambda: s.changed(region, shown, 0.005)):
+            raise StepFailed("the %s does not light up under the pointer at %s" % (what, start))
+        shown = s.keep_steady(region, "lit-" + what)
+        # Pressed where the pointer rests: a synchronous move to where it already is waits for a move
+        # that never comes, until xdotool gives up (15 s).
+        xdotool("mousedown", 1)
+    else:
+        xdotool("mousemove", "--sync", start[0], start[1], "mousedown", 1)
 
     def move(towards, parts):
         at = (start[0] + step[0] * towards, start[1] + step[1] * towards)
+        come_from = (start[0] + step[0] * (towards - 1), start[1] + step[1] * (towards - 1))
         for i in range(1, parts + 1):
-            xdotool("mousemove", "--sync", start[0] + (at[0] - start[0]) * i // parts,
-                    start[1] + (at[1] - start[1]) * i // parts)
+            xdotool("mousemove", "--sync", come_from[0] + (at[0] - come_from[0]) * i // parts,
+                    come_from[1] + (at[1] - come_from[1]) * i // parts)
     try:
         move(1, 5)
         if not wait_for(lambda: s.changed(region, shown, 0.005)):
             raise StepFailed("the %s shows no drag from %s by %s" % (what, start, step))
+        # Every move taken: the picture the next move is measured from.
+        dragged = s.keep_steady(region, "dragged-" + what)
         for key in keys:
             xdotool("key", key)
-        xdotool("mousemove", "--sync", start[0] + 2 * step[0], start[1] + 2 * step[1])
+        move(2, 2)
+        # A move that came after the keys went to the drag: the keys came while the control held the
+        # press, whenever the editor got round to them.
+        if not wait_for(lambda: s.changed(region, dragged, 0.005)):
+            raise StepFailed("the %s shows no drag on to %s after %s" %
+                             (what, (start[0] + 2 * step[0], start[1] + 2 * step[1]), " and ".join(keys)))
     finally:
         xdotool("mouseup", 1)
     wait_until_handled(s, "the held %s" % what)
@@ -749,12 +795,18 @@ def hold_fader(s, name):
     hold_and_press(s, name, (x + w // 2, y + (h - 20) // 3), (0, 15), (x, y, w, h))
 
 
-def hold_array(s, handle_offset, step):
+def hold_array(s, handle, step):
+    """Holds the array's circle or its triangle (handle), found where it is now: the cases before turned
+    the array and moved it."""
     # Found again: a case that failed before may have left the stage's view elsewhere.
     find_items(s)
-    centre = s.array
-    region = (centre[0] - 40, centre[1] - 40, 80, 80)
-    hold_and_press(s, "array", (centre[0] + handle_offset[0], centre[1] + handle_offset[1]), step, region)
+    handles = s.find_array_handles()
+    if handles is None:
+        raise StepFailed("no circle and triangle of the array around %s" % (s.array,))
+    circle, triangle = handles
+    s.notes.append("the array's circle at %s, its triangle at %s" % (circle, triangle))
+    region = (circle[0] - 40, circle[1] - 40, 80, 80)
+    hold_and_press(s, "array", {"circle": circle, "triangle": triangle}[handle], step, region, lights_up=True)
 
 
 def hold_row(s):
@@ -804,8 +856,8 @@ def held_drag_steps(s):
         ("hold the mic angle bar", lambda s: hold_bar(s, "micsetup.angle")),
         ("hold a microphone's fader", lambda s: hold_fader(s, "mixer.1.fader")),
         ("hold a microphone's pan knob", lambda s: hold_knob(s, "mixer.1.pan")),
-        ("hold the array's triangle", lambda s: hold_array(s, (0, -16), (-20, 0))),
-        ("hold the array's circle", lambda s: hold_array(s, (0, 0), (-20, -6))),
+        ("hold the array's triangle", lambda s: hold_array(s, "triangle", (-20, 0))),
+        ("hold the array's circle", lambda s: hold_array(s, "circle", (-20, -6))),
         ("hold a row", hold_row),
         ("Down shows group 2", down_shows_group_2),
     ]
