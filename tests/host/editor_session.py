@@ -96,6 +96,15 @@ def xdotool(*args):
     return result.stdout
 
 
+def move_pointer(point):
+    """Moves the pointer to point and waits until it is there. A synchronous move to where the pointer
+    already rests waits for a move that never comes, until xdotool gives up (15 s): not sent then."""
+    shell = xdotool("getmouselocation", "--shell")
+    at = dict(line.split("=") for line in shell.split() if "=" in line)
+    if (at.get("X"), at.get("Y")) != (str(point[0]), str(point[1])):
+        xdotool("mousemove", "--sync", point[0], point[1])
+
+
 def wait_for(condition, limit=STEP_LIMIT, pause=0.1):
     """Polls until condition() returns something true; returns it, or None once the limit has passed."""
     end = time.monotonic() + limit
@@ -363,7 +372,7 @@ class Session:
 
     # --- input ------------------------------------------------------------------------------------
     def click(self, point, button=1):
-        xdotool("mousemove", "--sync", point[0], point[1])
+        move_pointer(point)
         xdotool("click", button)
 
     def click_until(self, point, condition, press=None):
