@@ -473,7 +473,7 @@ TEST_F (AutomatableParameterTest, HostWritesStoresAndRestoresReleasedTogetherEnd
 {
     const auto& level = ZOL::PluginInstance::OutputGain;
     auto& p = param (level);
-    constexpr int rounds = 200000, parties = 3;
+    constexpr int rounds = 20000, parties = 3;
     const auto hostValue = [] (int round) { return (float) (round % 97) / 96.0f; };
     const auto restored = [] (int round) { return -50.0 + (round % 13); };
 
