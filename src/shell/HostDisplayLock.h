@@ -14,3 +14,25 @@ public:
 
     virtual juce::CriticalSection& getHostDisplayLock() noexcept = 0;
 };
+
+/** Holds a processor's host display lock, where it has one, while a wrapper's listener joins or leaves
+    the processor's list: updateHostDisplay() counts the listeners without the list's lock and calls
+    each without any lock. A processor without the lock is left as JUCE has it. */
+class ScopedHostDisplayLock
+{
+public:
+    template <typename Processor>
+    explicit ScopedHostDisplayLock (Processor& processor)
+        : held (lockOf (dynamic_cast<HostDisplayLock*> (&processor)))
+    {
+    }
+
+private:
+    juce::CriticalSection& lockOf (HostDisplayLock* displayLock) noexcept
+    {
+        return displayLock != nullptr ? displayLock->getHostDisplayLock() : unlocked;
+    }
+
+    juce::CriticalSection unlocked;
+    const juce::ScopedLock held;
+};
