@@ -538,18 +538,34 @@ void pressButton (Display* d, bool down)
     XSync (d, False);
 }
 
-/** Waits for the condition, polling; false at the limit, which only a fault reaches. */
-bool waitFor (const std::function<bool()>& condition)
+/** Waits for the condition, polling; false at the limit, which only a fault reaches. With `nudge`, calls
+    it now and then meanwhile. */
+bool waitFor (const std::function<bool()>& condition, const std::function<void()>& nudge = {})
 {
     constexpr auto settleLimit = std::chrono::seconds (20); // below the watchdog's, to say what differed
+    constexpr int pollsPerNudge = 50;
     const auto end = std::chrono::steady_clock::now() + settleLimit;
-    while (!condition())
+    for (int polls = 1; !condition(); ++polls)
     {
         if (std::chrono::steady_clock::now() > end)
             return false;
+        if (nudge && polls % pollsPerNudge == 0)
+            nudge();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     return true;
+}
+
+/** Moves the pointer by a pixel, and back at the next call. JUCE reads its X events only when its
+    connection has something new to read: events that a reply read in meanwhile (a resize handed to the
+    message thread asks the server for the window's place) wait in Xlib's queue until the next one
+    arrives, as the user's next move would bring it. */
+void nudgePointer (Display* d)
+{
+    static int direction = 1;
+    XTestFakeRelativeMotionEvent (d, direction, 0, CurrentTime);
+    XSync (d, False);
+    direction = -direction;
 }
 
 std::string sizeText (int width, int height)
@@ -643,7 +659,7 @@ void resizesWithNoRunLoop (Plugins& plugins, UiThreadFrame::Shape shape, ResizeD
             movePointer (d, fromX + dx / 2, fromY + dy / 2);
             // The host resizes only once the drag holds the corner, else its size would move the corner
             // from under the press.
-            begun = waitFor ([&] { return frame.numAsked() > askedBefore; });
+            begun = waitFor ([&] { return frame.numAsked() > askedBefore; }, [d] { nudgePointer (d); });
             for (int i = motions / 2 + 1; i <= motions; ++i)
             {
                 frame.resizeFromHost (1150 + 100 * (i % 2), 800 + 50 * (i % 2));
@@ -665,7 +681,9 @@ void resizesWithNoRunLoop (Plugins& plugins, UiThreadFrame::Shape shape, ResizeD
             frame.resizeFromHost (at->width, at->height);
         }
         const bool asked =
-            begun && waitFor ([&] { return frame.numAsked (step.width, step.height) > targetBefore; });
+            begun
+            && waitFor ([&] { return frame.numAsked (step.width, step.height) > targetBefore; },
+                        [d] { nudgePointer (d); });
         testhost::check (asked, std::string (step.what) + " asks the host for "
                                     + sizeText (step.width, step.height));
         checkSettled (frame, d, step.what + std::string (" with the host resizing too"));
