@@ -636,7 +636,14 @@ void resizesWithNoRunLoop (Plugins& plugins, UiThreadFrame::Shape shape, ResizeD
                                 {"a click on XL", 1600, 1000, 3}};
     const auto& steps = drive == ResizeDrive::corner ? cornerSteps : buttonSteps;
     constexpr int cornerInset = 5, buttonsFromRight = 20 + 160, buttonSize = 25, buttonsTop = 56;
-    constexpr int motions = 8;
+    constexpr int motions = 8, hostResizesAtOnce = 6;
+    // The host's resizes come in bursts, as a window manager's configure events do while the user drags
+    // the host's window's edge, two sizes in turn.
+    const auto resizeFromHost = [&] (int width, int height, int otherWidth, int otherHeight)
+    {
+        for (int i = 0; i < hostResizesAtOnce; ++i)
+            frame.resizeFromHost (i % 2 == 0 ? otherWidth : width, i % 2 == 0 ? otherHeight : height);
+    };
 
     for (const auto& step : steps)
     {
@@ -662,7 +669,7 @@ void resizesWithNoRunLoop (Plugins& plugins, UiThreadFrame::Shape shape, ResizeD
             begun = waitFor ([&] { return frame.numAsked() > askedBefore; }, [d] { nudgePointer (d); });
             for (int i = motions / 2 + 1; i <= motions; ++i)
             {
-                frame.resizeFromHost (1150 + 100 * (i % 2), 800 + 50 * (i % 2));
+                resizeFromHost (1150 + 100 * (i % 2), 800 + 50 * (i % 2), 1200, 750);
                 movePointer (d, fromX + dx * i / motions, fromY + dy * i / motions);
             }
             pressButton (d, false);
@@ -676,9 +683,9 @@ void resizesWithNoRunLoop (Plugins& plugins, UiThreadFrame::Shape shape, ResizeD
             movePointer (d, x - 3, y - 3);
             movePointer (d, x, y);
             pressButton (d, true);
-            frame.resizeFromHost (at->width, otherHeight);
+            resizeFromHost (at->width, at->height, at->width, otherHeight);
             pressButton (d, false);
-            frame.resizeFromHost (at->width, at->height);
+            resizeFromHost (at->width, at->height, at->width, otherHeight);
         }
         const bool asked =
             begun
