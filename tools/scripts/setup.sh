@@ -7,9 +7,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config juce-modules-source libxcursor-dev libxcomposite-dev libxrender-dev
-          libgtest-dev libfftw3-dev lilv-utils jalv jackd2 jack-tools sox xvfb x11-utils imagemagick
+          libxtst-dev libgtest-dev libfftw3-dev lilv-utils jalv jackd2 jack-tools sox xvfb x11-utils
           matchbox-window-manager xdotool ccache clang clang-format python3 python3-matplotlib valgrind ardour
-          fonts-roboto-unhinted dragonfly-reverb-lv2 procps)
+          imagemagick fonts-roboto-unhinted dragonfly-reverb-lv2 procps)
 # The configure step patches two of JUCE's modules (cmake/PatchedJuce.cmake).
 PACKAGES+=(patch)
 

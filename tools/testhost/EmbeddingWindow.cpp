@@ -45,6 +45,15 @@ bool EmbeddingWindow::hasShownChild() const
     return shown;
 }
 
+void EmbeddingWindow::resize (int width, int height)
+{
+    auto* d = static_cast<Display*> (display);
+    if (d == nullptr || window == 0)
+        return;
+    XResizeWindow (d, window, (unsigned) width, (unsigned) height);
+    XFlush (d);
+}
+
 void EmbeddingWindow::destroy()
 {
     auto* d = static_cast<Display*> (display);

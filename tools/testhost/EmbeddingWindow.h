@@ -22,6 +22,9 @@ public:
     /** Destroys the window with whatever is embedded in it, as a host that goes before its editor does. */
     void destroy();
 
+    /** Gives the window this size, as a host does before it resizes the editor inside. */
+    void resize (int width, int height);
+
 private:
     void* display = nullptr;
     unsigned long window = 0;

@@ -1,0 +1,277 @@
+#include "UiThreadFrame.h"
+
+#include <algorithm>
+
+namespace vst3caller
+{
+using namespace Steinberg;
+
+namespace
+{
+constexpr int windowWidth = 1200, windowHeight = 900;
+
+bool sameSize (const ViewRect& a, const ViewRect& b)
+{
+    return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight();
+}
+
+std::string text (const ViewRect& r)
+{
+    return std::to_string (r.getWidth()) + " x " + std::to_string (r.getHeight());
+}
+} // namespace
+
+UiThreadFrame::UiThreadFrame (Shape frameShape)
+    : shape (frameShape), window (windowWidth, windowHeight), uiThread ([this] { run(); })
+{
+}
+
+UiThreadFrame::~UiThreadFrame()
+{
+    close();
+    {
+        const std::lock_guard<std::mutex> l (queueLock);
+        quitting = true;
+    }
+    queueChanged.notify_all();
+    uiThread.join();
+}
+
+void UiThreadFrame::run()
+{
+    {
+        const std::lock_guard<std::mutex> l (queueLock);
+        uiThreadId = std::this_thread::get_id();
+    }
+    for (;;)
+    {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> l (queueLock);
+            queueChanged.wait (l, [this] { return quitting || !queue.empty(); });
+            if (queue.empty())
+                return;
+            task = std::move (queue.front());
+            queue.pop_front();
+        }
+        task();
+    }
+}
+
+void UiThreadFrame::post (std::function<void()> task)
+{
+    {
+        const std::lock_guard<std::mutex> l (queueLock);
+        queue.push_back (std::move (task));
+    }
+    queueChanged.notify_all();
+}
+
+void UiThreadFrame::callAndWait (const std::function<void()>& task)
+{
+    bool onUiThread = false;
+    {
+        const std::lock_guard<std::mutex> l (queueLock);
+        onUiThread = uiThreadId == std::this_thread::get_id();
+    }
+    // Called back from inside the UI thread's own call into the view: done in place.
+    if (onUiThread)
+    {
+        task();
+        return;
+    }
+    std::mutex doneLock;
+    std::condition_variable doneChanged;
+    bool done = false;
+    post (
+        [&]
+        {
+            task();
+            const std::lock_guard<std::mutex> l (doneLock);
+            done = true;
+            doneChanged.notify_all();
+        });
+    std::unique_lock<std::mutex> l (doneLock);
+    doneChanged.wait (l, [&] { return done; });
+}
+
+bool UiThreadFrame::open (Vst::IEditController& controller)
+{
+    bool opened = false;
+    callAndWait (
+        [&]
+        {
+            if (!window.isOpen())
+                return;
+            auto* created = controller.createView (Vst::ViewType::kEditor);
+            if (created == nullptr)
+                return;
+            view = created;
+            created->setFrame (this);
+            opened =
+                created->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) == kResultTrue
+                && created->attached (reinterpret_cast<void*> (window.getId()), kPlatformTypeX11EmbedWindowID)
+                       == kResultTrue;
+            if (!opened)
+            {
+                view = nullptr;
+                created->setFrame (nullptr);
+                created->release();
+            }
+        });
+    return opened;
+}
+
+void UiThreadFrame::close()
+{
+    callAndWait (
+        [this]
+        {
+            if (auto* closing = view.exchange (nullptr))
+            {
+                closing->removed();
+                closing->setFrame (nullptr);
+                closing->release();
+            }
+        });
+}
+
+bool UiThreadFrame::isShowingEditor()
+{
+    bool showing = false;
+    callAndWait ([&] { showing = view != nullptr && window.hasShownChild(); });
+    return showing;
+}
+
+void UiThreadFrame::give (ViewRect size)
+{
+    auto* resized = view.load();
+    if (resized == nullptr)
+        return;
+    window.resize (size.getWidth(), size.getHeight());
+    resized->onSize (&size);
+    const std::lock_guard<std::mutex> l (recordLock);
+    given = size;
+}
+
+void UiThreadFrame::resizeFromHost (int width, int height)
+{
+    post (
+        [this, width, height]
+        {
+            auto* resized = view.load();
+            if (resized == nullptr)
+                return;
+            std::unique_lock<std::recursive_mutex> held (hostLock, std::defer_lock);
+            if (shape == Shape::hostLock)
+                held.lock();
+            ViewRect size (0, 0, width, height);
+            resized->checkSizeConstraint (&size);
+            const auto from = ++ticks;
+            give (size);
+            ViewRect answered;
+            resized->getSize (&answered);
+            const std::lock_guard<std::mutex> l (recordLock);
+            hostResizes.push_back ({size, answered, from});
+        });
+}
+
+UiThreadFrame::Sizes UiThreadFrame::sizesWhenIdle()
+{
+    Sizes sizes;
+    callAndWait (
+        [&]
+        {
+            std::unique_lock<std::recursive_mutex> held (hostLock, std::defer_lock);
+            if (shape == Shape::hostLock)
+                held.lock();
+            if (auto* current = view.load())
+                current->getSize (&sizes.view);
+            const std::lock_guard<std::mutex> l (recordLock);
+            sizes.given = given;
+        });
+    return sizes;
+}
+
+int UiThreadFrame::numAsked() const
+{
+    const std::lock_guard<std::mutex> l (recordLock);
+    return (int) asked.size();
+}
+
+int UiThreadFrame::numAsked (int width, int height) const
+{
+    const std::lock_guard<std::mutex> l (recordLock);
+    return (int) std::count_if (asked.begin(), asked.end(),
+                                [&] (const Asked& a)
+                                { return a.size.getWidth() == width && a.size.getHeight() == height; });
+}
+
+int UiThreadFrame::numHostResizes() const
+{
+    const std::lock_guard<std::mutex> l (recordLock);
+    return (int) hostResizes.size();
+}
+
+int UiThreadFrame::numSizedBack (std::string& first) const
+{
+    const std::lock_guard<std::mutex> l (recordLock);
+    int count = 0;
+    for (const auto& r : hostResizes)
+    {
+        if (sameSize (r.answered, r.given))
+            continue;
+        // The plug-in may answer with a size it is asking for now: the host then serves that next.
+        const bool beingAsked =
+            std::any_of (asked.begin(), asked.end(),
+                         [&] (const Asked& a)
+                         { return sameSize (a.size, r.answered) && (a.until == 0 || a.until > r.from); });
+        if (beingAsked)
+            continue;
+        if (count++ == 0)
+            first = "onSize " + text (r.given) + ", getSize " + text (r.answered);
+    }
+    return count;
+}
+
+tresult PLUGIN_API UiThreadFrame::queryInterface (const TUID iid, void** object)
+{
+    // No IRunLoop: the plug-in serves its editor on a thread of its own.
+    if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+    {
+        *object = static_cast<IPlugFrame*> (this);
+        return kResultOk;
+    }
+    *object = nullptr;
+    return kNoInterface;
+}
+
+tresult PLUGIN_API UiThreadFrame::resizeView (IPlugView* resized, ViewRect* newSize)
+{
+    if (resized == nullptr || newSize == nullptr || resized != view.load())
+        return kInvalidArgument;
+    size_t index = 0;
+    {
+        const std::lock_guard<std::mutex> l (recordLock);
+        index = asked.size();
+        asked.push_back ({*newSize, ++ticks, 0});
+    }
+    ++resizesServing;
+    const auto size = *newSize;
+    if (shape == Shape::hostLock)
+    {
+        const std::lock_guard<std::recursive_mutex> held (hostLock);
+        give (size);
+    }
+    else
+    {
+        callAndWait ([&] { give (size); });
+    }
+    {
+        const std::lock_guard<std::mutex> l (recordLock);
+        asked[index].until = ++ticks;
+    }
+    --resizesServing;
+    return kResultTrue;
+}
+} // namespace vst3caller

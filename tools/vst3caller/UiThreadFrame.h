@@ -1,0 +1,125 @@
+#pragma once
+
+#include "EmbeddingWindow.h"
+
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vst3caller
+{
+/** The window of a host that offers the plug-in's view no run loop (JUCE's own message thread then serves
+    the editor), owned by the host's UI thread: every call the host makes into the view comes from that
+    thread, which serves a queue of work as a toolkit's UI thread does. How a resizeView() made on another
+    thread reaches the window is the frame's shape; each is how some hosts do it. */
+class UiThreadFrame : public Steinberg::IPlugFrame
+{
+public:
+    enum class Shape
+    {
+        /** resizeView() hands the size to the UI thread and waits until that thread has resized the window
+            and called onSize() (a toolkit's invoke-and-wait). */
+        invokeAndWait,
+        /** The host holds a lock of its own across every onSize() it makes; resizeView() takes it and
+            resizes the window and the view on the calling thread. */
+        hostLock
+    };
+
+    explicit UiThreadFrame (Shape shape);
+    ~UiThreadFrame();
+
+    /** Creates the controller's editor view and attaches it to the window, on the UI thread; false when
+        either fails. */
+    bool open (Steinberg::Vst::IEditController& controller);
+
+    /** Removes and releases the view, on the UI thread. */
+    void close();
+
+    /** The window the editor is embedded in. */
+    unsigned long getWindowId() const { return window.getId(); }
+
+    /** Whether the editor's window is on the screen inside the host's. */
+    bool isShowingEditor();
+
+    /** The user resizes the host's window: the UI thread asks the view's checkSizeConstraint(), resizes
+        the window, calls onSize() and at once getSize(), as hosts that follow the view's answer do.
+        Returns without waiting for it. */
+    void resizeFromHost (int width, int height);
+
+    struct Sizes
+    {
+        Steinberg::ViewRect view;  // what getSize() answers
+        Steinberg::ViewRect given; // the size of the last onSize() the host made
+    };
+
+    /** Once the UI thread has done all it was given so far: its getSize() and the last size given. */
+    Sizes sizesWhenIdle();
+
+    /** Whether a resizeView() is being served now. */
+    bool isServingResize() const { return resizesServing > 0; }
+
+    /** How many resizeView() calls the plug-in has made, and how many asked for this size. */
+    int numAsked() const;
+    int numAsked (int width, int height) const;
+
+    /** The host's resizes so far, and how many of them getSize() answered right after onSize() with a
+        size neither given nor asked for by a resizeView() still in progress then or made since: a host
+        then sizes its window back. The first such answer is described in `first`. */
+    int numHostResizes() const;
+    int numSizedBack (std::string& first) const;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* resized,
+                                              Steinberg::ViewRect* newSize) override;
+
+private:
+    struct Asked
+    {
+        Steinberg::ViewRect size;
+        std::uint64_t from, until; // ticks; until 0 while in progress
+    };
+
+    struct HostResize
+    {
+        Steinberg::ViewRect given, answered;
+        std::uint64_t from;
+    };
+
+    void run();
+    void post (std::function<void()> task);
+    void callAndWait (const std::function<void()>& task);
+    /** Resizes the window and the view; the caller holds the host's lock in that shape. */
+    void give (Steinberg::ViewRect size);
+
+    const Shape shape;
+    testhost::EmbeddingWindow window;
+    std::atomic<Steinberg::IPlugView*> view{nullptr};
+    std::recursive_mutex hostLock; // the host's own, in that shape
+
+    std::mutex queueLock;
+    std::condition_variable queueChanged;
+    std::deque<std::function<void()>> queue;
+    bool quitting = false;
+    std::thread::id uiThreadId;
+
+    mutable std::mutex recordLock; // the records below, the test's own
+    Steinberg::ViewRect given{};
+    std::vector<Asked> asked;
+    std::vector<HostResize> hostResizes;
+    std::atomic<std::uint64_t> ticks{0};
+    std::atomic<int> resizesServing{0};
+
+    std::thread uiThread;
+};
+} // namespace vst3caller
