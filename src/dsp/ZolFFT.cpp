@@ -23,9 +23,24 @@ struct ZolFFT::Plans
 
 namespace
 {
-// FFTW's planner is not thread-safe, so plans are made once per size for the whole process, under one
-// lock; executing a plan on new arrays is thread-safe. The plans live until the process ends.
-std::mutex& plannerLock()
+// libfftw3f is one library for the whole process, and its planner keeps state for all of it (wisdom,
+// twiddle tables) with no lock: planning or destroying a plan on two threads at once corrupts the heap.
+// Every other user in the process plans beside ours (the host, other plug-ins, this plug-in's other
+// format, which is a library with statics of its own), so no lock of ours can guard it. FFTW's own hooks
+// do, for every user: one process-wide lock around each planning and each plan destruction, installed
+// once for the process whoever asks (libfftw3f_threads; the OpenMP build's hooks do nothing). Asked when
+// the library is loaded, before any instance of ours plans; it changes nothing another user relies on.
+// A user already inside the planner at that moment entered without the lock and lets it go on leaving:
+// that one planning is not covered. The hooks' code stays mapped, as the plug-in's libraries do.
+[[maybe_unused]] const bool plannerMadeThreadSafe = []
+{
+    fftwf_make_planner_thread_safe();
+    return true;
+}();
+
+// One plan per size for each library, made under this lock (FFTW's is taken inside it); executing a plan
+// on new arrays needs no lock. The plans live until the library's statics go.
+std::mutex& cacheLock()
 {
     static std::mutex lock;
     return lock;
@@ -63,7 +78,7 @@ const ZolFFT::Plans* getPlans (int n)
     };
     static Cache cache;
 
-    const std::lock_guard<std::mutex> lock (plannerLock());
+    const std::lock_guard<std::mutex> lock (cacheLock());
     auto found = cache.find (n);
     if (found != cache.end())
         return &found->second;
