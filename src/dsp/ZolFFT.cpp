@@ -24,14 +24,14 @@ struct ZolFFT::Plans
 namespace
 {
 // libfftw3f is one library for the whole process, and its planner keeps state for all of it (wisdom,
-// twiddle tables) with no lock: planning or destroying a plan on two threads at once corrupts the heap.
-// Every other user in the process plans beside ours (the host, other plug-ins, this plug-in's other
-// format, which is a library with statics of its own), so no lock of ours can guard it. FFTW's own hooks
-// do, for every user: one process-wide lock around each planning and each plan destruction, installed
-// once for the process whoever asks (libfftw3f_threads; the OpenMP build's hooks do nothing). Asked when
-// the library is loaded, before any instance of ours plans; it changes nothing another user relies on.
-// A user already inside the planner at that moment entered without the lock and lets it go on leaving:
-// that one planning is not covered. The hooks' code stays mapped, as the plug-in's libraries do.
+// twiddle tables) with no lock of its own: two threads planning or destroying plans at once corrupt the
+// heap. The host, other plug-ins and this plug-in's other format (a library with statics of its own) plan
+// beside ours, so no lock of ours can guard it. FFTW's own hooks do, for every user: they put each
+// planning and each plan destruction under one lock for the process (libfftw3f_threads; the OpenMP
+// build's do nothing). Installed once, whoever asks, and changing nothing another user relies on; asked
+// when the library loads, before any instance plans. Not covered: a user already inside the planner at
+// that moment, which took no lock on entering and releases FFTW's on leaving. The hooks' library stays
+// mapped with ours (-z nodelete).
 [[maybe_unused]] const bool plannerMadeThreadSafe = []
 {
     fftwf_make_planner_thread_safe();
