@@ -23,9 +23,24 @@ struct ZolFFT::Plans
 
 namespace
 {
-// FFTW's planner is not thread-safe, so plans are made once per size for the whole process, under one
-// lock; executing a plan on new arrays is thread-safe. The plans live until the process ends.
-std::mutex& plannerLock()
+// libfftw3f is one library for the whole process, and its planner keeps state for all of it (wisdom,
+// twiddle tables) with no lock of its own: two threads planning or destroying plans at once corrupt the
+// heap. The host, other plug-ins and this plug-in's other format (a library with statics of its own) plan
+// beside ours, so no lock of ours can guard it. FFTW's own hooks do, for every user: they put each
+// planning and each plan destruction under one lock for the process (libfftw3f_threads; the OpenMP
+// build's do nothing). Installed once, whoever asks, and changing nothing another user relies on; asked
+// when the library loads, before any instance plans. Not covered: a user already inside the planner at
+// that moment, which took no lock on entering and releases FFTW's on leaving. The hooks' library stays
+// mapped with ours (-z nodelete).
+[[maybe_unused]] const bool plannerMadeThreadSafe = []
+{
+    fftwf_make_planner_thread_safe();
+    return true;
+}();
+
+// One plan per size for each library, made under this lock (FFTW's is taken inside it); executing a plan
+// on new arrays needs no lock. The plans live until the library's statics go.
+std::mutex& cacheLock()
 {
     static std::mutex lock;
     return lock;
@@ -63,7 +78,7 @@ const ZolFFT::Plans* getPlans (int n)
     };
     static Cache cache;
 
-    const std::lock_guard<std::mutex> lock (plannerLock());
+    const std::lock_guard<std::mutex> lock (cacheLock());
     auto found = cache.find (n);
     if (found != cache.end())
         return &found->second;

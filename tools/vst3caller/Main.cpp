@@ -13,7 +13,7 @@
 // restores beside; --creations-stress does so with six loaders and editors for a minute. With --editors, two
 // editors on one run loop and a host window destroyed before its editor (needs an X display). --x-errors runs
 // one case of the host's own X error handlers beside the VST3's and the LV2's editors in one process
-// (XErrorCases.h).
+// (XErrorCases.h); --fftw-planner one case of both formats beside other users of FFTW (FftwPlannerCases.h).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -31,6 +31,7 @@
 #include "Check.h"
 #include "CreationsBesideEditor.h"
 #include "EditorFrame.h"
+#include "FftwPlannerCases.h"
 #include "LockWatch.h"
 #include "ParameterChangeList.h"
 #include "PluginChunk.h"
@@ -956,6 +957,11 @@ int run (int argc, char** argv)
         testhost::CallWatch::stopWatching();
         return runXErrorCase (argv[2], argv[3], argv[4]);
     }
+    if (argc == 5 && std::strcmp (argv[1], "--fftw-planner") == 0)
+    {
+        testhost::CallWatch::stopWatching();
+        return runFftwPlannerCase (argv[2], argv[3], argv[4]);
+    }
     const std::string mode = argc == 3 ? argv[1] : "";
     const bool threaded = mode == "--threaded";
     const bool editors = mode == "--editors";
@@ -971,7 +977,9 @@ int run (int argc, char** argv)
                      "<bundle.vst3> "
                      "[--long-blocks <points per block>]\n"
                      "       lumaris_vst3caller --x-errors <"
-                  << xErrorCaseNames() << "> <bundle.vst3> <the LV2's library>\n";
+                  << xErrorCaseNames() << "> <bundle.vst3> <the LV2's library>\n"
+                  << "       lumaris_vst3caller --fftw-planner <" << fftwPlannerCaseNames()
+                  << "> <bundle.vst3> <the LV2's library>\n";
         return 2;
     }
     PluginModule module (argv[argc == 3 ? 2 : 1]);

@@ -192,13 +192,13 @@ bool RawInstance::setState (const juce::MemoryBlock& state)
     return component != nullptr && component->setState (&stream) == kResultOk;
 }
 
-bool RawInstance::prepare (int maxBlockSize)
+bool RawInstance::prepare (int maxBlockSize, double rate)
 {
     if (!isValid())
         return false;
     stop();
     Vst::SpeakerArrangement stereoIn = Vst::SpeakerArr::kStereo, stereoOut = Vst::SpeakerArr::kStereo;
-    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate};
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, maxBlockSize, rate};
     if (processor->setBusArrangements (&stereoIn, 1, &stereoOut, 1) != kResultTrue
         || processor->setupProcessing (setup) != kResultOk)
         return false;

@@ -35,8 +35,9 @@ public:
     juce::MemoryBlock getState() const;
     bool setState (const juce::MemoryBlock& state);
 
-    /** Sets up processing for blocks of at most maxBlockSize samples, activates and starts processing. */
-    bool prepare (int maxBlockSize);
+    /** Sets up processing for blocks of at most maxBlockSize samples at the rate, activates and starts
+        processing. */
+    bool prepare (int maxBlockSize, double rate = sampleRate);
     void stop();
 
     Steinberg::tresult process (Steinberg::Vst::ProcessData& data) { return processor->process (data); }

@@ -2,8 +2,8 @@
 
 #include "Check.h"
 #include "EditorFrame.h"
+#include "Lv2Library.h"
 #include "PluginModule.h"
-#include "PluginTurtle.h"
 #include "RawInstance.h"
 #include "RawLv2Editor.h"
 #include "RawLv2Instance.h"
@@ -159,28 +159,7 @@ private:
     bool opened = false;
 };
 
-/** The LV2's library, its descriptor and what an instance needs, from the library's bundle. */
-struct Lv2Library
-{
-    explicit Lv2Library (const std::string& libraryPath)
-        : bundle (juce::File (libraryPath).getParentDirectory().getFullPathName().toStdString() + "/")
-    {
-        const auto turtle = juce::File (bundle + "dsp.ttl").loadFileAsString().toStdString();
-        handle = dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-        using DescriptorFunction = const LV2_Descriptor* (*) (uint32_t);
-        const auto function = handle != nullptr
-                                  ? reinterpret_cast<DescriptorFunction> (dlsym (handle, "lv2_descriptor"))
-                                  : nullptr;
-        descriptor = function != nullptr && lv2caller::PluginTurtle::readPorts (turtle, ports) ? function (0)
-                                                                                               : nullptr;
-    }
-
-    std::string bundle;
-    void* handle = nullptr;
-    const LV2_Descriptor* descriptor = nullptr;
-    lv2caller::PortIndices ports;
-    lv2caller::UridMap uridMap;
-};
+using lv2caller::Lv2Library;
 
 class Lv2Editor : public OpenEditor
 {
