@@ -12,10 +12,11 @@
     when `park` is set, wait there; lumaris_pause_point_await (site, limitMs) waits until a thread
     has reached the site; lumaris_pause_point_release() lets a parked thread go and disarms every
     site; lumaris_pause_point_release_site (site) lets the thread parked at that one site go and
-    disarms it alone. lumaris_test_mark_projects_changed() asks the message thread to do what a user's edit in an
-    instance's editor does there: mark every instance's host project changed, which tells the host
-    through updateHostDisplay(); no host call does that. lumaris_test_mark_projects_changed_wait
-    (limitMs) does the same and waits until the message thread has done it: 1 then, 0 past the limit. */
+    disarms it alone. lumaris_test_mark_projects_changed() asks the message thread to do what a
+    user's edit in an instance's editor does there: mark every instance's host project changed, which
+    tells the host through updateHostDisplay(); no host call does that.
+    lumaris_test_mark_projects_changed_wait (limitMs) does the same and waits until the message
+    thread has done it: 1 then, 0 past the limit. */
 namespace PausePoint
 {
 enum Site : int

@@ -631,7 +631,8 @@ public:
         pause.arm (PausePoints::lv2StorageProcessorChanged, 1);
         pause.markProjectsChanged();
         const bool changeHeld = pause.await (PausePoints::lv2StorageProcessorChanged, pauseLimitMs) != 0;
-        check (changeHeld, "a change for the host display is held on the message thread in the storage's call");
+        check (changeHeld,
+               "a change for the host display is held on the message thread in the storage's call");
 
         pause.releaseSite (PausePoints::lv2InstanceLeft);
         bool gone = false, waits = false;
@@ -669,14 +670,15 @@ private:
     /** The pause points and test functions of the plug-in's test build (src/shell/PausePoint.h). */
     struct PausePoints
     {
-        static constexpr int lv2InstanceLeft = 5, lv2StorageProcessorChanged = 6, lv2StorageWaitsForDisplay = 7,
-                             lv2StorageGone = 8;
+        static constexpr int lv2InstanceLeft = 5, lv2StorageProcessorChanged = 6,
+                             lv2StorageWaitsForDisplay = 7, lv2StorageGone = 8;
 
         explicit PausePoints (void* library)
             : arm (reinterpret_cast<void (*) (int, int)> (dlsym (library, "lumaris_pause_point_arm"))),
               await (reinterpret_cast<int (*) (int, int)> (dlsym (library, "lumaris_pause_point_await"))),
               release (reinterpret_cast<void (*)()> (dlsym (library, "lumaris_pause_point_release"))),
-              releaseSite (reinterpret_cast<void (*) (int)> (dlsym (library, "lumaris_pause_point_release_site"))),
+              releaseSite (
+                  reinterpret_cast<void (*) (int)> (dlsym (library, "lumaris_pause_point_release_site"))),
               markProjectsChanged (
                   reinterpret_cast<void (*)()> (dlsym (library, "lumaris_test_mark_projects_changed")))
         {
