@@ -21,8 +21,7 @@ namespace
 std::atomic<int> armedSites{0};
 std::mutex mutex;
 std::condition_variable changed;
-int reachedSites = 0, parkingSites = 0;
-bool released = false;
+int reachedSites = 0, parkingSites = 0, releasedSites = 0;
 
 int bit (int site)
 {
@@ -42,13 +41,13 @@ void PausePoint::reach (Site site) noexcept
     parkingSites &= ~bit (site);
     changed.notify_all();
     if (parks)
-        changed.wait (lock, [] { return released; });
+        changed.wait (lock, [site] { return (releasedSites & bit (site)) != 0; });
 }
 
 void lumaris_pause_point_arm (int site, int park)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    released = false;
+    releasedSites &= ~bit (site);
     reachedSites &= ~bit (site);
     if (park != 0)
         parkingSites |= bit (site);
@@ -69,7 +68,16 @@ void lumaris_pause_point_release()
     const std::lock_guard<std::mutex> lock (mutex);
     armedSites.store (0, std::memory_order_release);
     parkingSites = 0;
-    released = true;
+    releasedSites = ~0;
+    changed.notify_all();
+}
+
+void lumaris_pause_point_release_site (int site)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    armedSites.fetch_and (~bit (site), std::memory_order_release);
+    parkingSites &= ~bit (site);
+    releasedSites |= bit (site);
     changed.notify_all();
 }
 

@@ -11,10 +11,12 @@
     lumaris_pause_point_arm (site, park) makes the next thread that reaches the site record it and,
     when `park` is set, wait there; lumaris_pause_point_await (site, limitMs) waits until a thread
     has reached the site; lumaris_pause_point_release() lets a parked thread go and disarms every
-    site. lumaris_test_mark_projects_changed() asks the message thread to do what a user's edit in an
-    instance's editor does there: mark every instance's host project changed, which tells the host
-    through updateHostDisplay(); no host call does that. lumaris_test_mark_projects_changed_wait
-    (limitMs) does the same and waits until the message thread has done it: 1 then, 0 past the limit. */
+    site; lumaris_pause_point_release_site (site) lets the thread parked at that one site go and
+    disarms it alone. lumaris_test_mark_projects_changed() asks the message thread to do what a
+    user's edit in an instance's editor does there: mark every instance's host project changed, which
+    tells the host through updateHostDisplay(); no host call does that.
+    lumaris_test_mark_projects_changed_wait (limitMs) does the same and waits until the message
+    thread has done it: 1 then, 0 past the limit. */
 namespace PausePoint
 {
 enum Site : int
@@ -30,6 +32,17 @@ enum Site : int
     controllerTerminateWaitsForDisplay = 3,
     /** A VST3 component being destroyed has let its message thread go and not yet its JUCE initialiser. */
     componentMessageThreadReleased = 4,
+    /** LV2 cleanup(): the instance has left the processor's listeners, its parameter storage not yet
+        (a member destroyed right before the storage). */
+    lv2InstanceLeft = 5,
+    /** The LV2 parameter storage is told that the processor changed (updateHostDisplay), the listener
+        already taken from the processor's list. */
+    lv2StorageProcessorChanged = 6,
+    /** The LV2 parameter storage, leaving the processor's listeners, waits for the host display calls
+        under way. */
+    lv2StorageWaitsForDisplay = 7,
+    /** The LV2 parameter storage has left the processor's listeners and goes. */
+    lv2StorageGone = 8,
     numSites
 };
 
@@ -39,6 +52,14 @@ void reach (Site site) noexcept;
 #else
 inline void reach (Site) noexcept {}
 #endif
+
+/** A member that reaches `site` when it is destroyed: a place in a class's destruction between the
+    members declared before and after it. Empty, and nothing outside the test builds. */
+template <Site site>
+struct ReachedOnDestruction
+{
+    ~ReachedOnDestruction() { reach (site); }
+};
 } // namespace PausePoint
 
 #if LUMARIS_TEST_SEAMS
@@ -47,6 +68,7 @@ extern "C"
     __attribute__ ((visibility ("default"))) void lumaris_pause_point_arm (int site, int park);
     __attribute__ ((visibility ("default"))) int lumaris_pause_point_await (int site, int limitMs);
     __attribute__ ((visibility ("default"))) void lumaris_pause_point_release();
+    __attribute__ ((visibility ("default"))) void lumaris_pause_point_release_site (int site);
     __attribute__ ((visibility ("default"))) void lumaris_test_mark_projects_changed();
     __attribute__ ((visibility ("default"))) int lumaris_test_mark_projects_changed_wait (int limitMs);
 }

@@ -16,10 +16,12 @@
 // --creations-beside-editor makes instances on a host's UI thread idling an open editor and on a loader
 // thread at once, with restores beside; --creations-stress does so with six loaders and editors for a
 // minute (both need an X display). --creations-beside-display-changes makes instances on loader threads
-// while the message thread tells every instance's host display of a change (the test build's library).
+// while the message thread tells every instance's host display of a change (the test build's library);
+// --cleanup-during-display-change holds such a change in the parameter storage's call while the host
+// cleans the instance up (the test build's pause points).
 //
 // Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress |
-//                           --creations-beside-display-changes]
+//                           --creations-beside-display-changes | --cleanup-during-display-change]
 //        <the plug-in's library inside its bundle>
 #include "CallWatch.h"
 #include "Check.h"
@@ -30,6 +32,7 @@
 #include "RawLv2Instance.h"
 #include "RenderDifference.h"
 #include "RoundsThread.h"
+#include "Watchdog.h"
 
 #include <juce_core/juce_core.h>
 
@@ -590,6 +593,68 @@ public:
                    + " instances made beside changes for the host display played");
     }
 
+    /** The message thread's change for the host display (an edit in an editor marks the project changed)
+        is held in the parameter storage's call, JUCE having taken the storage from the processor's
+        listeners, while the host cleans up the instance on a thread of its own, held in turn after the
+        instance left those listeners and before the storage does (the only order in which a change can
+        take the storage while cleanup() runs: the instance leaves under the display lock). Let go,
+        cleanup() must wait for the change before the storage goes. The wait is proven by the thread
+        sleeping in a lock wait past the storage's waiting site, not by the site alone; a storage gone
+        while the change is held fails at once. */
+    void cleanupDuringDisplayChange()
+    {
+        const PausePoints pause (library);
+        check (pause.found(), "the test build exports its pause points");
+        if (!pause.found())
+            return;
+        auto instance = makeInstance();
+        const bool ready = playsOneRun (*instance, 1);
+        check (ready, "an instance is made and plays");
+        if (!ready)
+            return;
+
+        pause.arm (PausePoints::lv2InstanceLeft, 1);
+        pause.arm (PausePoints::lv2StorageWaitsForDisplay, 0);
+        pause.arm (PausePoints::lv2StorageGone, 0);
+        std::atomic<int> cleanerId{0};
+        std::atomic<bool> cleaned{false};
+        std::thread cleaner (
+            [&]
+            {
+                cleanerId = testhost::currentThreadId();
+                instance.reset();
+                cleaned = true;
+            });
+        const bool cleanupHeld = pause.await (PausePoints::lv2InstanceLeft, pauseLimitMs) != 0;
+        check (cleanupHeld, "cleanup() is held after the instance left the processor's listeners");
+
+        pause.arm (PausePoints::lv2StorageProcessorChanged, 1);
+        pause.markProjectsChanged();
+        const bool changeHeld = pause.await (PausePoints::lv2StorageProcessorChanged, pauseLimitMs) != 0;
+        check (changeHeld,
+               "a change for the host display is held on the message thread in the storage's call");
+
+        pause.releaseSite (PausePoints::lv2InstanceLeft);
+        bool gone = false, waits = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (pauseLimitMs);
+        while (cleanupHeld && changeHeld && !gone && !waits && std::chrono::steady_clock::now() < deadline)
+        {
+            waits = pause.await (PausePoints::lv2StorageWaitsForDisplay, 10) != 0
+                    && testhost::sleepsInLockWait (cleanerId);
+            gone = pause.await (PausePoints::lv2StorageGone, 0) != 0;
+        }
+        std::cout << "  "
+                  << (gone    ? "the storage left the processor's listeners and went with the change held"
+                      : waits ? "cleanup() waits for the change held before the storage leaves"
+                              : "cleanup() is stuck")
+                  << "; letting the change go" << std::endl;
+        check (cleanupHeld && changeHeld && !gone,
+               "the storage did not go with a change for the host display held in its call");
+        pause.release();
+        cleaner.join();
+        check (cleaned, "the instance was cleaned up once the change was told");
+    }
+
     /** Opens the instance's editor on the calling thread, serves it for a while and closes it. */
     bool showEditor (RawLv2Instance& instance)
     {
@@ -600,6 +665,39 @@ public:
 
 private:
     static constexpr int creationRunLength = 512;
+    static constexpr int pauseLimitMs = 60000; // only a thread that never comes takes this long
+
+    /** The pause points and test functions of the plug-in's test build (src/shell/PausePoint.h). */
+    struct PausePoints
+    {
+        static constexpr int lv2InstanceLeft = 5, lv2StorageProcessorChanged = 6,
+                             lv2StorageWaitsForDisplay = 7, lv2StorageGone = 8;
+
+        explicit PausePoints (void* library)
+            : arm (reinterpret_cast<void (*) (int, int)> (dlsym (library, "lumaris_pause_point_arm"))),
+              await (reinterpret_cast<int (*) (int, int)> (dlsym (library, "lumaris_pause_point_await"))),
+              release (reinterpret_cast<void (*)()> (dlsym (library, "lumaris_pause_point_release"))),
+              releaseSite (
+                  reinterpret_cast<void (*) (int)> (dlsym (library, "lumaris_pause_point_release_site"))),
+              markProjectsChanged (
+                  reinterpret_cast<void (*)()> (dlsym (library, "lumaris_test_mark_projects_changed")))
+        {
+        }
+
+        bool found() const
+        {
+            return arm != nullptr && await != nullptr && release != nullptr && releaseSite != nullptr
+                   && markProjectsChanged != nullptr;
+        }
+
+        void (*const arm) (int site, int park);
+        int (*const await) (int site, int limitMs);
+        void (*const release)();
+        void (*const releaseSite) (int site);
+        /** Has the message thread mark every instance's project changed, as an edit in an editor does
+            there (updateHostDisplay). Returns at once. */
+        void (*const markProjectsChanged)();
+    };
 
     std::unique_ptr<RawLv2Instance> makeInstance()
     {
@@ -650,12 +748,15 @@ int main (int argc, char** argv)
     const bool threaded = argc == 3 && std::strcmp (argv[1], "--threaded") == 0;
     const auto* creations = testhost::findCreationRun (argc == 3 ? argv[1] : "");
     const bool displayChanges = argc == 3 && std::strcmp (argv[1], "--creations-beside-display-changes") == 0;
+    const bool cleanupDuringDisplayChange =
+        argc == 3 && std::strcmp (argv[1], "--cleanup-during-display-change") == 0;
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
-    if (argc != 2 && !threaded && creations == nullptr && !displayChanges && !measuresCost)
+    if (argc != 2 && !threaded && creations == nullptr && !displayChanges && !cleanupDuringDisplayChange
+        && !measuresCost)
     {
         std::cerr
             << "Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress | "
-               "--creations-beside-display-changes] "
+               "--creations-beside-display-changes | --cleanup-during-display-change] "
                "<the plug-in's library inside its bundle> "
                "[--long-blocks <events per run>]"
             << std::endl;
@@ -691,12 +792,14 @@ int main (int argc, char** argv)
         return Caller (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri)
             .renderLongBlocks (std::atoi (argv[3]));
     }
-    if (creations != nullptr || displayChanges)
+    if (creations != nullptr || displayChanges || cleanupDuringDisplayChange)
     {
         CallWatch::stopWatching();
         Caller caller (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri);
         if (displayChanges)
             caller.makeBesideDisplayChanges();
+        else if (cleanupDuringDisplayChange)
+            caller.cleanupDuringDisplayChange();
         else
             caller.makeBesideEditor (*creations);
         return testhost::reportChecks();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <dirent.h>
+#include <linux/futex.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -65,7 +66,13 @@ bool sleepsInLockWait (int id)
 {
     std::ifstream call ("/proc/self/task/" + std::to_string (id) + "/syscall");
     long number = -1;
-    return id != 0 && call >> number && number == SYS_futex;
+    std::string address, operation;
+    if (id == 0 || !(call >> number >> address >> operation) || number != SYS_futex)
+        return false;
+    // Waking the waiters of a lock it lets go is a futex call too, and no wait.
+    const auto command = std::stoul (operation, nullptr, 16) & FUTEX_CMD_MASK;
+    return command == FUTEX_WAIT || command == FUTEX_WAIT_BITSET || command == FUTEX_LOCK_PI
+           || command == FUTEX_WAIT_REQUEUE_PI;
 }
 
 void printEveryThreadsStack()
