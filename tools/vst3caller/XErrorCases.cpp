@@ -20,8 +20,10 @@
 #include <memory>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <X11/Xlib.h> // last: its macros clash with the SDK's and JUCE's names
+#include <X11/extensions/XShm.h>
 
 namespace vst3caller
 {
@@ -313,6 +315,66 @@ void twoCopiesOnTwoThreads (Plugins& plugins)
                          + " errors of other displays reached it");
 }
 
+/** An instance of one copy made and released: its copy starts JUCE, and with it its display, and at the
+    release tears it down again. Whether it was made. */
+bool makeAndRelease (Plugins& plugins, Format format)
+{
+    if (format == Format::vst3)
+        return RawInstance (plugins.vst3).isValid();
+    return lv2caller::RawLv2Instance (*plugins.lv2.descriptor, plugins.lv2.uridMap, plugins.lv2.ports,
+                                      plugins.lv2.bundle.c_str(), 48000.0, 512)
+        .isValid();
+}
+
+/** libXext keeps one list of displays per extension for the whole process, edited as displays
+    register and close. The host holds no display registered with it (headless hosts and toolkits
+    without GL do not): each copy's instances made and released round after round, on one thread per
+    copy, while the host's thread (with `hostQueries`) opens a display of its own, asks for its XShm
+    version, as a host's or another plug-in's UI does, and closes it. The process must not abort (a
+    corrupted heap) and nothing may hang (the watchdog prints every thread's stack). */
+void displayListBesideCycles (Plugins& plugins, std::vector<Format> formats, bool hostQueries)
+{
+    constexpr int rounds = 150;
+    testhost::Watchdog watchdog ("instances made and released beside other users of libXext", limit);
+    std::atomic<bool> done{false};
+    std::atomic<int> queried{0};
+    std::thread host (
+        [&]
+        {
+            while (hostQueries && !done)
+            {
+                auto* d = XOpenDisplay (nullptr);
+                int major = 0, minor = 0;
+                Bool pixmaps = False;
+                queried += d != nullptr && XShmQueryVersion (d, &major, &minor, &pixmaps) ? 1 : 0;
+                if (d != nullptr)
+                    XCloseDisplay (d);
+            }
+        });
+    std::atomic<int> made{0};
+    std::vector<std::thread> cycles;
+    for (const auto format : formats)
+        cycles.emplace_back (
+            [&, format]
+            {
+                for (int round = 0; round < rounds; ++round)
+                {
+                    made += makeAndRelease (plugins, format) ? 1 : 0;
+                    watchdog.progress();
+                }
+            });
+    for (auto& cycle : cycles)
+        cycle.join();
+    done = true;
+    host.join();
+    const auto expected = rounds * (int) formats.size();
+    testhost::check (made == expected, std::to_string (made.load()) + " of " + std::to_string (expected)
+                                           + " instances made and released");
+    if (hostQueries)
+        testhost::check (queried > 0, std::to_string (queried.load())
+                                          + " displays of the host's opened, asked for XShm and closed");
+}
+
 /** What the process writes to stderr (where the plug-in logs) from its making to finish(), kept from the
     terminal. */
 class StderrCapture
@@ -547,6 +609,10 @@ const Case cases[] = {
     {"host-traps-no-base-lv2", [] (Plugins& p) { hostTrapsBesideResizes (p, Format::lv2, false); }, true},
     {"no-run-loop", noRunLoop, true},
     {"two-copies-two-threads", twoCopiesOnTwoThreads, true},
+    {"display-list-vst3", [] (Plugins& p) { displayListBesideCycles (p, {Format::vst3}, true); }, true},
+    {"display-list-lv2", [] (Plugins& p) { displayListBesideCycles (p, {Format::lv2}, true); }, true},
+    {"display-list-two-copies",
+     [] (Plugins& p) { displayListBesideCycles (p, {Format::vst3, Format::lv2}, false); }, true},
 };
 constexpr const char* librariesCase = "libraries-stay-mapped";
 } // namespace
