@@ -329,19 +329,19 @@ bool makeAndRelease (Plugins& plugins, Format format)
 /** libXext keeps one list of displays per extension for the whole process, edited as displays
     register and close. The host holds no display registered with it (headless hosts and toolkits
     without GL do not): each copy's instances made and released round after round, on one thread per
-    copy, while the host's thread (with `hostQueries`) opens a display of its own, asks for its XShm
-    version, as a host's or another plug-in's UI does, and closes it. The process must not abort (a
-    corrupted heap) and nothing may hang (the watchdog prints every thread's stack). */
-void displayListBesideCycles (Plugins& plugins, std::vector<Format> formats, bool hostQueries)
+    copy, while the host's thread opens a display of its own, asks for its XShm version, as a host's or
+    another plug-in's UI does, and closes it. The process must not abort (a corrupted heap) and nothing
+    may hang (the watchdog prints every thread's stack). */
+void displayListBesideCycles (Plugins& plugins, std::vector<Format> formats)
 {
-    constexpr int rounds = 150;
+    constexpr int rounds = 40; // about 200 ms each: JUCE's set-up runs gsettings twice
     testhost::Watchdog watchdog ("instances made and released beside other users of libXext", limit);
     std::atomic<bool> done{false};
     std::atomic<int> queried{0};
     std::thread host (
         [&]
         {
-            while (hostQueries && !done)
+            while (!done)
             {
                 auto* d = XOpenDisplay (nullptr);
                 int major = 0, minor = 0;
@@ -370,9 +370,8 @@ void displayListBesideCycles (Plugins& plugins, std::vector<Format> formats, boo
     const auto expected = rounds * (int) formats.size();
     testhost::check (made == expected, std::to_string (made.load()) + " of " + std::to_string (expected)
                                            + " instances made and released");
-    if (hostQueries)
-        testhost::check (queried > 0, std::to_string (queried.load())
-                                          + " displays of the host's opened, asked for XShm and closed");
+    testhost::check (queried > 0, std::to_string (queried.load())
+                                      + " displays of the host's opened, asked for XShm and closed");
 }
 
 /** What the process writes to stderr (where the plug-in logs) from its making to finish(), kept from the
@@ -609,10 +608,10 @@ const Case cases[] = {
     {"host-traps-no-base-lv2", [] (Plugins& p) { hostTrapsBesideResizes (p, Format::lv2, false); }, true},
     {"no-run-loop", noRunLoop, true},
     {"two-copies-two-threads", twoCopiesOnTwoThreads, true},
-    {"display-list-vst3", [] (Plugins& p) { displayListBesideCycles (p, {Format::vst3}, true); }, true},
-    {"display-list-lv2", [] (Plugins& p) { displayListBesideCycles (p, {Format::lv2}, true); }, true},
-    {"display-list-two-copies",
-     [] (Plugins& p) { displayListBesideCycles (p, {Format::vst3, Format::lv2}, false); }, true},
+    {"display-list-vst3", [] (Plugins& p) { displayListBesideCycles (p, {Format::vst3}); }, true},
+    {"display-list-lv2", [] (Plugins& p) { displayListBesideCycles (p, {Format::lv2}); }, true},
+    {"display-list-two-copies", [] (Plugins& p) { displayListBesideCycles (p, {Format::vst3, Format::lv2}); },
+     true},
 };
 constexpr const char* librariesCase = "libraries-stay-mapped";
 } // namespace
