@@ -1,4 +1,4 @@
-# Two of JUCE 7.0.5's modules are compiled from patched copies of Debian's sources, at configure time,
+# Three of JUCE 7.0.5's modules are compiled from patched copies of Debian's sources, at configure time,
 # each with the series of fixes in patches/<module> (one fault a file, its header says what and why):
 # - juce_audio_plugin_client: the VST3, LV2 and Standalone wrappers parse the host's saved state and take
 #   the host's blocks without the bounds a damaged project or a careless host needs, and the Standalone
@@ -8,9 +8,11 @@
 #   given no run loop was attached and resized beside JUCE's own message thread.
 # - juce_gui_basics: X11 window code that judged queued mouse and key events by a live query, that held
 #   on to a press whose release went to another client's window, that let Xlib end a host over an
-#   error on the plug-in's own display and that asked for window manager atoms that do not exist, and a
-#   button that clicked at a release away from it
+#   error on the plug-in's own display, that asked for window manager atoms that do not exist and that
+#   closed its display under other users of libXext, and a button that clicked at a release away from it
 #   (docs/editor.md).
+# - juce_core: a child process's pipe closed twice, the second time whatever file of the host's had
+#   taken its number meanwhile (docs/architecture.md, "Shared libraries").
 # Included after find_package(JUCE). A copy is refreshed at every configure and rewritten only where it
 # changed, so an unchanged series recompiles nothing; the configure fails when a patch does not apply.
 find_program(LUMARIS_PATCH_PROGRAM patch REQUIRED)
@@ -117,28 +119,33 @@ foreach(format VST3 LV2 Standalone)
                          ${lumaris_client_copy}/${wrapper})
 endforeach()
 
-# The X11 window code and the button's release, on Linux. The module's one source includes every other
-# file of the module by a path relative to itself: its copy names JUCE's folder instead, but for the
-# patched files beside it.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set(lumaris_gui ${lumaris_juce_modules}/juce_gui_basics)
-    set(lumaris_gui_copy ${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics)
-    set(lumaris_gui_patched native/x11/juce_linux_XWindowSystem.cpp buttons/juce_Button.cpp)
-    lumaris_patch_module(juce_gui_basics FILES ${lumaris_gui_patched})
-    file(READ ${lumaris_gui}/juce_gui_basics.cpp lumaris_gui_unity)
-    string(REPLACE "#include \"" "#include \"${lumaris_gui}/" lumaris_gui_unity "${lumaris_gui_unity}")
-    set(lumaris_gui_unity_copy "${lumaris_gui_unity}")
-    foreach(patched ${lumaris_gui_patched})
-        set(before "${lumaris_gui_unity_copy}")
-        string(REPLACE "#include \"${lumaris_gui}/${patched}\"" "#include \"${patched}\""
-               lumaris_gui_unity_copy "${lumaris_gui_unity_copy}")
-        if(lumaris_gui_unity_copy STREQUAL before)
-            message(FATAL_ERROR "${lumaris_gui}/juce_gui_basics.cpp does not include ${patched}")
+# Compiles the module's unity source from a copy that includes every file of the module from JUCE's
+# folder, but for the patched files (paths within the module, copied by lumaris_patch_module) beside it.
+# The module's one source includes every other file of the module by a path relative to itself.
+function(lumaris_compile_patched_unity module)
+    set(original ${lumaris_juce_modules}/${module})
+    set(copy ${CMAKE_BINARY_DIR}/juce-patched/${module})
+    file(READ ${original}/${module}.cpp unity)
+    string(REPLACE "#include \"" "#include \"${original}/" unity "${unity}")
+    foreach(patched ${ARGN})
+        set(before "${unity}")
+        string(REPLACE "#include \"${original}/${patched}\"" "#include \"${patched}\"" unity "${unity}")
+        if(unity STREQUAL before)
+            message(FATAL_ERROR "${original}/${module}.cpp does not include ${patched}")
         endif()
     endforeach()
-    file(WRITE ${lumaris_gui_copy}/staging.cpp "${lumaris_gui_unity_copy}")
-    file(COPY_FILE ${lumaris_gui_copy}/staging.cpp ${lumaris_gui_copy}/juce_gui_basics.cpp ONLY_IF_DIFFERENT)
-    file(REMOVE ${lumaris_gui_copy}/staging.cpp)
-    lumaris_compile_copy(juce_gui_basics ${lumaris_gui}/juce_gui_basics.cpp
-                         ${lumaris_gui_copy}/juce_gui_basics.cpp)
+    file(WRITE ${copy}/staging.cpp "${unity}")
+    file(COPY_FILE ${copy}/staging.cpp ${copy}/${module}.cpp ONLY_IF_DIFFERENT)
+    file(REMOVE ${copy}/staging.cpp)
+    lumaris_compile_copy(${module} ${original}/${module}.cpp ${copy}/${module}.cpp)
+endfunction()
+
+# On Linux: the X11 window code and the button's release; and the child process (gsettings, which
+# JUCE's X11 code starts at each set-up), whose pipe was closed twice.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(lumaris_gui_patched native/x11/juce_linux_XWindowSystem.cpp buttons/juce_Button.cpp)
+    lumaris_patch_module(juce_gui_basics FILES ${lumaris_gui_patched})
+    lumaris_compile_patched_unity(juce_gui_basics ${lumaris_gui_patched})
+    lumaris_patch_module(juce_core FILES native/juce_posix_SharedCode.h)
+    lumaris_compile_patched_unity(juce_core native/juce_posix_SharedCode.h)
 endif()

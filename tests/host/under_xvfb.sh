@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server with a window manager (menus and editor windows need one, as on
 # any desktop), and returns its exit status. With --no-window-manager, on the bare server, as some hosts
-# run (atoms a window manager makes, WM_STATE among them, then do not exist).
-# Usage: under_xvfb.sh [--no-window-manager] <command> [arguments...]
+# run (atoms a window manager makes, WM_STATE among them, then do not exist). With --no-shared-memory,
+# the server runs in an IPC namespace of its own, so that it cannot attach the clients' shared memory
+# segments, as a server in a container or on another machine cannot.
+# Usage: under_xvfb.sh [--no-window-manager] [--no-shared-memory] <command> [arguments...]
 set -euo pipefail
 WINDOW_MANAGER=1
-if [ "${1:-}" = "--no-window-manager" ]; then
-    WINDOW_MANAGER=0
-    shift
-fi
-for tool in Xvfb matchbox-window-manager xwininfo xprop; do
+SERVER=(Xvfb)
+while true; do
+    case "${1:-}" in
+        --no-window-manager) WINDOW_MANAGER=0; shift ;;
+        # As root, or else in a user namespace of its own.
+        --no-shared-memory) SERVER=(unshare --ipc Xvfb); [ "$(id -u)" = 0 ] || SERVER=(unshare --user --map-root-user --ipc Xvfb); shift ;;
+        *) break ;;
+    esac
+done
+for tool in Xvfb matchbox-window-manager xwininfo xprop "${SERVER[0]}"; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 
@@ -31,7 +38,7 @@ start_server() {
     export DISPLAY=":$DISPLAY_NUMBER"
     # -noreset: the server otherwise resets when its last client (the readiness probe below) leaves, and
     # a client connecting during the reset is refused ("can't open display").
-    Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+    "${SERVER[@]}" "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
     SERVER_PID=$!
     # Up to two minutes: only a broken set-up takes that long (a busy two-core machine starting several
     # servers at once has taken more than 30 s).

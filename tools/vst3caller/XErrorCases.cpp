@@ -22,8 +22,10 @@
 #include <optional>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <X11/Xlib.h> // last: its macros clash with the SDK's and JUCE's names
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 
 namespace vst3caller
@@ -293,6 +295,65 @@ void twoCopiesOnTwoThreads (Plugins& plugins)
                          + std::to_string (never) + " never, " + std::to_string (more) + " more often, "
                          + std::to_string (HostHandlers::hostCallsForOthers.load())
                          + " errors of other displays reached it");
+}
+
+/** An instance of one copy made and released: its copy starts JUCE, and with it its display, and at the
+    release tears it down again. Whether it was made. */
+bool makeAndRelease (Plugins& plugins, Format format)
+{
+    if (format == Format::vst3)
+        return RawInstance (plugins.vst3).isValid();
+    return lv2caller::RawLv2Instance (*plugins.lv2.descriptor, plugins.lv2.uridMap, plugins.lv2.ports,
+                                      plugins.lv2.bundle.c_str(), 48000.0, 512)
+        .isValid();
+}
+
+/** libXext keeps one list of displays per extension for the whole process, edited as displays
+    register and close. The host holds no display registered with it (headless hosts and toolkits
+    without GL do not): each copy's instances made and released round after round, on one thread per
+    copy, while the host's thread opens a display of its own, asks for its XShm version, as a host's or
+    another plug-in's UI does, and closes it. The process must not abort (a corrupted heap) and nothing
+    may hang (the watchdog prints every thread's stack). */
+void displayListBesideCycles (Plugins& plugins, std::vector<Format> formats)
+{
+    constexpr int rounds = 40; // about 200 ms each: JUCE's set-up runs gsettings twice
+    testhost::Watchdog watchdog ("instances made and released beside other users of libXext", limit);
+    std::atomic<bool> done{false};
+    std::atomic<int> queried{0};
+    std::thread host (
+        [&]
+        {
+            while (!done)
+            {
+                auto* d = XOpenDisplay (nullptr);
+                int major = 0, minor = 0;
+                Bool pixmaps = False;
+                queried += d != nullptr && XShmQueryVersion (d, &major, &minor, &pixmaps) ? 1 : 0;
+                if (d != nullptr)
+                    XCloseDisplay (d);
+            }
+        });
+    std::atomic<int> made{0};
+    std::vector<std::thread> cycles;
+    for (const auto format : formats)
+        cycles.emplace_back (
+            [&, format]
+            {
+                for (int round = 0; round < rounds; ++round)
+                {
+                    made += makeAndRelease (plugins, format) ? 1 : 0;
+                    watchdog.progress();
+                }
+            });
+    for (auto& cycle : cycles)
+        cycle.join();
+    done = true;
+    host.join();
+    const auto expected = rounds * (int) formats.size();
+    testhost::check (made == expected, std::to_string (made.load()) + " of " + std::to_string (expected)
+                                           + " instances made and released");
+    testhost::check (queried > 0, std::to_string (queried.load())
+                                      + " displays of the host's opened, asked for XShm and closed");
 }
 
 /** What the process writes to stderr (where the plug-in logs) from its making to finish(), kept from the
@@ -758,6 +819,10 @@ const Case cases[] = {
      [] (Plugins& p) { resizesWithNoRunLoop (p, UiThreadFrame::Shape::hostLock, ResizeDrive::sizeButtons); },
      true},
     {"two-copies-two-threads", twoCopiesOnTwoThreads, true},
+    {"display-list-vst3", [] (Plugins& p) { displayListBesideCycles (p, {Format::vst3}); }, true},
+    {"display-list-lv2", [] (Plugins& p) { displayListBesideCycles (p, {Format::lv2}); }, true},
+    {"display-list-two-copies", [] (Plugins& p) { displayListBesideCycles (p, {Format::vst3, Format::lv2}); },
+     true},
 };
 constexpr const char* librariesCase = "libraries-stay-mapped";
 } // namespace
