@@ -821,7 +821,10 @@ const Case cases[] = {
     {"two-copies-two-threads", twoCopiesOnTwoThreads, true},
     {"display-list-vst3", [] (Plugins& p) { displayListBesideCycles (p, {Format::vst3}); }, true},
     {"display-list-lv2", [] (Plugins& p) { displayListBesideCycles (p, {Format::lv2}); }, true},
-    {"display-list-two-copies", [] (Plugins& p) { displayListBesideCycles (p, {Format::vst3, Format::lv2}); },
+    {"display-list-two-copies",
+     [] (Plugins& p) {
+         displayListBesideCycles (p, {Format::vst3, Format::lv2});
+     },
      true},
 };
 constexpr const char* librariesCase = "libraries-stay-mapped";
