@@ -26,16 +26,9 @@ trap cleanup EXIT
 # A private home keeps the Standalone's own settings and ours out of the user's.
 HOME="$WORK" "$APP" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
-# Up to three minutes for the window: only a broken start takes that long (a sanitized build on a busy
-# two-core machine starts slowly). The check runs before the first window.
-deadline=$((SECONDS + 180))
-while [ "$SECONDS" -lt "$deadline" ]; do
-    xwininfo -root -tree | grep -q '"Lumaris 2"' && break
-    kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: the Standalone exited early"; cat "$WORK/app.log"; exit 1; }
-    sleep 0.1
-done
-xwininfo -root -tree | grep -q '"Lumaris 2"' && echo "PASS: a window titled \"Lumaris 2\" is open" \
-    || { echo "FAIL: no window titled \"Lumaris 2\""; exit 1; }
+source "$(dirname "$0")/standalone_window.sh"
+# The shared-memory check runs before the first window.
+wait_for_standalone_window
 kill -TERM "$APP_PID"
 status=0
 wait "$APP_PID" || status=$?

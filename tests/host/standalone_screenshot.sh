@@ -22,16 +22,8 @@ trap cleanup EXIT
 HOME="$WORK" "$APP" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 PIDS+=($APP_PID)
-# Up to three minutes for the window, and as long again for its first paint: only a broken start takes
-# that long (a sanitized build on a busy two-core machine starts slowly).
-deadline=$((SECONDS + 180))
-while [ "$SECONDS" -lt "$deadline" ]; do
-    xwininfo -root -tree | grep -q '"Lumaris 2"' && break
-    kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: the Standalone exited early"; cat "$WORK/app.log"; exit 1; }
-    sleep 0.1
-done
-xwininfo -root -tree | grep -q '"Lumaris 2"' && echo "PASS: a window titled \"Lumaris 2\" is open" \
-    || { echo "FAIL: no window titled \"Lumaris 2\""; exit 1; }
+source "$(dirname "$0")/standalone_window.sh"
+wait_for_standalone_window
 # The window is mapped before its first paint: wait until the screen shows more than one colour.
 deadline=$((SECONDS + 180))
 while [ "$SECONDS" -lt "$deadline" ]; do
