@@ -12,14 +12,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstdio>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <functional>
 #include <iostream>
 #include <link.h>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -308,16 +314,79 @@ bool makeAndRelease (Plugins& plugins, Format format)
         .isValid();
 }
 
+/** The process's connections to the X server, whoever opened them, by their sockets' inodes: a
+    connection's socket has the server's socket as its peer. */
+std::set<ino_t> xConnections()
+{
+    std::set<ino_t> found;
+    DIR* fds = opendir ("/proc/self/fd");
+    if (fds == nullptr)
+        return found;
+    while (const auto* entry = readdir (fds))
+    {
+        const int fd = std::atoi (entry->d_name);
+        struct stat info;
+        sockaddr_un peer{};
+        socklen_t length = sizeof (peer);
+        if (entry->d_name[0] == '.' || fd == dirfd (fds) || fstat (fd, &info) != 0 || !S_ISSOCK (info.st_mode)
+            || getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) != 0
+            || peer.sun_family != AF_UNIX || length <= offsetof (sockaddr_un, sun_path))
+            continue;
+        // Abstract or in the file system, the server's socket is named /tmp/.X11-unix/X<display>.
+        const std::string path (peer.sun_path, length - offsetof (sockaddr_un, sun_path));
+        if (path.find ("/.X11-unix/X") != std::string::npos)
+            found.insert (info.st_ino);
+    }
+    closedir (fds);
+    return found;
+}
+
+/** Each copy opens its display once and keeps it while the library is loaded: a display of the
+    plug-in's that closed could empty libXext's lists under another user registering one. Each copy's
+    only instance made and released leaves one connection more open, and later rounds of both open or
+    close none. */
+void displayKept (Plugins& plugins)
+{
+    auto kept = xConnections();
+    testhost::check (!kept.empty(), "the host's own display is found among the process's sockets");
+    for (const auto format : {Format::vst3, Format::lv2})
+    {
+        const bool made = makeAndRelease (plugins, format);
+        const auto now = xConnections();
+        bool keepsEarlier = true;
+        for (const auto connection : kept)
+            keepsEarlier = keepsEarlier && now.count (connection) == 1;
+        testhost::check (
+            made && keepsEarlier && now.size() == kept.size() + 1,
+            std::string (nameOf (format)) + " display is still open after its only instance is released ("
+                + std::to_string (now.size()) + " connections, " + std::to_string (kept.size()) + " before)");
+        kept = now;
+    }
+    constexpr int rounds = 4;
+    int same = 0;
+    for (int round = 0; round < rounds; ++round)
+        for (const auto format : {Format::vst3, Format::lv2})
+            same += makeAndRelease (plugins, format) && xConnections() == kept ? 1 : 0;
+    testhost::check (same == 2 * rounds, "the same displays after " + std::to_string (same) + " of "
+                                             + std::to_string (2 * rounds) + " more instances released");
+}
+
 /** libXext keeps one list of displays per extension for the whole process, edited as displays
     register and close. The host holds no display registered with it (headless hosts and toolkits
     without GL do not): each copy's instances made and released round after round, on one thread per
     copy, while the host's thread opens a display of its own, asks for its XShm version, as a host's or
     another plug-in's UI does, and closes it. The process must not abort (a corrupted heap) and nothing
-    may hang (the watchdog prints every thread's stack). */
+    may hang (the watchdog prints every thread's stack). Each copy's first instance is made before the
+    host's thread starts: a display's first registration while the host's only registered display comes
+    and goes meets libXext's own unguarded list of displays for generic events, which no user of
+    libXext but libXext can guard. */
 void displayListBesideCycles (Plugins& plugins, std::vector<Format> formats)
 {
     constexpr int rounds = 40; // about 200 ms each: JUCE's set-up runs gsettings twice
     testhost::Watchdog watchdog ("instances made and released beside other users of libXext", limit);
+    std::atomic<int> made{0};
+    for (const auto format : formats)
+        made += makeAndRelease (plugins, format) ? 1 : 0;
     std::atomic<bool> done{false};
     std::atomic<int> queried{0};
     std::thread host (
@@ -333,7 +402,6 @@ void displayListBesideCycles (Plugins& plugins, std::vector<Format> formats)
                     XCloseDisplay (d);
             }
         });
-    std::atomic<int> made{0};
     std::vector<std::thread> cycles;
     for (const auto format : formats)
         cycles.emplace_back (
@@ -349,7 +417,7 @@ void displayListBesideCycles (Plugins& plugins, std::vector<Format> formats)
         cycle.join();
     done = true;
     host.join();
-    const auto expected = rounds * (int) formats.size();
+    const auto expected = (rounds + 1) * (int) formats.size();
     testhost::check (made == expected, std::to_string (made.load()) + " of " + std::to_string (expected)
                                            + " instances made and released");
     testhost::check (queried > 0, std::to_string (queried.load())
@@ -819,6 +887,7 @@ const Case cases[] = {
      [] (Plugins& p) { resizesWithNoRunLoop (p, UiThreadFrame::Shape::hostLock, ResizeDrive::sizeButtons); },
      true},
     {"two-copies-two-threads", twoCopiesOnTwoThreads, true},
+    {"display-kept", displayKept},
     {"display-list-vst3", [] (Plugins& p) { displayListBesideCycles (p, {Format::vst3}); }, true},
     {"display-list-lv2", [] (Plugins& p) { displayListBesideCycles (p, {Format::lv2}); }, true},
     {"display-list-two-copies",
