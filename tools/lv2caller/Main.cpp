@@ -26,6 +26,7 @@
 #include "CallWatch.h"
 #include "Check.h"
 #include "CreationsBesideEditor.h"
+#include "PausePoints.h"
 #include "PluginChunk.h"
 #include "PluginTurtle.h"
 #include "RawLv2Editor.h"
@@ -666,38 +667,7 @@ public:
 private:
     static constexpr int creationRunLength = 512;
     static constexpr int pauseLimitMs = 60000; // only a thread that never comes takes this long
-
-    /** The pause points and test functions of the plug-in's test build (src/shell/PausePoint.h). */
-    struct PausePoints
-    {
-        static constexpr int lv2InstanceLeft = 5, lv2StorageProcessorChanged = 6,
-                             lv2StorageWaitsForDisplay = 7, lv2StorageGone = 8;
-
-        explicit PausePoints (void* library)
-            : arm (reinterpret_cast<void (*) (int, int)> (dlsym (library, "lumaris_pause_point_arm"))),
-              await (reinterpret_cast<int (*) (int, int)> (dlsym (library, "lumaris_pause_point_await"))),
-              release (reinterpret_cast<void (*)()> (dlsym (library, "lumaris_pause_point_release"))),
-              releaseSite (
-                  reinterpret_cast<void (*) (int)> (dlsym (library, "lumaris_pause_point_release_site"))),
-              markProjectsChanged (
-                  reinterpret_cast<void (*)()> (dlsym (library, "lumaris_test_mark_projects_changed")))
-        {
-        }
-
-        bool found() const
-        {
-            return arm != nullptr && await != nullptr && release != nullptr && releaseSite != nullptr
-                   && markProjectsChanged != nullptr;
-        }
-
-        void (*const arm) (int site, int park);
-        int (*const await) (int site, int limitMs);
-        void (*const release)();
-        void (*const releaseSite) (int site);
-        /** Has the message thread mark every instance's project changed, as an edit in an editor does
-            there (updateHostDisplay). Returns at once. */
-        void (*const markProjectsChanged)();
-    };
+    using PausePoints = testhost::PausePoints;
 
     std::unique_ptr<RawLv2Instance> makeInstance()
     {

@@ -35,6 +35,7 @@
 #include "LockWatch.h"
 #include "ParameterChangeList.h"
 #include "PluginChunk.h"
+#include "PausePoints.h"
 #include "PluginModule.h"
 #include "RawInstance.h"
 #include "RenderDifference.h"
@@ -586,34 +587,7 @@ void watchBesideUiThread (const PluginModule& module, double seconds)
         runBesideUiThread (module, c, seconds);
 }
 
-/** The pause points of the plug-in's test build (src/shell/PausePoint.h), found in its library. */
-class PausePoints
-{
-public:
-    static constexpr int controllerNotice = 0, controllerTerminateWaits = 1, controllerProcessorChanged = 2,
-                         controllerTerminateWaitsForDisplay = 3, componentMessageThreadReleased = 4;
-
-    explicit PausePoints (const PluginModule& module)
-        : arm (reinterpret_cast<void (*) (int, int)> (module.findSymbol ("lumaris_pause_point_arm"))),
-          await (reinterpret_cast<int (*) (int, int)> (module.findSymbol ("lumaris_pause_point_await"))),
-          release (reinterpret_cast<void (*)()> (module.findSymbol ("lumaris_pause_point_release"))),
-          markProjectsChanged (
-              reinterpret_cast<void (*)()> (module.findSymbol ("lumaris_test_mark_projects_changed")))
-    {
-    }
-
-    bool found() const
-    {
-        return arm != nullptr && await != nullptr && release != nullptr && markProjectsChanged != nullptr;
-    }
-
-    void (*const arm) (int site, int park);
-    int (*const await) (int site, int limitMs);
-    void (*const release)();
-    /** Has the message thread do what an edit in each instance's editor does there: tell the host
-        through updateHostDisplay(). Returns at once. */
-    void (*const markProjectsChanged)();
-};
+using testhost::PausePoints;
 
 constexpr int releaseLimitMs = 60000; // only a thread that never comes takes this long
 constexpr int releaseBlockSize = 512;
@@ -682,7 +656,7 @@ bool playAutomatedBlock (RawInstance& instance, ParamID gain, ParamID bypass, in
     changes already on their way, the release waits for the held change instead. */
 void releaseDuringNotice (const PluginModule& module)
 {
-    const PausePoints pause (module);
+    const PausePoints pause (module.getLibrary());
     check (pause.found(), "the library exports its pause points");
     if (!pause.found())
         return;
@@ -716,7 +690,7 @@ void releaseDuringNotice (const PluginModule& module)
     under it. */
 void releaseDuringDisplayChange (const PluginModule& module)
 {
-    const PausePoints pause (module);
+    const PausePoints pause (module.getLibrary());
     check (pause.found(), "the library exports its pause points");
     if (!pause.found())
         return;
@@ -750,7 +724,7 @@ void releaseDuringDisplayChange (const PluginModule& module)
     display go to the controllers of all threads. Nothing may crash. */
 void releaseAfterAutomatedBlocks (const PluginModule& module)
 {
-    const PausePoints hooks (module);
+    const PausePoints hooks (module.getLibrary());
     check (hooks.found(), "the library exports its test functions");
     if (!hooks.found())
         return;
@@ -803,7 +777,7 @@ void releaseAfterAutomatedBlocks (const PluginModule& module)
     and the instance must play. A thread that never comes back from making it ends the caller. */
 void makeBesideLastRelease (const PluginModule& module)
 {
-    const PausePoints pause (module);
+    const PausePoints pause (module.getLibrary());
     check (pause.found(), "the library exports its pause points");
     if (!pause.found())
         return;

@@ -31,6 +31,9 @@ public:
     /** A function the library exports by this name, or null. */
     void* findSymbol (const char* name) const;
 
+    /** The library's handle from dlopen(), or null. */
+    void* getLibrary() const { return library; }
+
 private:
     void* library = nullptr;
     Steinberg::IPluginFactory* factory = nullptr;

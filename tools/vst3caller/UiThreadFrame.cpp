@@ -39,10 +39,6 @@ UiThreadFrame::~UiThreadFrame()
 
 void UiThreadFrame::run()
 {
-    {
-        const std::lock_guard<std::mutex> l (queueLock);
-        uiThreadId = std::this_thread::get_id();
-    }
     for (;;)
     {
         std::function<void()> task;
@@ -69,13 +65,9 @@ void UiThreadFrame::post (std::function<void()> task)
 
 void UiThreadFrame::callAndWait (const std::function<void()>& task)
 {
-    bool onUiThread = false;
-    {
-        const std::lock_guard<std::mutex> l (queueLock);
-        onUiThread = uiThreadId == std::this_thread::get_id();
-    }
-    // Called back from inside the UI thread's own call into the view: done in place.
-    if (onUiThread)
+    // Called back from inside the UI thread's own call into the view: done in place. (The thread's id
+    // was set before any task it runs was posted.)
+    if (uiThread.get_id() == std::this_thread::get_id())
     {
         task();
         return;

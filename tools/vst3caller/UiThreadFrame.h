@@ -111,7 +111,6 @@ private:
     std::condition_variable queueChanged;
     std::deque<std::function<void()>> queue;
     bool quitting = false;
-    std::thread::id uiThreadId;
 
     mutable std::mutex recordLock; // the records below, the test's own
     Steinberg::ViewRect given{};

@@ -10,6 +10,7 @@
 #include "UiThreadFrame.h"
 #include "Watchdog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -355,9 +356,7 @@ void displayKept (Plugins& plugins)
     {
         const bool made = makeAndRelease (plugins, format);
         const auto now = xConnections();
-        bool keepsEarlier = true;
-        for (const auto connection : kept)
-            keepsEarlier = keepsEarlier && now.count (connection) == 1;
+        const bool keepsEarlier = std::includes (now.begin(), now.end(), kept.begin(), kept.end());
         testhost::check (
             made && keepsEarlier && now.size() == kept.size() + 1,
             std::string (nameOf (format)) + " display is still open after its only instance is released ("
