@@ -4,6 +4,7 @@
 
 #include "shell/PausePoint.h"
 #include "shell/AudioPluginServer.h"
+#include "shell/HostCallQueue.h"
 #include "framework/AutomatableParameter.h"
 #include "framework/PluginInstance.h"
 #include "framework/PluginParameters.h"
@@ -109,6 +110,11 @@ int lumaris_test_mark_projects_changed_wait (int limitMs)
             done->set_value();
         });
     return marked.wait_for (std::chrono::milliseconds (limitMs)) == std::future_status::ready ? 1 : 0;
+}
+
+int lumaris_test_host_calls_idle()
+{
+    return HostCallQueue::get().isIdle() ? 1 : 0;
 }
 
 // The seams' mark, kept by the linker even where nothing reads it, so that a build stripped of its symbol

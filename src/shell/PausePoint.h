@@ -16,7 +16,9 @@
     user's edit in an instance's editor does there: mark every instance's host project changed, which
     tells the host through updateHostDisplay(); no host call does that.
     lumaris_test_mark_projects_changed_wait (limitMs) does the same and waits until the message
-    thread has done it: 1 then, 0 past the limit. */
+    thread has done it: 1 then, 0 past the limit. lumaris_test_host_calls_idle() says whether no call
+    for the host waits in HostCallQueue or is in progress (1), so that a caller knows the editor's asks
+    have all reached it. */
 namespace PausePoint
 {
 enum Site : int
@@ -71,5 +73,6 @@ extern "C"
     __attribute__ ((visibility ("default"))) void lumaris_pause_point_release_site (int site);
     __attribute__ ((visibility ("default"))) void lumaris_test_mark_projects_changed();
     __attribute__ ((visibility ("default"))) int lumaris_test_mark_projects_changed_wait (int limitMs);
+    __attribute__ ((visibility ("default"))) int lumaris_test_host_calls_idle();
 }
 #endif

@@ -27,14 +27,15 @@ struct PausePoints
           await (find<int (int, int)> (library, "lumaris_pause_point_await")),
           release (find<void()> (library, "lumaris_pause_point_release")),
           releaseSite (find<void (int)> (library, "lumaris_pause_point_release_site")),
-          markProjectsChanged (find<void()> (library, "lumaris_test_mark_projects_changed"))
+          markProjectsChanged (find<void()> (library, "lumaris_test_mark_projects_changed")),
+          hostCallsIdle (find<int()> (library, "lumaris_test_host_calls_idle"))
     {
     }
 
     bool found() const
     {
         return arm != nullptr && await != nullptr && release != nullptr && releaseSite != nullptr
-               && markProjectsChanged != nullptr;
+               && markProjectsChanged != nullptr && hostCallsIdle != nullptr;
     }
 
     void (*const arm) (int site, int park);
@@ -44,6 +45,8 @@ struct PausePoints
     /** Has the message thread do what an edit in each instance's editor does there: tell the host
         through updateHostDisplay(). Returns at once. */
     void (*const markProjectsChanged)();
+    /** 1 when no call of the plug-in's for the host waits or is in progress. */
+    int (*const hostCallsIdle)();
 
 private:
     template <typename Function>

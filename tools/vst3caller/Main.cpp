@@ -13,11 +13,14 @@
 // restores beside; --creations-stress does so with six loaders and editors for a minute. With --editors, two
 // editors on one run loop and a host window destroyed before its editor (needs an X display). --x-errors runs
 // one case of the host's own X error handlers beside the VST3's and the LV2's editors in one process
-// (XErrorCases.h); --fftw-planner one case of both formats beside other users of FFTW (FftwPlannerCases.h).
+// (XErrorCases.h); --no-run-loop the table of cases of a host that offers the editor no run loop, in one
+// shape of its resizeView() (NoRunLoopCases.h); --fftw-planner one case of both formats beside other users
+// of FFTW (FftwPlannerCases.h).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -32,6 +35,7 @@
 #include "CreationsBesideEditor.h"
 #include "EditorFrame.h"
 #include "FftwPlannerCases.h"
+#include "NoRunLoopCases.h"
 #include "LockWatch.h"
 #include "ParameterChangeList.h"
 #include "PluginChunk.h"
@@ -931,6 +935,11 @@ int run (int argc, char** argv)
         testhost::CallWatch::stopWatching();
         return runXErrorCase (argv[2], argv[3], argv[4]);
     }
+    if (argc == 4 && std::strcmp (argv[1], "--no-run-loop") == 0)
+    {
+        testhost::CallWatch::stopWatching();
+        return runNoRunLoopCases (argv[2], argv[3]);
+    }
     if (argc == 5 && std::strcmp (argv[1], "--fftw-planner") == 0)
     {
         testhost::CallWatch::stopWatching();
@@ -952,6 +961,8 @@ int run (int argc, char** argv)
                      "[--long-blocks <points per block>]\n"
                      "       lumaris_vst3caller --x-errors <"
                   << xErrorCaseNames() << "> <bundle.vst3> <the LV2's library>\n"
+                  << "       lumaris_vst3caller --no-run-loop <" << noRunLoopHostNames()
+                  << "> <bundle.vst3>\n"
                   << "       lumaris_vst3caller --fftw-planner <" << fftwPlannerCaseNames()
                   << "> <bundle.vst3> <the LV2's library>\n";
         return 2;

@@ -21,14 +21,18 @@ std::string text (const ViewRect& r)
 }
 } // namespace
 
-UiThreadFrame::UiThreadFrame (Shape frameShape)
-    : shape (frameShape), window (windowWidth, windowHeight), uiThread ([this] { run(); })
+UiThreadFrame::UiThreadFrame (Shape frameShape, UiThreadFrame* hostFrame)
+    : shape (frameShape), host (hostFrame != nullptr ? *hostFrame : *this), window (windowWidth, windowHeight)
 {
+    if (&host == this)
+        uiThread = std::thread ([this] { run(); });
 }
 
 UiThreadFrame::~UiThreadFrame()
 {
     close();
+    if (&host != this)
+        return;
     {
         const std::lock_guard<std::mutex> l (queueLock);
         quitting = true;
@@ -56,6 +60,11 @@ void UiThreadFrame::run()
 
 void UiThreadFrame::post (std::function<void()> task)
 {
+    if (&host != this)
+    {
+        host.post (std::move (task));
+        return;
+    }
     {
         const std::lock_guard<std::mutex> l (queueLock);
         queue.push_back (std::move (task));
@@ -63,11 +72,19 @@ void UiThreadFrame::post (std::function<void()> task)
     queueChanged.notify_all();
 }
 
+std::unique_lock<std::recursive_mutex> UiThreadFrame::holdHostLock()
+{
+    std::unique_lock<std::recursive_mutex> held (host.hostLock, std::defer_lock);
+    if (shape == Shape::hostLock)
+        held.lock();
+    return held;
+}
+
 void UiThreadFrame::callAndWait (const std::function<void()>& task)
 {
     // Called back from inside the UI thread's own call into the view: done in place. (The thread's id
     // was set before any task it runs was posted.)
-    if (uiThread.get_id() == std::this_thread::get_id())
+    if (host.uiThread.get_id() == std::this_thread::get_id())
     {
         task();
         return;
@@ -95,9 +112,18 @@ bool UiThreadFrame::open (Vst::IEditController& controller)
         {
             if (!window.isOpen())
                 return;
+            const auto held = holdHostLock();
             auto* created = controller.createView (Vst::ViewType::kEditor);
             if (created == nullptr)
                 return;
+            // As hosts do: the window made at the size the view answers before it is attached.
+            ViewRect first;
+            if (created->getSize (&first) == kResultTrue && first.getWidth() > 0 && first.getHeight() > 0)
+            {
+                window.resize (first.getWidth(), first.getHeight());
+                const std::lock_guard<std::mutex> l (recordLock);
+                given = first;
+            }
             view = created;
             created->setFrame (this);
             opened =
@@ -116,15 +142,42 @@ bool UiThreadFrame::open (Vst::IEditController& controller)
 
 void UiThreadFrame::close()
 {
+    callAndWait ([this] { closeOnUiThread(); });
+}
+
+void UiThreadFrame::closeOnUiThread()
+{
+    const auto held = holdHostLock();
+    if (auto* closing = view.exchange (nullptr))
+    {
+        closing->removed();
+        closing->setFrame (nullptr);
+        closing->release();
+    }
+}
+
+void UiThreadFrame::onUiThread (const std::function<void (IPlugView*)>& task)
+{
     callAndWait (
-        [this]
+        [&]
         {
-            if (auto* closing = view.exchange (nullptr))
-            {
-                closing->removed();
-                closing->setFrame (nullptr);
-                closing->release();
-            }
+            const auto held = holdHostLock();
+            task (view.load());
+        });
+}
+
+void UiThreadFrame::giveRightAfter (const std::function<void (IPlugView&)>& first, int width, int height)
+{
+    callAndWait (
+        [&]
+        {
+            auto* current = view.load();
+            if (current == nullptr)
+                return;
+            const auto held = holdHostLock();
+            first (*current);
+            if (view.load() != nullptr)
+                give (ViewRect (0, 0, width, height));
         });
 }
 
@@ -140,6 +193,7 @@ void UiThreadFrame::give (ViewRect size)
     auto* resized = view.load();
     if (resized == nullptr)
         return;
+    const std::lock_guard<std::mutex> changing (windowLock);
     window.resize (size.getWidth(), size.getHeight());
     resized->onSize (&size);
     const std::lock_guard<std::mutex> l (recordLock);
@@ -154,9 +208,7 @@ void UiThreadFrame::resizeFromHost (int width, int height)
             auto* resized = view.load();
             if (resized == nullptr)
                 return;
-            std::unique_lock<std::recursive_mutex> held (hostLock, std::defer_lock);
-            if (shape == Shape::hostLock)
-                held.lock();
+            const auto held = holdHostLock();
             ViewRect size (0, 0, width, height);
             resized->checkSizeConstraint (&size);
             const auto from = ++ticks;
@@ -174,9 +226,7 @@ UiThreadFrame::Sizes UiThreadFrame::sizesWhenIdle()
     callAndWait (
         [&]
         {
-            std::unique_lock<std::recursive_mutex> held (hostLock, std::defer_lock);
-            if (shape == Shape::hostLock)
-                held.lock();
+            const auto held = holdHostLock();
             if (auto* current = view.load())
                 current->getSize (&sizes.view);
             const std::lock_guard<std::mutex> l (recordLock);
@@ -197,6 +247,24 @@ int UiThreadFrame::numAsked (int width, int height) const
     return (int) std::count_if (asked.begin(), asked.end(),
                                 [&] (const Asked& a)
                                 { return a.size.getWidth() == width && a.size.getHeight() == height; });
+}
+
+std::string UiThreadFrame::sizesSince (int first) const
+{
+    const std::lock_guard<std::mutex> l (recordLock);
+    if (first < 0 || first >= (int) asked.size())
+        return "none";
+    const auto from = asked[(size_t) first].from;
+    std::string sizes;
+    size_t resize = 0;
+    for (size_t i = (size_t) first; i < asked.size(); ++i)
+    {
+        for (; resize < hostResizes.size() && hostResizes[resize].from < asked[i].from; ++resize)
+            if (hostResizes[resize].from > from)
+                sizes += "host " + text (hostResizes[resize].given) + ", ";
+        sizes += "asked " + text (asked[i].size) + ", ";
+    }
+    return sizes;
 }
 
 int UiThreadFrame::numHostResizes() const
@@ -250,20 +318,38 @@ tresult PLUGIN_API UiThreadFrame::resizeView (IPlugView* resized, ViewRect* newS
     }
     ++resizesServing;
     const auto size = *newSize;
-    if (shape == Shape::hostLock)
+    bool accepted = true;
+    if (closeInsideResize.exchange (false))
     {
-        const std::lock_guard<std::recursive_mutex> held (hostLock);
+        callAndWait ([this] { closeOnUiThread(); });
+        accepted = false;
+    }
+    else if (shape == Shape::hostLock)
+    {
+        const std::lock_guard<std::recursive_mutex> held (host.hostLock);
         give (size);
+    }
+    else if (shape == Shape::invokeAndWait)
+    {
+        callAndWait ([&] { give (size); });
+    }
+    else if (shape == Shape::serveInside)
+    {
+        give (size);
+    }
+    else if (shape == Shape::serveLater)
+    {
+        post ([this, size] { give (size); });
     }
     else
     {
-        callAndWait ([&] { give (size); });
+        accepted = false;
     }
     {
         const std::lock_guard<std::mutex> l (recordLock);
         asked[index].until = ++ticks;
     }
     --resizesServing;
-    return kResultTrue;
+    return accepted ? kResultTrue : kResultFalse;
 }
 } // namespace vst3caller

@@ -31,10 +31,18 @@ public:
         invokeAndWait,
         /** The host holds a lock of its own across every onSize() it makes; resizeView() takes it and
             resizes the window and the view on the calling thread. */
-        hostLock
+        hostLock,
+        /** resizeView() resizes the window and calls onSize() on the calling thread, inside the call (the
+            window's own changes one at a time). */
+        serveInside,
+        /** resizeView() hands the size to the UI thread and returns at once; that thread resizes later. */
+        serveLater,
+        /** resizeView() refuses every size: the window keeps the host's. */
+        refuse
     };
 
-    explicit UiThreadFrame (Shape shape);
+    /** With `host`, the window is another of that frame's host: one UI thread, one host lock. */
+    explicit UiThreadFrame (Shape shape, UiThreadFrame* host = nullptr);
     ~UiThreadFrame();
 
     /** Creates the controller's editor view and attaches it to the window, on the UI thread; false when
@@ -44,8 +52,22 @@ public:
     /** Removes and releases the view, on the UI thread. */
     void close();
 
+    /** Runs `task` on the UI thread, holding the host's lock in that shape, and waits for it: with the
+        view (null when none is open). */
+    void onUiThread (const std::function<void (Steinberg::IPlugView*)>& task);
+
+    /** On the UI thread: `first` (with the view), then at once the host's own size, as one task. */
+    void giveRightAfter (const std::function<void (Steinberg::IPlugView&)>& first, int width, int height);
+
+    /** The next resizeView() the plug-in makes is answered by closing the editor (removed, released) on
+        the UI thread, as a user closing it meanwhile. */
+    void closeAtNextResize() { closeInsideResize = true; }
+
     /** The window the editor is embedded in. */
     unsigned long getWindowId() const { return window.getId(); }
+
+    /** Whether a view is open in the window. */
+    bool hasView() const { return view.load() != nullptr; }
 
     /** Whether the editor's window is on the screen inside the host's. */
     bool isShowingEditor();
@@ -70,6 +92,9 @@ public:
     /** How many resizeView() calls the plug-in has made, and how many asked for this size. */
     int numAsked() const;
     int numAsked (int width, int height) const;
+
+    /** The sizes asked for from the `first`th ask on, and the host's sizes given meanwhile, in order. */
+    std::string sizesSince (int first) const;
 
     /** The host's resizes so far, and how many of them getSize() answered right after onSize() with a
         size neither given nor asked for by a resizeView() still in progress then or made since: a host
@@ -101,11 +126,16 @@ private:
     void callAndWait (const std::function<void()>& task);
     /** Resizes the window and the view; the caller holds the host's lock in that shape. */
     void give (Steinberg::ViewRect size);
+    void closeOnUiThread();
+    std::unique_lock<std::recursive_mutex> holdHostLock();
 
     const Shape shape;
+    UiThreadFrame& host; // whose UI thread and lock these are
     testhost::EmbeddingWindow window;
     std::atomic<Steinberg::IPlugView*> view{nullptr};
     std::recursive_mutex hostLock; // the host's own, in that shape
+    std::mutex windowLock;         // the window's changes, one at a time
+    std::atomic<bool> closeInsideResize{false};
 
     std::mutex queueLock;
     std::condition_variable queueChanged;

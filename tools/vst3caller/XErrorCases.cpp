@@ -7,7 +7,6 @@
 #include "RawInstance.h"
 #include "RawLv2Editor.h"
 #include "RawLv2Instance.h"
-#include "UiThreadFrame.h"
 #include "Watchdog.h"
 
 #include <algorithm>
@@ -35,7 +34,6 @@
 
 #include <X11/Xlib.h> // last: its macros clash with the SDK's and JUCE's names
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/XTest.h>
 
 namespace vst3caller
 {
@@ -652,222 +650,6 @@ void noRunLoop (Plugins& plugins)
     testhost::check (made > 0, std::to_string (made.load()) + " instances made and released beside them");
 }
 
-/** What resizes the editor besides the host, with real input on the editor's window. */
-enum class ResizeDrive
-{
-    corner,     // dragged by the resize corner at its bottom right
-    sizeButtons // the SCREEN SIZE buttons, each clicked once
-};
-
-/** Where the editor's window is on the screen, read on the host's display. */
-struct ScreenBounds
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::optional<ScreenBounds> editorOnScreen (Display* d, Window hostWindow)
-{
-    Window root = 0, parent = 0, child = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree (d, hostWindow, &root, &parent, &children, &count) == 0)
-        return std::nullopt;
-    std::optional<ScreenBounds> bounds;
-    XWindowAttributes attributes;
-    ScreenBounds b;
-    if (count > 0 && XGetWindowAttributes (d, children[0], &attributes) != 0
-        && XTranslateCoordinates (d, children[0], root, 0, 0, &b.x, &b.y, &child) != 0)
-    {
-        b.width = attributes.width;
-        b.height = attributes.height;
-        bounds = b;
-    }
-    if (children != nullptr)
-        XFree (children);
-    return bounds;
-}
-
-void movePointer (Display* d, int x, int y)
-{
-    XTestFakeMotionEvent (d, -1, x, y, CurrentTime);
-    XSync (d, False);
-}
-
-void pressButton (Display* d, bool down)
-{
-    XTestFakeButtonEvent (d, 1, down ? True : False, CurrentTime);
-    XSync (d, False);
-}
-
-/** Waits for the condition, polling; false at the limit, which only a fault reaches. With `nudge`, calls
-    it now and then meanwhile. */
-bool waitFor (const std::function<bool()>& condition, const std::function<void()>& nudge = {})
-{
-    constexpr auto settleLimit = std::chrono::seconds (20); // below the watchdog's, to say what differed
-    constexpr int pollsPerNudge = 50;
-    const auto end = std::chrono::steady_clock::now() + settleLimit;
-    for (int polls = 1; !condition(); ++polls)
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        if (nudge && polls % pollsPerNudge == 0)
-            nudge();
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
-
-/** Moves the pointer by a pixel, and back at the next call. JUCE reads its X events only when its
-    connection has something new to read: events that a reply read in meanwhile (a resize handed to the
-    message thread asks the server for the window's place) wait in Xlib's queue until the next one
-    arrives, as the user's next move would bring it. */
-void nudgePointer (Display* d)
-{
-    static int direction = 1;
-    XTestFakeRelativeMotionEvent (d, direction, 0, CurrentTime);
-    XSync (d, False);
-    direction = -direction;
-}
-
-std::string sizeText (int width, int height)
-{
-    return std::to_string (width) + " x " + std::to_string (height);
-}
-
-/** Waits until the host's last size, the view's getSize() and the editor's window agree, nothing of the
-    plug-in's asked for being served; then checks that they do. */
-void checkSettled (UiThreadFrame& frame, Display* d, const std::string& after)
-{
-    UiThreadFrame::Sizes sizes;
-    std::optional<ScreenBounds> shown;
-    const bool agreed = waitFor (
-        [&]
-        {
-            sizes = frame.sizesWhenIdle();
-            shown = editorOnScreen (d, frame.getWindowId());
-            const int w = sizes.given.getWidth(), h = sizes.given.getHeight();
-            return !frame.isServingResize() && sizes.view.getWidth() == w && sizes.view.getHeight() == h
-                   && shown && shown->width == w && shown->height == h;
-        });
-    testhost::check (agreed, "after " + after + " the view's getSize ("
-                                 + sizeText (sizes.view.getWidth(), sizes.view.getHeight())
-                                 + ") and its window ("
-                                 + (shown ? sizeText (shown->width, shown->height) : "none")
-                                 + ") agree with the size the host gave last ("
-                                 + sizeText (sizes.given.getWidth(), sizes.given.getHeight()) + ")");
-}
-
-/** An editor attached by a host that offers no run loop, with no window manager, so that JUCE's own
-    message thread serves it: resized by real input on its window (dragged by its corner, or by each
-    SCREEN SIZE button) while the host's UI thread resizes its window too. Every resize of the editor's
-    own reaches the host's resizeView() from the message thread, which the frame's shape serves on the UI
-    thread or under the host's lock. After each, getSize() agrees with the last size given, the window
-    has it, and no answer of getSize() right after the host's onSize() would size the window back.
-    Nothing may hang (the watchdog prints every thread's stack). */
-void resizesWithNoRunLoop (Plugins& plugins, UiThreadFrame::Shape shape, ResizeDrive drive)
-{
-    testhost::Watchdog watchdog ("resizing an editor with no run loop beside the host's resizes", limit);
-    auto* d = HostHandlers::hostDisplay;
-    RawInstance instance (plugins.vst3);
-    UiThreadFrame frame (shape);
-    const bool opened = instance.isValid() && frame.open (instance.getController());
-    testhost::check (opened && waitFor ([&] { return frame.isShowingEditor(); }),
-                     "the editor with no run loop opens and shows");
-    if (!opened)
-        return;
-    checkSettled (frame, d, "opening");
-    watchdog.progress();
-
-    // The editor's sizes step by 50 between 1000 x 700 and 1600 x 1000; the SCREEN SIZE buttons' are
-    // S, M, L, XL; the toolbar puts them, 25 pixels each, 160 from its right end, 20 inside the editor's,
-    // 56 from its top.
-    struct Step
-    {
-        const char* what;
-        int width, height, button;
-    };
-    const Step cornerSteps[] = {{"a drag by the corner to 1100 x 750", 1100, 750, -1},
-                                {"a drag by the corner to 1500 x 950", 1500, 950, -1},
-                                {"a drag by the corner to 1000 x 700", 1000, 700, -1},
-                                {"a drag by the corner to 1600 x 1000", 1600, 1000, -1}};
-    // Each button gives a width other than the one before, so that every click resizes.
-    const Step buttonSteps[] = {{"a click on S", 1200, 700, 0},
-                                {"a click on L", 1500, 900, 2},
-                                {"a click on M", 1350, 800, 1},
-                                {"a click on XL", 1600, 1000, 3}};
-    const auto& steps = drive == ResizeDrive::corner ? cornerSteps : buttonSteps;
-    constexpr int cornerInset = 5, buttonsFromRight = 20 + 160, buttonSize = 25, buttonsTop = 56;
-    constexpr int motions = 8, hostResizesAtOnce = 6;
-    // The host's resizes come in bursts, as a window manager's configure events do while the user drags
-    // the host's window's edge, two sizes in turn.
-    const auto resizeFromHost = [&] (int width, int height, int otherWidth, int otherHeight)
-    {
-        for (int i = 0; i < hostResizesAtOnce; ++i)
-            frame.resizeFromHost (i % 2 == 0 ? otherWidth : width, i % 2 == 0 ? otherHeight : height);
-    };
-
-    for (const auto& step : steps)
-    {
-        const auto at = editorOnScreen (d, frame.getWindowId());
-        if (!at)
-        {
-            testhost::check (false, std::string ("the editor's window is there before ") + step.what);
-            break;
-        }
-        const int askedBefore = frame.numAsked(), targetBefore = frame.numAsked (step.width, step.height);
-        bool begun = true;
-        if (drive == ResizeDrive::corner)
-        {
-            // The corner snaps to steps of 50: aimed mid-step.
-            const int fromX = at->x + at->width - cornerInset, fromY = at->y + at->height - cornerInset;
-            const int dx = step.width - at->width + 25, dy = step.height - at->height + 25;
-            movePointer (d, fromX - 1, fromY - 1);
-            movePointer (d, fromX, fromY);
-            pressButton (d, true);
-            movePointer (d, fromX + dx / 2, fromY + dy / 2);
-            // The host resizes only once the drag holds the corner, else its size would move the corner
-            // from under the press.
-            begun = waitFor ([&] { return frame.numAsked() > askedBefore; }, [d] { nudgePointer (d); });
-            for (int i = motions / 2 + 1; i <= motions; ++i)
-            {
-                resizeFromHost (1150 + 100 * (i % 2), 800 + 50 * (i % 2), 1200, 750);
-                movePointer (d, fromX + dx * i / motions, fromY + dy * i / motions);
-            }
-            pressButton (d, false);
-        }
-        else
-        {
-            // The host changes only the height meanwhile: the buttons stay where they are.
-            const int x = at->x + at->width - buttonsFromRight + buttonSize * step.button + buttonSize / 2;
-            const int y = at->y + buttonsTop + buttonSize / 2;
-            const int otherHeight = at->height == 1000 ? 950 : at->height + 50;
-            movePointer (d, x - 3, y - 3);
-            movePointer (d, x, y);
-            pressButton (d, true);
-            resizeFromHost (at->width, at->height, at->width, otherHeight);
-            pressButton (d, false);
-            resizeFromHost (at->width, at->height, at->width, otherHeight);
-        }
-        const bool asked =
-            begun
-            && waitFor ([&] { return frame.numAsked (step.width, step.height) > targetBefore; },
-                        [d] { nudgePointer (d); });
-        testhost::check (asked, std::string (step.what) + " asks the host for "
-                                    + sizeText (step.width, step.height));
-        checkSettled (frame, d, step.what + std::string (" with the host resizing too"));
-        watchdog.progress();
-    }
-
-    std::string first;
-    const int sizedBack = frame.numSizedBack (first);
-    testhost::check (sizedBack == 0 && frame.numHostResizes() > 0,
-                     std::to_string (sizedBack) + " of " + std::to_string (frame.numHostResizes())
-                         + " host resizes answered by getSize, right after onSize, with a size the host would"
-                           " size its window back to"
-                         + (first.empty() ? "" : " (first: " + first + ")"));
-    frame.close();
-}
-
 /** Whether the library holding `symbol` is marked never to be unloaded (DF_1_NODELETE). */
 bool isNeverUnloaded (void* symbol)
 {
@@ -926,19 +708,6 @@ const Case cases[] = {
     {"host-traps-no-base-vst3", [] (Plugins& p) { hostTrapsBesideResizes (p, Format::vst3, false); }, true},
     {"host-traps-no-base-lv2", [] (Plugins& p) { hostTrapsBesideResizes (p, Format::lv2, false); }, true},
     {"no-run-loop", noRunLoop, true},
-    {"no-run-loop-resizes-ui-thread-corner",
-     [] (Plugins& p) { resizesWithNoRunLoop (p, UiThreadFrame::Shape::invokeAndWait, ResizeDrive::corner); },
-     true},
-    {"no-run-loop-resizes-ui-thread-size-buttons",
-     [] (Plugins& p)
-     { resizesWithNoRunLoop (p, UiThreadFrame::Shape::invokeAndWait, ResizeDrive::sizeButtons); },
-     true},
-    {"no-run-loop-resizes-host-lock-corner",
-     [] (Plugins& p) { resizesWithNoRunLoop (p, UiThreadFrame::Shape::hostLock, ResizeDrive::corner); },
-     true},
-    {"no-run-loop-resizes-host-lock-size-buttons",
-     [] (Plugins& p) { resizesWithNoRunLoop (p, UiThreadFrame::Shape::hostLock, ResizeDrive::sizeButtons); },
-     true},
     {"two-copies-two-threads", twoCopiesOnTwoThreads, true},
     {"display-kept", displayKept},
     {"unanswered-gsettings", unansweredGsettings},
