@@ -11,11 +11,13 @@
 // other threads; --release-beside-creation makes one while the last is released. --creations-beside-editor
 // makes instances on a host's UI thread serving an open editor and on a loader thread at once, with
 // restores beside; --creations-stress does so with six loaders and editors for a minute. With --editors, two
-// editors on one run loop and a host window destroyed before its editor (needs an X display). --x-errors runs
-// one case of the host's own X error handlers beside the VST3's and the LV2's editors in one process
-// (XErrorCases.h); --no-run-loop the table of cases of a host that offers the editor no run loop, in one
-// shape of its resizeView() (NoRunLoopCases.h); --fftw-planner one case of both formats beside other users
-// of FFTW (FftwPlannerCases.h).
+// editors on one run loop and a host window destroyed before its editor (needs an X display). With the
+// VST3's and the LV2's copies in one process, one case each: --x-errors of the host's own X error handlers
+// beside their editors, --display-lists of libXext's lists of displays, --child-processes of the child
+// processes their set-up starts (CopiesCases.h), --fftw-planner beside other users of FFTW
+// (FftwPlannerCases.h). --no-run-loop runs the table of cases of a host that offers the editor no run
+// loop, in one shape of its resizeView(), or editors with no run loop beside instances made and released
+// (NoRunLoopCases.h).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -32,6 +34,7 @@
 
 #include "CallWatch.h"
 #include "Check.h"
+#include "CopiesCases.h"
 #include "CreationsBesideEditor.h"
 #include "EditorFrame.h"
 #include "FftwPlannerCases.h"
@@ -45,7 +48,6 @@
 #include "RenderDifference.h"
 #include "RoundsThread.h"
 #include "Watchdog.h"
-#include "XErrorCases.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -926,15 +928,28 @@ int renderLongBlocks (const PluginModule& module, int numPoints)
               << numPoints << " points in each" << std::endl;
     return 0;
 }
+
+/** A switch that runs one case of a table with the VST3 bundle and the LV2's library: `<switch> <case>
+    <bundle.vst3> <the LV2's library>`. */
+struct CopiesSwitch
+{
+    const char* name;
+    const CopiesCases& (*cases)();
+};
+
+const CopiesSwitch copiesSwitches[] = {{"--x-errors", xErrorCases},
+                                       {"--display-lists", displayListCases},
+                                       {"--child-processes", childProcessCases}};
 } // namespace
 
 int run (int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp (argv[1], "--x-errors") == 0)
-    {
-        testhost::CallWatch::stopWatching();
-        return runXErrorCase (argv[2], argv[3], argv[4]);
-    }
+    for (const auto& copies : copiesSwitches)
+        if (argc == 5 && std::strcmp (argv[1], copies.name) == 0)
+        {
+            testhost::CallWatch::stopWatching();
+            return runCopiesCase (copies.cases(), argv[2], argv[3], argv[4]);
+        }
     if (argc == 4 && std::strcmp (argv[1], "--no-run-loop") == 0)
     {
         testhost::CallWatch::stopWatching();
@@ -958,10 +973,11 @@ int run (int argc, char** argv)
                      "--release-during-display-change | --release-after-blocks | --release-beside-creation | "
                      "--creations-beside-editor | --creations-stress] "
                      "<bundle.vst3> "
-                     "[--long-blocks <points per block>]\n"
-                     "       lumaris_vst3caller --x-errors <"
-                  << xErrorCaseNames() << "> <bundle.vst3> <the LV2's library>\n"
-                  << "       lumaris_vst3caller --no-run-loop <" << noRunLoopHostNames()
+                     "[--long-blocks <points per block>]\n";
+        for (const auto& copies : copiesSwitches)
+            std::cerr << "       lumaris_vst3caller " << copies.name << " <"
+                      << copiesCaseNames (copies.cases()) << "> <bundle.vst3> <the LV2's library>\n";
+        std::cerr << "       lumaris_vst3caller --no-run-loop <" << noRunLoopHostNames()
                   << "> <bundle.vst3>\n"
                   << "       lumaris_vst3caller --fftw-planner <" << fftwPlannerCaseNames()
                   << "> <bundle.vst3> <the LV2's library>\n";

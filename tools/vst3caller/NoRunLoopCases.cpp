@@ -9,6 +9,8 @@
 
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
+#include "PluginCopies.h" // after the SDK's headers: it includes Xlib
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -26,9 +28,8 @@ namespace
 {
 using namespace Steinberg;
 
-constexpr auto limit = std::chrono::minutes (1); // only a fault takes that long
-Display* hostDisplay = nullptr;                  // the host's own connection: where it looks and moves
-int (*hostCallsIdle)() = nullptr;                // the test build's: no call for the host waiting
+Display* hostDisplay = nullptr;   // the host's own connection: where it looks and moves
+int (*hostCallsIdle)() = nullptr; // the test build's: no call for the host waiting
 
 /** What resizes the editor besides the host, with real input on the editor's window. */
 enum class ResizeDrive
@@ -421,18 +422,63 @@ const Scenario scenarios[] = {
      { resizesWithNoRunLoop (vst3, shape, ResizeDrive::sizeButtons); },
      true},
 };
+
+/** An editor attached by a host that offers no run loop, with no window manager, opened, shown and
+    closed round after round while another thread makes and releases instances: the plug-in's own
+    thread serves the editor while the host's thread attaches it, both calling on the plug-in's display.
+    Nothing may hang (the watchdog prints every thread's stack). */
+void besideInstances (const PluginModule& vst3)
+{
+    constexpr int rounds = 12;
+    testhost::Watchdog watchdog ("an editor with no run loop beside instances made and released", limit);
+    std::atomic<bool> done{false};
+    std::atomic<int> made{0};
+    std::thread beside (
+        [&]
+        {
+            while (!done)
+                made += RawInstance (vst3).isValid() ? 1 : 0;
+        });
+    int shown = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        shown += Vst3Editor (vst3, false).show() ? 1 : 0;
+        watchdog.progress();
+    }
+    done = true;
+    beside.join();
+    testhost::check (shown == rounds, std::to_string (shown) + " of " + std::to_string (rounds)
+                                          + " editors with no run loop shown");
+    testhost::check (made > 0, std::to_string (made.load()) + " instances made and released beside them");
+}
+
+/** A case of its own, with whichever bundle it is given: it needs none of the test build's seams, and its
+    host sets X up as the X error cases' does. */
+constexpr const char* besideInstancesName = "beside-instances";
+
+int runBesideInstances (const std::string& vst3Bundle)
+{
+    PluginModule vst3 (vst3Bundle);
+    testhost::check (vst3.isLoaded(), "the VST3 loads " + vst3.getError());
+    if (!vst3.isLoaded() || !openHostDisplay (true))
+        return 1;
+    besideInstances (vst3);
+    return testhost::reportChecks();
+}
 } // namespace
 
 std::string noRunLoopHostNames()
 {
     std::string names;
     for (const auto& s : shapes)
-        names += std::string (names.empty() ? "" : " | ") + s.name;
-    return names;
+        names += std::string (s.name) + " | ";
+    return names + besideInstancesName;
 }
 
 int runNoRunLoopCases (const std::string& hostName, const std::string& vst3Bundle)
 {
+    if (hostName == besideInstancesName)
+        return runBesideInstances (vst3Bundle);
     const HostShape* host = nullptr;
     for (const auto& s : shapes)
         if (hostName == s.name)
