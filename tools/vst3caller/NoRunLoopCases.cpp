@@ -300,8 +300,9 @@ void editorThenInstance (const PluginModule& vst3, Shape shape)
     checkSettled (frame, hostDisplay, "an editor then an instance");
 }
 
-/** A view asked for at once after the last one closed gets one, every time. */
-void viewAfterClose (const PluginModule& vst3, Shape shape)
+/** Twenty editors opened and closed in turn: each view asked for at once after the last one closed
+    gets one. With `inOneTask`, attached and at once removed and released in one task of the UI thread. */
+void openAndClose (const PluginModule& vst3, Shape shape, bool inOneTask)
 {
     constexpr int rounds = 20;
     RawInstance instance (vst3);
@@ -309,11 +310,20 @@ void viewAfterClose (const PluginModule& vst3, Shape shape)
     int opened = 0;
     for (int round = 0; round < rounds; ++round)
     {
-        opened += frame.open (instance.getController()) ? 1 : 0;
-        frame.close();
+        frame.onUiThread (
+            [&] (IPlugView*)
+            {
+                opened += frame.open (instance.getController()) ? 1 : 0;
+                if (inOneTask)
+                    frame.close();
+            });
+        if (!inOneTask)
+            frame.close();
     }
-    testhost::check (opened == rounds, std::to_string (opened) + " of " + std::to_string (rounds)
-                                           + " views made at the first ask right after the last closed");
+    testhost::check (opened == rounds,
+                     std::to_string (opened) + " of " + std::to_string (rounds)
+                         + (inOneTask ? " editors attached, then at once removed and released"
+                                      : " views made at the first ask right after the last closed"));
 }
 
 /** The host's own size right after attached(), after a scale change and after a re-attach. */
@@ -370,24 +380,6 @@ void closedInsideResize (const PluginModule& vst3, Shape shape)
                      "the instance opens an editor again");
 }
 
-/** Attached, then at once removed and released, round after round. */
-void attachRemoveRelease (const PluginModule& vst3, Shape shape)
-{
-    constexpr int rounds = 20;
-    RawInstance instance (vst3);
-    UiThreadFrame frame (shape);
-    int opened = 0;
-    for (int round = 0; round < rounds; ++round)
-        frame.onUiThread (
-            [&] (IPlugView*)
-            {
-                opened += frame.open (instance.getController()) ? 1 : 0;
-                frame.close();
-            });
-    testhost::check (opened == rounds, std::to_string (opened) + " of " + std::to_string (rounds)
-                                           + " editors attached, then at once removed and released");
-}
-
 struct HostShape
 {
     const char* name;
@@ -410,10 +402,12 @@ struct Scenario
 const Scenario scenarios[] = {
     {"two editors opened back to back", twoEditors},
     {"an editor then an instance", editorThenInstance},
-    {"a view at once after the last closed", viewAfterClose},
+    {"a view at once after the last closed",
+     [] (const PluginModule& vst3, Shape shape) { openAndClose (vst3, shape, false); }},
     {"the host's size after attach, scale change and re-attach", hostSizeAfter},
     {"the editor closed inside its own resize", closedInsideResize},
-    {"attached, then at once removed and released", attachRemoveRelease},
+    {"attached, then at once removed and released",
+     [] (const PluginModule& vst3, Shape shape) { openAndClose (vst3, shape, true); }},
     {"the corner dragged while the host resizes",
      [] (const PluginModule& vst3, Shape shape) { resizesWithNoRunLoop (vst3, shape, ResizeDrive::corner); },
      true},
