@@ -24,6 +24,9 @@ struct ZolFFT::Plans
     std::vector<float> twiddleReal, twiddleImaginary; // e^(-2 pi i k / n), k = 0 .. n/4
 };
 
+// libfftw3f exports it; its public header does not declare it.
+extern "C" void fftwf_set_planner_hooks (void (*before)(), void (*after)());
+
 // FFTW's planner keeps state for the whole process (wisdom, twiddle tables) with no lock of its own: two
 // threads planning or destroying plans at once corrupt the heap. The host, other plug-ins and this
 // plug-in's other format (a library with statics of its own) plan beside ours, so the lock goes into
@@ -31,16 +34,15 @@ struct ZolFFT::Plans
 // installed when the library loads, and a thread already inside the planner then took no lock on
 // entering but leaves through our release: the release therefore lets go only for the thread that holds
 // the lock. FFTW's own hooks (libfftw3f_threads) count instead, so such a release left their lock
-// admitting two.
+// admitting two. The planning in flight itself still runs unguarded until it leaves (FFTW cannot tell
+// who is inside).
 //
 // Each copy of the plug-in in the process installs hooks of its own, and a thread may enter the planner
-// through one copy's and leave through the other's: both copies keep one record, an exported inline
-// variable, which the dynamic linker makes one object for the whole process (a GNU-unique symbol) however
-// the libraries were loaded. It is constant-initialised and never destroyed, so no copy's load or exit
-// order matters. Its name carries its layout: a build with another layout keeps a record of its own.
-// libfftw3f exports it; its public header does not declare it.
-extern "C" void fftwf_set_planner_hooks (void (*before)(), void (*after)());
-
+// through one copy's and leave through the other's, or wait at one copy's lock while the other installs:
+// both copies keep one record, an exported inline variable, which the dynamic linker makes one object for
+// the whole process (a GNU-unique symbol) however the libraries were loaded. It is constant-initialised
+// and never destroyed, so no copy's load or exit order matters. Its name carries its layout: a build
+// with another layout keeps a record of its own.
 struct ZolFftwPlannerLockV1
 {
     pthread_mutex_t mutex;
@@ -48,8 +50,8 @@ struct ZolFftwPlannerLockV1
 };
 static_assert (std::is_trivially_destructible<ZolFftwPlannerLockV1>::value, "never destroyed, by any copy");
 
-__attribute__ ((visibility ("default"))) inline ZolFftwPlannerLockV1 zolFftwPlannerLockV1{PTHREAD_MUTEX_INITIALIZER,
-                                                                                          {}};
+__attribute__ ((visibility ("default"))) inline ZolFftwPlannerLockV1 zolFftwPlannerLockV1{
+    PTHREAD_MUTEX_INITIALIZER, {}};
 
 namespace
 {
@@ -76,8 +78,8 @@ void leavePlanner()
     return true;
 }();
 
-// One plan per size for each library, made under this lock (the planner's is taken inside it); executing a plan
-// on new arrays needs no lock. The plans live until the library's statics go.
+// One plan per size for each library, made under this lock (the planner's is taken inside it); executing a
+// plan on new arrays needs no lock. The plans live until the library's statics go.
 std::mutex& cacheLock()
 {
     static std::mutex lock;

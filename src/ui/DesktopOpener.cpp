@@ -52,10 +52,15 @@ bool DesktopOpener::open (const juce::String& address)
     sigfillset (&all);
     posix_spawnattr_setsigmask (&attributes, &none);
     posix_spawnattr_setsigdefault (&attributes, &all);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags (&attributes,
+                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    char* const arguments[] = {const_cast<char*> ("sh"), const_cast<char*> ("-c"), const_cast<char*> (openerScript),
-                               const_cast<char*> ("sh"), const_cast<char*> (address.toRawUTF8()), nullptr};
+    char* const arguments[] = {const_cast<char*> ("sh"),
+                               const_cast<char*> ("-c"),
+                               const_cast<char*> (openerScript),
+                               const_cast<char*> ("sh"),
+                               const_cast<char*> (address.toRawUTF8()),
+                               nullptr};
     // posix_spawn copies no page of the host's, so no audio thread meets a write-protected page after it.
     pid_t shell = 0;
     const int failed = posix_spawn (&shell, "/bin/sh", &actions, &attributes, arguments, environ);

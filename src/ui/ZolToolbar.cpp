@@ -33,8 +33,7 @@ void ZolToolbar::PreferencesSymbol::resized()
 }
 
 ZolToolbar::ZolToolbar (UserInterfaceGroupManager& groupManager)
-    : groupButtons (groupManager),
-      openDocument (DesktopOpener::open)
+    : groupButtons (groupManager), openDocument (DesktopOpener::open)
 {
     setName ("ZolToolbar");
     for (int i = 0; i < 4; ++i)

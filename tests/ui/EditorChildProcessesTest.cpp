@@ -148,7 +148,8 @@ TEST_F (EditorChildProcesses, TheSaveDialogLeavesNoChildProcessHoweverItEnds)
 
         const int dialogs = started ("zenity");
         header.getSaveButton().triggerClick();
-        ASSERT_TRUE (dispatchMessagesUntil ([&] { return started ("zenity") > dialogs; })) << "no desktop dialog";
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return started ("zenity") > dialogs; }))
+            << "no desktop dialog";
         if (ending.answered)
         {
             ASSERT_TRUE (dispatchMessagesUntil ([&] { return header.getSaveDialog() == nullptr; }));

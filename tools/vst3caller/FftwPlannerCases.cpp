@@ -394,9 +394,10 @@ void checkPlannerLockExcludes (Formats& formats, const std::string& what)
     cycleOnThreads (formats, {Format::vst3, Format::lv2}, 2 * numRates, watchdog,
                     "the VST3 and the LV2 beside the host's planning, " + what);
     const int plans = host.stop();
-    testhost::check (plannerWatch::mostInside == 1,
-                     std::to_string (plannerWatch::mostInside.load()) + " threads inside FFTW's planner at once, "
-                         + what + " (" + std::to_string (plans) + " plans of the host's)");
+    testhost::check (plannerWatch::mostInside == 1, std::to_string (plannerWatch::mostInside.load())
+                                                        + " threads inside FFTW's planner at once, " + what
+                                                        + " (" + std::to_string (plans)
+                                                        + " plans of the host's)");
 }
 
 /** A host thread, with no lock of its own, inside the planner while both libraries load and install
@@ -446,7 +447,8 @@ void holderAtSecondLoad (Libraries& libraries)
                 && testhost::sleepsInLockWait (secondThread))
            && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    testhost::check (plannerWatch::inside < 2, "a second planning waited at the lock while the first was inside");
+    testhost::check (plannerWatch::inside < 2,
+                     "a second planning waited at the lock while the first was inside");
     plannerWatch::letHeldThreadGo();
     holder.join();
     second.join();
