@@ -405,6 +405,8 @@ void checkPlannerLockExcludes (Formats& formats, const std::string& what)
 void planningAtLoad (Libraries& libraries)
 {
     const std::string what = "after a planning held inside the planner while both formats loaded";
+    auto watchdog =
+        std::make_unique<testhost::Watchdog> ("a planning held inside the planner at the load", limit);
     fftwf_set_planner_hooks (nullptr, nullptr); // the watch alone: the host sets up no lock
     const int installsBefore = plannerWatch::installs;
     std::thread host;
@@ -414,6 +416,7 @@ void planningAtLoad (Libraries& libraries)
     testhost::check (plannerWatch::installs > installsBefore, "loading the plug-in installed planner hooks");
     plannerWatch::letHeldThreadGo();
     host.join();
+    watchdog.reset();
     if (loaded)
     {
         auto formats = libraries.formats();
@@ -427,6 +430,8 @@ void planningAtLoad (Libraries& libraries)
 void holderAtSecondLoad (Libraries& libraries)
 {
     const std::string what = "after a planning held inside the VST3's lock while the LV2 loaded";
+    // A release that lets go of nothing leaves the second waiting for good: the watchdog ends the case.
+    auto watchdog = std::make_unique<testhost::Watchdog> ("a planning held inside the VST3's lock", limit);
     if (!libraries.loadVst3())
         return;
     std::thread holder;
@@ -452,6 +457,7 @@ void holderAtSecondLoad (Libraries& libraries)
     plannerWatch::letHeldThreadGo();
     holder.join();
     second.join();
+    watchdog.reset();
     if (loaded)
     {
         auto formats = libraries.formats();
