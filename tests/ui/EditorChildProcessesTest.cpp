@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <dirent.h>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -124,6 +127,31 @@ TEST_F (EditorChildProcesses, TheDocumentationButtonLeavesNoChildProcess)
         ASSERT_TRUE (dispatchMessagesUntil ([&] { return started ("xdg-open") == click; }));
         EXPECT_EQ (unreapedOnceAllEnded(), 0) << "after click " << click;
     }
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "the opener reported a failure";
+}
+
+// A host's own children are its to wait for, and one that ignores SIGCHLD has ours reaped by the system:
+// the opener must take none of the host's and still say it opened.
+TEST_F (EditorChildProcesses, TheDocumentationButtonLeavesTheHostsChildrenToIt)
+{
+    auto& editor = openEditor (addProcessor());
+    pid_t hostsChild = 0;
+    char* const exitSeven[] = {const_cast<char*> ("sh"), const_cast<char*> ("-c"),
+                               const_cast<char*> ("exit 7"), nullptr};
+    ASSERT_EQ (posix_spawn (&hostsChild, "/bin/sh", nullptr, nullptr, exitSeven, environ), 0);
+    ASSERT_TRUE (dispatchMessagesUntil ([] { return childProcesses().running == 0; }));
+    const int opened = started ("xdg-open");
+    editor.getToolbar().getHelpButton().triggerClick();
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return started ("xdg-open") > opened; }));
+    int status = 0;
+    ASSERT_EQ (waitpid (hostsChild, &status, WNOHANG), hostsChild) << "the host's child was taken";
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 7);
+
+    const auto before = signal (SIGCHLD, SIG_IGN);
+    editor.getToolbar().getHelpButton().triggerClick();
+    const bool ran = dispatchMessagesUntil ([&] { return started ("xdg-open") > opened + 1; });
+    signal (SIGCHLD, before);
+    EXPECT_TRUE (ran);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "the opener reported a failure";
 }
 
