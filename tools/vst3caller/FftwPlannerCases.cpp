@@ -446,13 +446,15 @@ void holderAtSecondLoad (Libraries& libraries)
             planAsHost (1);
         });
     // The second is let in beside the holder, or waits for it at the lock.
+    const auto waitsAtLock = [&]
+    {
+        return secondThread != 0 && plannerWatch::arriving == secondThread
+               && testhost::sleepsInLockWait (secondThread);
+    };
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (plannerWatch::inside < 2
-           && !(secondThread != 0 && plannerWatch::arriving == secondThread
-                && testhost::sleepsInLockWait (secondThread))
-           && std::chrono::steady_clock::now() < deadline)
+    while (plannerWatch::inside < 2 && !waitsAtLock() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    testhost::check (plannerWatch::inside < 2,
+    testhost::check (plannerWatch::inside < 2 && waitsAtLock(),
                      "a second planning waited at the lock while the first was inside");
     plannerWatch::letHeldThreadGo();
     holder.join();
