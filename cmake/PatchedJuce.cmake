@@ -9,8 +9,8 @@
 # - juce_gui_basics: X11 window code that judged queued mouse and key events by a live query, that held
 #   on to a press whose release went to another client's window, that let Xlib end a host over an
 #   error on the plug-in's own display, that asked for window manager atoms that do not exist and that
-#   closed its display under other users of libXext, and a button that clicked at a release away from it
-#   (docs/editor.md).
+#   closed its display under other users of libXext, a button that clicked at a release away from it
+#   (docs/editor.md), and a file chooser that left its killed dialog unreaped.
 # - juce_core: a child process's pipe closed twice, the second time whatever file of the host's had
 #   taken its number meanwhile (docs/architecture.md, "Shared libraries").
 # Included after find_package(JUCE). A copy is refreshed at every configure and rewritten only where it
@@ -140,10 +140,12 @@ function(lumaris_compile_patched_unity module)
     lumaris_compile_copy(${module} ${original}/${module}.cpp ${copy}/${module}.cpp)
 endfunction()
 
-# On Linux: the X11 window code and the button's release; and the child process (gsettings, which
-# JUCE's X11 code starts at each set-up), whose pipe was closed twice.
+# On Linux: the X11 window code, the button's release and the native file chooser's dialog, killed and
+# never reaped; and the child process (gsettings, which JUCE's X11 code starts at each set-up), whose pipe
+# was closed twice.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set(lumaris_gui_patched native/x11/juce_linux_XWindowSystem.cpp buttons/juce_Button.cpp)
+    set(lumaris_gui_patched native/x11/juce_linux_XWindowSystem.cpp buttons/juce_Button.cpp
+        native/juce_linux_FileChooser.cpp)
     lumaris_patch_module(juce_gui_basics FILES ${lumaris_gui_patched})
     lumaris_compile_patched_unity(juce_gui_basics ${lumaris_gui_patched})
     lumaris_patch_module(juce_core FILES native/juce_posix_SharedCode.h)

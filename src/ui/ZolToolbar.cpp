@@ -1,5 +1,6 @@
 #include "ui/ZolToolbar.h"
 #include "BinaryData.h"
+#include "ui/DesktopOpener.h"
 #include "ui/theme/ZolColours.h"
 #include "ui/theme/ZolFont.h"
 #include "ui/ZolUserInterface.h"
@@ -32,8 +33,7 @@ void ZolToolbar::PreferencesSymbol::resized()
 }
 
 ZolToolbar::ZolToolbar (UserInterfaceGroupManager& groupManager)
-    : groupButtons (groupManager),
-      openDocument ([] (const juce::String& address) { return juce::Process::openDocument (address, {}); })
+    : groupButtons (groupManager), openDocument (DesktopOpener::open)
 {
     setName ("ZolToolbar");
     for (int i = 0; i < 4; ++i)

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Fails when a shipped format exports more than its host looks up, misses an entry point, or holds the
-test seams.
+"""Fails when a shipped format exports more than its host looks up and its copies share, misses one of
+those, or holds the test seams.
 
 Reads each file's dynamic symbol table (nm -D --defined-only) and names every symbol that is neither one
-of the format's entry points nor a copy of a system library's object (a copy relocation, which nm shows
-with the library's version, e.g. "@GLIBCXX_3.4": the executable holds it for the library, it is not
-ours), or in a sanitizer build the sanitizer runtime's.
+of the format's entry points, nor the record its copies in a process share, nor a copy of a system
+library's object (a copy relocation, which nm shows with the library's version, e.g. "@GLIBCXX_3.4": the
+executable holds it for the library, it is not ours), or in a sanitizer build the sanitizer runtime's.
 The version maps make local whatever a library does not export, so the seams are looked for apart from
 that: among the symbols the file defines in its full symbol table (nm --defined-only), and, for a file
 stripped of that table, in its strings (strings -a), where the seams' mark and the names of their C
@@ -24,6 +24,9 @@ ENTRY_POINTS = {
     "lv2": {"lv2_descriptor", "lv2ui_descriptor"},
     "standalone": set(),
 }
+# Shared by every copy of the plug-in in a process, the one record of FFTW's planner lock (a GNU-unique
+# object, src/dsp/ZolFFT.cpp); the Standalone, an executable, keeps it to itself.
+SHARED_BETWEEN_COPIES = {"vst3": {"zolFftwPlannerLockV1"}, "lv2": {"zolFftwPlannerLockV1"}, "standalone": set()}
 SYSTEM_VERSION = re.compile(r"@@?(GLIBC|GLIBCXX|CXXABI|GCC)_[0-9.]+$")
 # In the sanitizer builds, the runtime's own objects an executable holds for it (unversioned).
 SANITIZER_RUNTIME = re.compile(r"^__(asan|ubsan|tsan|lsan|sanitizer)_")
@@ -63,7 +66,7 @@ def seams(path):
 
 
 def check(fmt, path):
-    expected = ENTRY_POINTS[fmt]
+    expected = ENTRY_POINTS[fmt] | SHARED_BETWEEN_COPIES[fmt]
     dynamic = exported(path)
     names = {name for _, name in dynamic}
     extra = sorted(f"{kind} {name}" for kind, name in dynamic
@@ -72,9 +75,9 @@ def check(fmt, path):
     missing = sorted(expected - names)
     test_seams = seams(path)
     for name in missing:
-        print(f"FAIL: {fmt} ({path}) does not export its entry point {name}")
+        print(f"FAIL: {fmt} ({path}) does not export {name}")
     if extra:
-        print(f"FAIL: {fmt} ({path}) exports {len(extra)} symbols beyond its entry points:")
+        print(f"FAIL: {fmt} ({path}) exports {len(extra)} symbols beyond its entry points and shared lock:")
         for line in extra:
             print(f"    {line}")
     if test_seams:
