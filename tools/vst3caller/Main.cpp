@@ -13,7 +13,8 @@
 // restores beside; --creations-stress does so with six loaders and editors for a minute. With --editors, two
 // editors on one run loop and a host window destroyed before its editor (needs an X display). --x-errors runs
 // one case of the host's own X error handlers beside the VST3's and the LV2's editors in one process
-// (XErrorCases.h); --fftw-planner one case of both formats beside other users of FFTW (FftwPlannerCases.h).
+// (XErrorCases.h); --fftw-planner one case of both formats beside other users of FFTW (FftwPlannerCases.h);
+// --display-life one case of the plug-in's X display across a host's life (DisplayLifeCases.h).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -30,6 +31,7 @@
 #include "CallWatch.h"
 #include "Check.h"
 #include "CreationsBesideEditor.h"
+#include "DisplayLifeCases.h"
 #include "EditorFrame.h"
 #include "FftwPlannerCases.h"
 #include "LockWatch.h"
@@ -936,6 +938,11 @@ int run (int argc, char** argv)
         testhost::CallWatch::stopWatching();
         return runFftwPlannerCase (argv[2], argv[3], argv[4]);
     }
+    if (argc == 5 && std::strcmp (argv[1], "--display-life") == 0)
+    {
+        testhost::CallWatch::stopWatching();
+        return runDisplayLifeCase (argv[2], argv[3], argv[4]);
+    }
     const std::string mode = argc == 3 ? argv[1] : "";
     const bool threaded = mode == "--threaded";
     const bool editors = mode == "--editors";
@@ -953,6 +960,8 @@ int run (int argc, char** argv)
                      "       lumaris_vst3caller --x-errors <"
                   << xErrorCaseNames() << "> <bundle.vst3> <the LV2's library>\n"
                   << "       lumaris_vst3caller --fftw-planner <" << fftwPlannerCaseNames()
+                  << "> <bundle.vst3> <the LV2's library>\n"
+                  << "       lumaris_vst3caller --display-life <" << displayLifeCaseNames()
                   << "> <bundle.vst3> <the LV2's library>\n";
         return 2;
     }
