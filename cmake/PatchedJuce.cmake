@@ -8,9 +8,11 @@
 #   given no run loop was attached and resized beside JUCE's own message thread.
 # - juce_gui_basics: X11 window code that judged queued mouse and key events by a live query, that held
 #   on to a press whose release went to another client's window, that let Xlib end a host over an
-#   error on the plug-in's own display, that asked for window manager atoms that do not exist and that
-#   closed its display under other users of libXext, a button that clicked at a release away from it
-#   (docs/editor.md), and a file chooser that left its killed dialog unreaped.
+#   error on the plug-in's own display, that asked for window manager atoms that do not exist, that
+#   closed its display under other users of libXext, that took the display it kept up again after its
+#   server, DISPLAY or process changed, and that left each window's colormap on the server, a button
+#   that clicked at a release away from it (docs/editor.md), and a file chooser that left its killed
+#   dialog unreaped.
 # - juce_core: a child process's pipe closed twice, the second time whatever file of the host's had
 #   taken its number meanwhile (docs/architecture.md, "Shared libraries").
 # Included after find_package(JUCE). A copy is refreshed at every configure and rewritten only where it

@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config juce-modules-source libxcursor-dev libxcomposite-dev libxrender-dev
-          libxtst-dev libgtest-dev libfftw3-dev lilv-utils jalv jackd2 jack-tools sox xvfb x11-utils
+          libxtst-dev libxres-dev libgtest-dev libfftw3-dev lilv-utils jalv jackd2 jack-tools sox xvfb x11-utils
           matchbox-window-manager xdotool ccache clang clang-format python3 python3-matplotlib valgrind ardour
           imagemagick fonts-roboto-unhinted dragonfly-reverb-lv2 procps libglib2.0-bin)
 # The configure step patches three of JUCE's modules (cmake/PatchedJuce.cmake).

@@ -17,7 +17,8 @@
 // processes their set-up starts (CopiesCases.h), --fftw-planner beside other users of FFTW
 // (FftwPlannerCases.h). --no-run-loop runs the table of cases of a host that offers the editor no run
 // loop, in one shape of its resizeView(), or editors with no run loop beside instances made and released
-// (NoRunLoopCases.h).
+// (NoRunLoopCases.h). --display-life one case of the plug-in's X display across a host's life
+// (DisplayLifeCases.h).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -36,6 +37,7 @@
 #include "Check.h"
 #include "CopiesCases.h"
 #include "CreationsBesideEditor.h"
+#include "DisplayLifeCases.h"
 #include "EditorFrame.h"
 #include "FftwPlannerCases.h"
 #include "NoRunLoopCases.h"
@@ -960,6 +962,11 @@ int run (int argc, char** argv)
         testhost::CallWatch::stopWatching();
         return runFftwPlannerCase (argv[2], argv[3], argv[4]);
     }
+    if (argc == 5 && std::strcmp (argv[1], "--display-life") == 0)
+    {
+        testhost::CallWatch::stopWatching();
+        return runDisplayLifeCase (argv[2], argv[3], argv[4]);
+    }
     const std::string mode = argc == 3 ? argv[1] : "";
     const bool threaded = mode == "--threaded";
     const bool editors = mode == "--editors";
@@ -980,6 +987,8 @@ int run (int argc, char** argv)
         std::cerr << "       lumaris_vst3caller --no-run-loop <" << noRunLoopHostNames()
                   << "> <bundle.vst3>\n"
                   << "       lumaris_vst3caller --fftw-planner <" << fftwPlannerCaseNames()
+                  << "> <bundle.vst3> <the LV2's library>\n"
+                  << "       lumaris_vst3caller --display-life <" << displayLifeCaseNames()
                   << "> <bundle.vst3> <the LV2's library>\n";
         return 2;
     }
