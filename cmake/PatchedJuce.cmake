@@ -16,8 +16,9 @@
 # - juce_core: a child process's pipe closed twice, the second time whatever file of the host's had
 #   taken its number meanwhile (docs/architecture.md, "Shared libraries").
 # A number names one patch across the three folders (juce_audio_plugin_client from 0001, juce_gui_basics
-# from 1001, juce_core from 2001), so that a number alone says which. Included after find_package(JUCE). A copy is refreshed at every configure and rewritten only where it
-# changed, so an unchanged series recompiles nothing; the configure fails when a patch does not apply.
+# from 1001, juce_core from 2001), so that a number alone says which. Included after find_package(JUCE).
+# A copy is refreshed at every configure and rewritten only where it changed, so an unchanged series
+# recompiles nothing; the configure fails when a patch does not apply.
 find_program(LUMARIS_PATCH_PROGRAM patch REQUIRED)
 get_target_property(lumaris_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 
