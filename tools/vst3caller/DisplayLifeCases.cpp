@@ -1,21 +1,13 @@
 #include "DisplayLifeCases.h"
 
 #include "Check.h"
-#include "EditorFrame.h"
-#include "Lv2Library.h"
-#include "PluginModule.h"
-#include "RawInstance.h"
-#include "RawLv2Editor.h"
-#include "RawLv2Instance.h"
 #include "Watchdog.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -25,15 +17,13 @@
 #include <random>
 #include <set>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-#include <X11/Xlib.h> // last: its macros clash with the SDK's and JUCE's names
+#include "PluginCopies.h" // last but its extension: it includes Xlib
 #include <X11/extensions/XRes.h>
 
 namespace vst3caller
@@ -42,91 +32,14 @@ namespace
 {
 using testhost::check;
 
-constexpr auto limit = std::chrono::minutes (1);      // only a fault takes that long
 constexpr auto showLimit = std::chrono::seconds (20); // below the watchdog's, to say which editor failed
 
-enum class Format
-{
-    vst3,
-    lv2
-};
-
-std::string nameOf (Format format)
-{
-    return format == Format::vst3 ? "the VST3's" : "the LV2's";
-}
-
-struct Plugins
-{
-    const PluginModule& vst3;
-    lv2caller::Lv2Library& lv2;
-};
-
-/** An instance with its editor open in a window of the host's on the server DISPLAY names now. The
-    editor is closed and the instance released with it: the library's last, so that its JUCE tears
+/** An instance with its editor open in a window of the host's on the server DISPLAY names now, shown,
+    closed and torn down; whether it showed. The instance is the library's last, so that its JUCE tears
     down and the next one sets up again. */
-class EditorSetUp
-{
-public:
-    virtual ~EditorSetUp() = default;
-    virtual bool isShowing() const = 0;
-    virtual void serve() = 0;
-
-    /** Serves the editor until it is on the screen inside the host's window, within the limit. */
-    bool show()
-    {
-        const auto end = std::chrono::steady_clock::now() + showLimit;
-        while (!isShowing() && std::chrono::steady_clock::now() < end)
-            serve();
-        return isShowing();
-    }
-};
-
-class Vst3SetUp : public EditorSetUp
-{
-public:
-    explicit Vst3SetUp (const PluginModule& module) : instance (module)
-    {
-        opened = instance.isValid() && frame.open (instance.getController());
-    }
-
-    bool isShowing() const override { return opened && frame.isShowingEditor(); }
-    void serve() override { frame.serve (std::chrono::milliseconds (1)); }
-
-private:
-    RawInstance instance; // released after the frame closed the view, as hosts do
-    EditorFrame frame;
-    bool opened = false;
-};
-
-class Lv2SetUp : public EditorSetUp
-{
-public:
-    explicit Lv2SetUp (lv2caller::Lv2Library& library)
-        : instance (*library.descriptor, library.uridMap, library.ports, library.bundle.c_str(), 48000.0,
-                    512),
-          editor (library.handle, *library.descriptor, library.bundle.c_str(), instance.getHandle(),
-                  library.uridMap)
-    {
-    }
-
-    bool isShowing() const override { return editor.isOpen() && editor.isShowingEditor(); }
-    void serve() override { editor.serve (std::chrono::milliseconds (1)); }
-
-private:
-    lv2caller::RawLv2Instance instance; // cleaned up after the editor, as hosts do
-    lv2caller::RawLv2Editor editor;
-};
-
-/** A set-up with an editor, shown, closed and torn down; whether it showed. */
 bool setUpWithEditor (Plugins& plugins, Format format)
 {
-    std::unique_ptr<EditorSetUp> setUp;
-    if (format == Format::vst3)
-        setUp = std::make_unique<Vst3SetUp> (plugins.vst3);
-    else
-        setUp = std::make_unique<Lv2SetUp> (plugins.lv2);
-    return setUp->show();
+    return plugins.makeEditor (format)->show (showLimit);
 }
 
 /** An X server of the case's own (Xvfb), which it may stop and start again on the same number. It is
@@ -233,32 +146,6 @@ int openDescriptors()
     return count;
 }
 
-/** The process's connections to an X server, whoever opened them, by their sockets' inodes: a
-    connection's socket has the server's socket (/tmp/.X11-unix/X<n>) as its peer. */
-std::set<ino_t> xConnections()
-{
-    std::set<ino_t> found;
-    DIR* fds = opendir ("/proc/self/fd");
-    if (fds == nullptr)
-        return found;
-    while (const auto* entry = readdir (fds))
-    {
-        const int fd = std::atoi (entry->d_name);
-        struct stat info;
-        sockaddr_un peer{};
-        socklen_t length = sizeof (peer);
-        if (entry->d_name[0] == '.' || fd == dirfd (fds) || fstat (fd, &info) != 0 || !S_ISSOCK (info.st_mode)
-            || getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) != 0
-            || peer.sun_family != AF_UNIX || length <= offsetof (sockaddr_un, sun_path))
-            continue;
-        const std::string path (peer.sun_path, length - offsetof (sockaddr_un, sun_path));
-        if (path.find ("/.X11-unix/X") != std::string::npos)
-            found.insert (info.st_ino);
-    }
-    closedir (fds);
-    return found;
-}
-
 std::string listed (const std::vector<int>& values)
 {
     std::string text;
@@ -274,7 +161,7 @@ void serverRestarted (Plugins& plugins, Format format)
 {
     constexpr int restarts = 3;
     testhost::Watchdog watchdog ("set-ups across restarts of the X server", limit);
-    const auto name = nameOf (format);
+    const std::string name = nameOf (format);
     OwnServer server;
     if (!server.startAnywhere())
     {
@@ -313,7 +200,7 @@ void displayChanged (Plugins& plugins, Format format)
 {
     constexpr int rounds = 6;
     testhost::Watchdog watchdog ("set-ups with DISPLAY changed between them", limit);
-    const auto name = nameOf (format);
+    const std::string name = nameOf (format);
     OwnServer servers[2];
     if (!servers[0].startAnywhere() || !servers[1].startAnywhere())
     {
@@ -365,7 +252,7 @@ int waitForChild (pid_t child)
     parent makes two more, on the display it kept. */
 void forkedChild (Plugins& plugins, Format format)
 {
-    const auto name = nameOf (format);
+    const std::string name = nameOf (format);
     check (setUpWithEditor (plugins, format), name + " editor shows in the parent");
     const auto parents = xConnections();
     check (parents.size() == 1,
@@ -444,7 +331,7 @@ void resourcesPerEditor (Plugins& plugins, Format format)
 {
     constexpr int setUps = 100;
     testhost::Watchdog watchdog ("set-ups with an editor, counting the server's resources", limit);
-    const auto name = nameOf (format);
+    const std::string name = nameOf (format);
     auto* d = XOpenDisplay (nullptr);
     int eventBase = 0, errorBase = 0;
     if (d == nullptr || !XResQueryExtension (d, &eventBase, &errorBase))
@@ -517,7 +404,7 @@ std::string displayLifeCaseNames()
 int runDisplayLifeCase (const std::string& name, const std::string& vst3Bundle, const std::string& lv2Library)
 {
     PluginModule vst3 (vst3Bundle);
-    lv2caller::Lv2Library lv2 (lv2Library);
+    Lv2Library lv2 (lv2Library);
     check (vst3.isLoaded() && lv2.descriptor != nullptr,
            "the VST3 and the LV2 load in one process " + vst3.getError());
     if (!vst3.isLoaded() || lv2.descriptor == nullptr)

@@ -5,14 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstddef>
-#include <cstdlib>
-#include <dirent.h>
 #include <set>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 #include <vector>
 
@@ -23,33 +17,6 @@ namespace vst3caller
 {
 namespace
 {
-/** The process's connections to the X server, whoever opened them, by their sockets' inodes: a
-    connection's socket has the server's socket as its peer. */
-std::set<ino_t> xConnections()
-{
-    std::set<ino_t> found;
-    DIR* fds = opendir ("/proc/self/fd");
-    if (fds == nullptr)
-        return found;
-    while (const auto* entry = readdir (fds))
-    {
-        const int fd = std::atoi (entry->d_name);
-        struct stat info;
-        sockaddr_un peer{};
-        socklen_t length = sizeof (peer);
-        if (entry->d_name[0] == '.' || fd == dirfd (fds) || fstat (fd, &info) != 0 || !S_ISSOCK (info.st_mode)
-            || getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) != 0
-            || peer.sun_family != AF_UNIX || length <= offsetof (sockaddr_un, sun_path))
-            continue;
-        // Abstract or in the file system, the server's socket is named /tmp/.X11-unix/X<display>.
-        const std::string path (peer.sun_path, length - offsetof (sockaddr_un, sun_path));
-        if (path.find ("/.X11-unix/X") != std::string::npos)
-            found.insert (info.st_ino);
-    }
-    closedir (fds);
-    return found;
-}
-
 /** Each copy opens its display once and keeps it while the library is loaded: a display of the
     plug-in's that closed could empty libXext's lists under another user registering one. Each copy's
     only instance made and released leaves one connection more open, and later rounds of both open or

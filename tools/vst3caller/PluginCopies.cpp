@@ -2,17 +2,26 @@
 
 #include "Check.h"
 
+#include <cstddef>
+#include <cstdlib>
+#include <dirent.h>
 #include <iostream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 namespace vst3caller
 {
+std::unique_ptr<OpenEditor> Plugins::makeEditor (Format format)
+{
+    if (format == Format::vst3)
+        return std::make_unique<Vst3Editor> (vst3);
+    return std::make_unique<Lv2Editor> (lv2);
+}
+
 std::unique_ptr<OpenEditor> Plugins::open (Format format, const std::string& what)
 {
-    std::unique_ptr<OpenEditor> editor;
-    if (format == Format::vst3)
-        editor = std::make_unique<Vst3Editor> (vst3);
-    else
-        editor = std::make_unique<Lv2Editor> (lv2);
+    auto editor = makeEditor (format);
     testhost::check (editor->show(), what + " opens and shows");
     return editor;
 }
@@ -44,6 +53,31 @@ bool openHostDisplay (bool onSeveralThreads)
     }
     XSetErrorHandler (HostHandlers::host);
     return true;
+}
+
+std::set<ino_t> xConnections()
+{
+    std::set<ino_t> found;
+    DIR* fds = opendir ("/proc/self/fd");
+    if (fds == nullptr)
+        return found;
+    while (const auto* entry = readdir (fds))
+    {
+        const int fd = std::atoi (entry->d_name);
+        struct stat info;
+        sockaddr_un peer{};
+        socklen_t length = sizeof (peer);
+        if (entry->d_name[0] == '.' || fd == dirfd (fds) || fstat (fd, &info) != 0 || !S_ISSOCK (info.st_mode)
+            || getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) != 0
+            || peer.sun_family != AF_UNIX || length <= offsetof (sockaddr_un, sun_path))
+            continue;
+        // Abstract or in the file system, the server's socket is named /tmp/.X11-unix/X<display>.
+        const std::string path (peer.sun_path, length - offsetof (sockaddr_un, sun_path));
+        if (path.find ("/.X11-unix/X") != std::string::npos)
+            found.insert (info.st_ino);
+    }
+    closedir (fds);
+    return found;
 }
 
 std::string copiesCaseNames (const CopiesCases& cases)

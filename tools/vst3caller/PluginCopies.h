@@ -12,15 +12,17 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
 #include <X11/Xlib.h> // last: its macros clash with the SDK's and JUCE's names
 
 // The VST3's and the LV2's copies of the plug-in in one process, their editors and instances, and the
-// host's own display and X error handlers beside them: what the cases of CopiesCases.h and the
-// no-run-loop case beside instances share.
+// host's own display and X error handlers beside them: what the cases of CopiesCases.h, the no-run-loop
+// case beside instances and the display life cases share.
 namespace vst3caller
 {
 constexpr auto limit = std::chrono::minutes (1); // only a fault takes that long
@@ -80,10 +82,10 @@ public:
     /** Destroys the host's window with the editor's inside it, the editor left open. */
     virtual void destroyHostWindow() = 0;
 
-    /** Serves the editor until it is on the screen, within the limit. */
-    bool show()
+    /** Serves the editor until it is on the screen, within the limit given. */
+    bool show (std::chrono::steady_clock::duration within = limit)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
+        const auto end = std::chrono::steady_clock::now() + within;
         while (!isShowing() && std::chrono::steady_clock::now() < end)
             serve();
         return isShowing();
@@ -155,6 +157,9 @@ struct Plugins
     const PluginModule& vst3;
     Lv2Library& lv2;
 
+    /** An instance with its editor open in a window of the host's, not yet served onto the screen. */
+    std::unique_ptr<OpenEditor> makeEditor (Format format);
+    /** makeEditor()'s editor, served until it shows, which is checked. */
     std::unique_ptr<OpenEditor> open (Format format, const std::string& what);
 };
 
@@ -167,5 +172,9 @@ bool makeAndRelease (Plugins& plugins, Format format);
 /** Opens the host's own display, before any plug-in's, and installs the host's handler for it; with
     several threads, XInitThreads first. False, said, when there is no display. */
 bool openHostDisplay (bool onSeveralThreads);
+
+/** The process's connections to an X server, whoever opened them, by their sockets' inodes: a
+    connection's socket has the server's socket (/tmp/.X11-unix/X<n>) as its peer. */
+std::set<ino_t> xConnections();
 
 } // namespace vst3caller
