@@ -25,12 +25,6 @@ ViewSizeOrder::Ask ViewSizeOrder::editorAsks (Size size, Limits limits)
     return {lastAsk, size};
 }
 
-void ViewSizeOrder::setLimits (Limits limits)
-{
-    const std::lock_guard<std::mutex> held (lock);
-    editorLimits = limits;
-}
-
 bool ViewSizeOrder::shouldSend (const Ask& ask) const
 {
     const std::lock_guard<std::mutex> held (lock);

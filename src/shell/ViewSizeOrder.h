@@ -54,9 +54,6 @@ public:
     /** The message thread: the editor wants this size. */
     Ask editorAsks (Size size, Limits editorLimits);
 
-    /** The editor's limits changed without a size of its own to ask for. */
-    void setLimits (Limits editorLimits);
-
     /** Whether the ask is still to be made: the editor asked nothing since. */
     bool shouldSend (const Ask& ask) const;
 
