@@ -1,4 +1,4 @@
-# Three of JUCE 7.0.5's modules are compiled from patched copies of Debian's sources, at configure time,
+# Four of JUCE 7.0.5's modules are compiled from patched copies of Debian's sources, at configure time,
 # each with the series of fixes in patches/<module> (one fault a file, its header says what and why):
 # - juce_audio_plugin_client: the VST3, LV2 and Standalone wrappers parse the host's saved state and take
 #   the host's blocks without the bounds a damaged project or a careless host needs, and the Standalone
@@ -15,8 +15,11 @@
 #   dialog unreaped.
 # - juce_core: a child process's pipe closed twice, the second time whatever file of the host's had
 #   taken its number meanwhile (docs/architecture.md, "Shared libraries").
-# A number names one patch across the three folders (juce_audio_plugin_client from 0001, juce_gui_basics
-# from 1001, juce_core from 2001), so that a number alone says which. Included after find_package(JUCE).
+# - juce_events: the Linux message loop dispatches under the plug-in's own lock, which host threads take
+#   in place of JUCE's MessageManagerLock (docs/architecture.md, "Threads").
+# A number names one patch across the four folders (juce_audio_plugin_client from 0001, juce_gui_basics
+# from 1001, juce_core from 2001, juce_events from 3001), so that a number alone says which. Included
+# after find_package(JUCE).
 # A copy is refreshed at every configure and rewritten only where it changed, so an unchanged series
 # recompiles nothing; the configure fails when a patch does not apply.
 find_program(LUMARIS_PATCH_PROGRAM patch REQUIRED)
@@ -154,4 +157,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     lumaris_compile_patched_unity(juce_gui_basics ${lumaris_gui_patched})
     lumaris_patch_module(juce_core FILES native/juce_posix_SharedCode.h)
     lumaris_compile_patched_unity(juce_core native/juce_posix_SharedCode.h)
+    set(lumaris_events_patched native/juce_linux_Messaging.cpp messages/juce_MessageManager.cpp)
+    lumaris_patch_module(juce_events FILES ${lumaris_events_patched})
+    lumaris_compile_patched_unity(juce_events ${lumaris_events_patched})
 endif()

@@ -1,6 +1,7 @@
 #include "engine/InputOffsetDetector.h"
 
 #include "framework/PluginParameters.h"
+#include "framework/ScopedMessageThreadLock.h"
 #include "parameters/ZolPluginParameters.h"
 
 #include <cmath>
@@ -57,6 +58,8 @@ InputOffsetDetector::AnalyzingThread::AnalyzingThread (InputOffsetDetector& owne
 
 InputOffsetDetector::AnalyzingThread::~AnalyzingThread()
 {
+    signalThreadShouldExit();
+    MessageThreadLock::get().wakeWaiters();
     stopThread (-1);
 }
 
@@ -65,11 +68,11 @@ void InputOffsetDetector::AnalyzingThread::run()
     const auto result = analyse (samples, sampleRate, this);
     samples.setSize (0, 0);
 
-    // The writes hold the message thread, as every other notifying write does: a state restore on a
+    // The writes hold MessageThreadLock, as every other notifying write does: a state restore on a
     // host thread (set lock, then listener walk) cannot then meet this thread's walk in the other order.
     // A destructor waiting for this thread makes the lock give up instead of deadlocking.
-    const juce::MessageManagerLock messageThread (this);
-    if (messageThread.lockWasGained() && !threadShouldExit())
+    const ScopedMessageThreadLock messageThread ([this] { return threadShouldExit(); });
+    if (messageThread.isHeld() && !threadShouldExit())
     {
         auto& set = detector.parameters;
         set.setValue (ZOL::InputOffset::GainOffsetLR, (double) result.gainOffset, juce::sendNotification);
@@ -90,6 +93,8 @@ InputOffsetDetector::~InputOffsetDetector()
     parameters.removeSignalListener (this);
     stopTimer();
     removeAllChangeListeners();
+    analyzingThread.signalThreadShouldExit();
+    MessageThreadLock::get().wakeWaiters();
     analyzingThread.stopThread (-1);
 }
 

@@ -10,7 +10,7 @@
 class DesktopPreparation
 {
 public:
-    /** Any thread; holds the message thread while it works. Does nothing without a message manager
+    /** Any thread; holds MessageThreadLock while it works. Does nothing without a message manager
         or without an X display to connect to, where no editor can open. */
     static void prepare();
 };

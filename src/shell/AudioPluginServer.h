@@ -10,9 +10,9 @@
     and the count of connected instances. The first instance (or editor) builds it, the last instance
     to leave deletes it.
 
-    Joining and leaving run on host threads holding the message thread lock (the instance's creation
-    and destruction take it, see ScopedMessageThreadLock), so the database's listeners, editor parts
-    among them, run as if on the message thread. */
+    Joining and leaving run on host threads holding MessageThreadLock (the instance's creation and
+    destruction take it, see ScopedMessageThreadLock), so the database's listeners, editor parts among
+    them, run as if on the message thread, which holds it while it runs the plug-in's code. */
 class AudioPluginServer
 {
 public:

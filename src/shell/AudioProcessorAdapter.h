@@ -54,7 +54,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
 
-    /** Host thread; holds the message thread (see ScopedMessageThreadLock) while the values change. */
+    /** Host thread; holds MessageThreadLock (see ScopedMessageThreadLock) while the values change. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     static juce::String getChannelName (int index);

@@ -1,5 +1,7 @@
 #include "shell/AudioSignalPath.h"
 
+#include "framework/ScopedMessageThreadLock.h"
+
 AudioSignalPath::InitializationThread::InitializationThread (AudioSignalPath& owner)
     : juce::Thread ("AudioPath Initialization"), path (owner)
 {
@@ -17,10 +19,9 @@ void AudioSignalPath::InitializationThread::run()
         return;
 
     // As after a preparation on a host thread: a render may go on at once, faster than real time. The
-    // lock gives up when the path is being destroyed (it waits for this thread holding the message
-    // thread).
-    const juce::MessageManagerLock messageThreadLock (this);
-    if (messageThreadLock.lockWasGained())
+    // lock gives up when the path is being destroyed (it waits for this thread holding the lock).
+    const ScopedMessageThreadLock lock ([this] { return threadShouldExit(); });
+    if (lock.isHeld())
         if (auto* chain = path.getSignalPath())
             chain->bringUpToDate();
 }
@@ -46,6 +47,7 @@ AudioSignalPath::AudioSignalPath (HostController& hostController)
 AudioSignalPath::~AudioSignalPath()
 {
     initializationThread.signalThreadShouldExit();
+    MessageThreadLock::get().wakeWaiters();
     initializationThread.waitForThreadToExit (-1);
     chain.reset();
 }

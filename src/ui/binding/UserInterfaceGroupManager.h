@@ -16,8 +16,8 @@ class ZolGlobalProcessor;
     set), which instances belong to the shown group, and which groups hold any instance at all.
 
     Message thread, but for pluginWasAdded() and pluginWasDeleted(), which arrive on the host thread
-    that creates or destroys an instance while it holds the message thread (see
-    ScopedMessageThreadLock); the manager and its listeners therefore act on them at once. It writes no
+    that creates or destroys an instance while it holds MessageThreadLock (see
+    ScopedMessageThreadLock), as the message thread does while it runs them; the manager and its listeners therefore act on them at once. It writes no
     parameter. */
 class UserInterfaceGroupManager : public AsyncParameterListener,
                                   public PluginInstanceSelection::Listener,

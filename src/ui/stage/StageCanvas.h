@@ -27,7 +27,7 @@ class StageComponent;
     Built on an editor's context it follows the shown group's room and seating plan and the instances in
     that group; built without, it shows what setRoom() and setSeatingPlan() give.
     Message thread, but for the group manager's instance calls, which may come from a host thread that
-    holds the message thread. */
+    holds MessageThreadLock (see ScopedMessageThreadLock). */
 class StageCanvas : public juce::Component,
                     private PluginInstanceSelection::Listener,
                     private UserInterfaceGroupManager::InstancesInSelectedGroupListener
