@@ -87,7 +87,8 @@ public:
         {
             // Kept for the process's life: the message thread may dispatch while the library's statics go.
             auto* made = new MessageThreadLock();
-            pthread_atfork ([] { get().mutex.lock(); }, [] { get().mutex.unlock(); }, [] { get().afterFork(); });
+            pthread_atfork ([] { get().mutex.lock(); }, [] { get().mutex.unlock(); },
+                            [] { get().afterFork(); });
             return made;
         }();
         return *lock;
@@ -157,7 +158,7 @@ private:
 
     std::mutex mutex;
     std::condition_variable released;
-    std::atomic<std::thread::id> owner {};
+    std::atomic<std::thread::id> owner{};
     int depth = 0; // the owner's alone
 };
 

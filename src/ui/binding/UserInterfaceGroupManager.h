@@ -17,8 +17,8 @@ class ZolGlobalProcessor;
 
     Message thread, but for pluginWasAdded() and pluginWasDeleted(), which arrive on the host thread
     that creates or destroys an instance while it holds MessageThreadLock (see
-    ScopedMessageThreadLock), as the message thread does while it runs them; the manager and its listeners therefore act on them at once. It writes no
-    parameter. */
+    ScopedMessageThreadLock), as the message thread does while it runs them; the manager and its listeners
+   therefore act on them at once. It writes no parameter. */
 class UserInterfaceGroupManager : public AsyncParameterListener,
                                   public PluginInstanceSelection::Listener,
                                   public PluginInstanceDatabase::Listener
