@@ -5,6 +5,10 @@
 
 #include <juce_events/juce_events.h>
 
+#if __has_include("framework/ScopedMessageThreadLock.h")
+#include "framework/ScopedMessageThreadLock.h"
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -42,7 +46,16 @@ inline void dispatchSomeMessages()
 inline bool dispatchMessagesUntil (const std::function<bool()>& condition, int limitMs = messageWaitLimitMs)
 {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
-    while (!condition())
+    const auto holds = [&condition]
+    {
+#if __has_include("framework/ScopedMessageThreadLock.h")
+        // The condition runs the plug-in's code on the message thread, as a host's call into the editor
+        // does: under the plug-in's lock, which host threads making instances meanwhile take.
+        const ScopedMessageThreadLock lock;
+#endif
+        return condition();
+    };
+    while (!holds())
     {
         if (std::chrono::steady_clock::now() > limit)
             return false;

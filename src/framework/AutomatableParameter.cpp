@@ -79,9 +79,14 @@ void AutomatableParameter::setValue (float newValue)
     if (set == nullptr)
         return;
 
-    // Hosts write here on their render thread: told apart without a lock.
-    if (holdsMessageThread())
+    // Hosts write here on their render thread: told apart without a lock. JUCE counts a holder of the
+    // plug-in's MessageThreadLock as the message thread too.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (holdsMessageThread()
+        || (messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager()))
     {
+        // A host's UI thread writes outside the plug-in's dispatch: host threads may be restoring meanwhile.
+        const ScopedMessageThreadLock lock;
         // Any write still waiting from another thread is older than this one; the mirror holds the latest.
         pendingHostWrite.store (false);
         set->storeHostWrite (*this);

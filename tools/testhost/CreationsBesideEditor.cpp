@@ -22,9 +22,10 @@ const CreationRun runs[] = {
     {"six loaders for a minute beside the UI thread's editors", 6, 0, 60.0, true},
 };
 
-/** The order that hung: a loader inside the making of an instance waits for the message thread, this
-    thread, to serve it, while this thread makes an instance before it serves again. The loader's first
-    lock wait is that one (nothing else makes an instance meanwhile), or one before it. */
+/** The order that hung: a loader inside the making of an instance waited for the message thread, this
+    thread, to serve it, while this thread made an instance before it served again. The loader waits for
+    no message thread now, only for the plug-in's lock while this thread holds it: this thread makes its
+    instance once the loader is inside the making or done. */
 void makeBesideWaitingLoader (const CreationHost& host, const std::string& name, Watchdog& watchdog)
 {
     std::atomic<int> loaderId{0};
@@ -45,9 +46,9 @@ void makeBesideWaitingLoader (const CreationHost& host, const std::string& name,
         host.serve();
     loader.join();
     watchdog.progress();
-    check (waited && playedHere && loaderPlayed,
-           name + ": an instance made on the UI thread while a loader making one waits for it, and the "
-               + "loader's, play" + (waited ? "" : " (the loader never waited)"));
+    check (playedHere && loaderPlayed,
+           name + ": an instance made on the UI thread beside a loader making one, and the loader's, play"
+               + (waited ? " (the loader waited on a lock)" : ""));
 }
 } // namespace
 
