@@ -18,14 +18,18 @@
 // minute (both need an X display). --creations-beside-display-changes makes instances on loader threads
 // while the message thread tells every instance's host display of a change (the test build's library);
 // --cleanup-during-display-change holds such a change in the parameter storage's call while the host
-// cleans the instance up (the test build's pause points).
+// cleans the instance up (the test build's pause points). --host-wait runs one row of the table of a host's
+// UI thread, idling editors, waiting for its other thread while that thread works on an instance
+// (Lv2HostWait.h).
 //
 // Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress |
 //                           --creations-beside-display-changes | --cleanup-during-display-change]
 //        <the plug-in's library inside its bundle>
+//        lumaris_lv2caller --host-wait <row> <the plug-in's library> <the editor snapshot tool>
 #include "CallWatch.h"
 #include "Check.h"
 #include "CreationsBesideEditor.h"
+#include "Lv2HostWait.h"
 #include "PausePoints.h"
 #include "PluginChunk.h"
 #include "PluginTurtle.h"
@@ -721,18 +725,20 @@ int main (int argc, char** argv)
     const bool cleanupDuringDisplayChange =
         argc == 3 && std::strcmp (argv[1], "--cleanup-during-display-change") == 0;
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
+    const bool hostWait = argc == 5 && std::strcmp (argv[1], "--host-wait") == 0;
     if (argc != 2 && !threaded && creations == nullptr && !displayChanges && !cleanupDuringDisplayChange
-        && !measuresCost)
+        && !measuresCost && !hostWait)
     {
         std::cerr
             << "Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress | "
                "--creations-beside-display-changes | --cleanup-during-display-change] "
                "<the plug-in's library inside its bundle> "
-               "[--long-blocks <events per run>]"
-            << std::endl;
+               "[--long-blocks <events per run>]\n"
+            << "       lumaris_lv2caller --host-wait <" << hostWaitRowNames()
+            << "> <the plug-in's library inside its bundle> <the editor snapshot tool>" << std::endl;
         return 2;
     }
-    const char* const libraryPath = argv[argc == 3 ? 2 : 1];
+    const char* const libraryPath = argv[hostWait ? 3 : argc == 3 ? 2 : 1];
     const juce::File library (libraryPath);
     const auto bundle = library.getParentDirectory();
     const auto turtle = bundle.getChildFile ("dsp.ttl").loadFileAsString().toStdString();
@@ -755,6 +761,14 @@ int main (int argc, char** argv)
         std::cout << "FAIL: no LV2 descriptor in " << libraryPath << " ("
                   << (handle == nullptr ? dlerror() : "") << ")" << std::endl;
         return 1;
+    }
+    if (hostWait)
+    {
+        CallWatch::stopWatching();
+        if (!runHostWaitRow (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/",
+                             gainUri, argv[2], argv[4]))
+            check (false, juce::String ("a row named ") + argv[2]);
+        return testhost::reportChecks();
     }
     if (measuresCost)
     {

@@ -26,6 +26,9 @@ public:
     /** Whether the editor's window is on the screen inside the host's. */
     bool isShowingEditor() const { return window.hasShownChild(); }
 
+    /** The host's window, which the editor is embedded in. */
+    unsigned long getWindowId() const { return window.getId(); }
+
     /** Calls the editor's idle interface, as a host's UI loop does, for about this long. */
     void serve (std::chrono::milliseconds duration);
 

@@ -82,16 +82,14 @@ RawLv2Instance::RawLv2Instance (const LV2_Descriptor& d, UridMap& map, const Por
     descriptor.connect_port (handle, ports.latency, &latency);
     descriptor.connect_port (handle, ports.freeWheeling, &freeWheeling);
     descriptor.connect_port (handle, ports.enabled, &enabledValue);
-    if (descriptor.activate != nullptr)
-        descriptor.activate (handle);
+    activate();
 }
 
 RawLv2Instance::~RawLv2Instance()
 {
     if (handle != nullptr)
     {
-        if (descriptor.deactivate != nullptr)
-            descriptor.deactivate (handle);
+        deactivate();
         descriptor.cleanup (handle);
     }
     if (guarded != nullptr)
@@ -100,10 +98,26 @@ RawLv2Instance::~RawLv2Instance()
 
 void RawLv2Instance::restart()
 {
-    if (descriptor.deactivate != nullptr)
-        descriptor.deactivate (handle);
+    deactivate();
+    activate();
+}
+
+void RawLv2Instance::activate()
+{
+    if (active || handle == nullptr)
+        return;
     if (descriptor.activate != nullptr)
         descriptor.activate (handle);
+    active = true;
+}
+
+void RawLv2Instance::deactivate()
+{
+    if (!active)
+        return;
+    if (descriptor.deactivate != nullptr)
+        descriptor.deactivate (handle);
+    active = false;
 }
 
 std::string RawLv2Instance::saveState (CallCounts* counts)

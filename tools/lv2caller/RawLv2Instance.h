@@ -81,6 +81,10 @@ public:
     /** Deactivates and activates the instance, as a host does when the transport jumps. */
     void restart();
 
+    /** Activates the instance when it is not (it is once made); deactivates it when it is. */
+    void activate();
+    void deactivate();
+
     bool isValid() const noexcept { return handle != nullptr; }
 
     /** The state string the plug-in saves; the save is watched when `counts` is given. */
@@ -117,6 +121,7 @@ private:
     std::uint8_t* guarded = nullptr;
     LV2_Atom_Forge forge{};
     float latency = 0.0f, freeWheeling = 0.0f, enabledValue = 1.0f;
+    bool active = false;
 
     LV2_URID atomChunk, atomFloat, atomString, atomUrid, atomObject, patchSet, patchProperty, patchValue,
         stateString;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include <dirent.h>
@@ -13,8 +14,16 @@
 
 namespace testhost
 {
-Watchdog::Watchdog (std::string whatIsWatched, std::chrono::seconds limitWithoutProgress)
-    : what (std::move (whatIsWatched)), limit (limitWithoutProgress), thread ([this] { watch(); })
+namespace
+{
+// Threads that all wait use next to none of a stretch (timer threads waking now and then: a quarter of a
+// second in two minutes); one that works, even at a tenth of a core, uses a tenth of it.
+constexpr int busyShareDivisor = 40;
+} // namespace
+
+Watchdog::Watchdog (std::string whatIsWatched, std::chrono::seconds limitWithoutProgress, Judge howJudged)
+    : what (std::move (whatIsWatched)), limit (limitWithoutProgress), judge (howJudged),
+      thread ([this] { watch(); })
 {
 }
 
@@ -43,18 +52,47 @@ void Watchdog::watch()
     for (;;)
     {
         const auto seen = steps;
+        const auto usedBefore = processorTime();
         if (condition.wait_for (l, limit, [&] { return done || steps != seen; }))
         {
             if (done)
                 return;
             continue;
         }
-        std::cout << "FAIL: " << what << " for " << limit.count()
-                  << " s: hung. Every thread's stack:" << std::endl;
+        const auto used = processorTime() - usedBefore;
+        if (judge == Judge::stepsOrProcessorTime
+            && used >= std::chrono::duration_cast<std::chrono::milliseconds> (limit) / busyShareDivisor)
+            continue;
+        std::cout << "FAIL: " << what << " for " << limit.count() << " s";
+        if (judge == Judge::stepsOrProcessorTime)
+            std::cout << ", with " << used.count() << " ms of processor time";
+        std::cout << ": hung. Every thread's stack:" << std::endl;
         printEveryThreadsStack();
         std::cout << "FAIL: " << what << ": hung" << std::endl;
         std::_Exit (1);
     }
+}
+
+std::chrono::milliseconds processorTime (int process)
+{
+    // /proc/<id>/stat: the name in parentheses may hold spaces; utime and stime are the 12th and 13th
+    // fields after it, in clock ticks.
+    std::ifstream stat (process == 0 ? std::string ("/proc/self/stat")
+                                     : "/proc/" + std::to_string (process) + "/stat");
+    std::string text;
+    std::getline (stat, text);
+    const auto end = text.rfind (')');
+    if (end == std::string::npos)
+        return std::chrono::milliseconds (0);
+    std::istringstream fields (text.substr (end + 1));
+    std::string field;
+    long long user = 0, system = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i == 12)
+            user = std::stoll (field);
+        else if (i == 13)
+            system = std::stoll (field);
+    return std::chrono::milliseconds ((user + system) * 1000 / sysconf (_SC_CLK_TCK));
 }
 
 int currentThreadId()

@@ -14,7 +14,17 @@ namespace testhost
 class Watchdog
 {
 public:
-    Watchdog (std::string what, std::chrono::seconds limit);
+    /** How the watch tells a hang from slow work. */
+    enum class Judge
+    {
+        /** Only progress() counts. */
+        steps,
+        /** A stretch of `limit` in which the process's threads used processor time counts too: slow work
+            (the sanitizer build on a loaded machine) goes on, only threads that all wait are hung. */
+        stepsOrProcessorTime
+    };
+
+    Watchdog (std::string what, std::chrono::seconds limit, Judge judge = Judge::steps);
     ~Watchdog();
 
     /** The watched work moved on: the limit starts again. Any thread. */
@@ -25,12 +35,17 @@ private:
 
     const std::string what;
     const std::chrono::seconds limit;
+    const Judge judge;
     std::mutex lock;
     std::condition_variable condition;
     bool done = false;
     std::uint64_t steps = 0;
     std::thread thread;
 };
+
+/** The processor time this process's threads have used so far (user and system), or a live child's
+    with its id. */
+std::chrono::milliseconds processorTime (int process = 0);
 
 /** This thread's id, as /proc/self/task names it. */
 int currentThreadId();

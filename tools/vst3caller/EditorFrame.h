@@ -41,6 +41,9 @@ public:
     /** Whether the plug-in's window is on the screen inside the frame's window. */
     bool isShowingEditor() const { return window.hasShownChild(); }
 
+    /** The frame's window, which the editor is embedded in. */
+    unsigned long getWindowId() const { return window.getId(); }
+
     /** Destroys the frame's window, with the editor's inside it, and leaves the view attached. */
     void destroyWindow() { window.destroy(); }
 

@@ -18,7 +18,8 @@
 // (FftwPlannerCases.h). --no-run-loop runs the table of cases of a host that offers the editor no run
 // loop, in one shape of its resizeView(), or editors with no run loop beside instances made and released
 // (NoRunLoopCases.h). --display-life one case of the plug-in's X display across a host's life
-// (DisplayLifeCases.h).
+// (DisplayLifeCases.h). --host-wait one row of the table of a host's UI thread, serving editors, waiting
+// for its other thread while that thread works on an instance (Vst3HostWait.h).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -49,6 +50,7 @@
 #include "RawInstance.h"
 #include "RenderDifference.h"
 #include "RoundsThread.h"
+#include "Vst3HostWait.h"
 #include "Watchdog.h"
 
 #include <chrono>
@@ -967,6 +969,16 @@ int run (int argc, char** argv)
         testhost::CallWatch::stopWatching();
         return runDisplayLifeCase (argv[2], argv[3], argv[4]);
     }
+    if (argc == 5 && std::strcmp (argv[1], "--host-wait") == 0)
+    {
+        testhost::CallWatch::stopWatching();
+        const PluginModule module (argv[3]);
+        check (module.isLoaded(),
+               "the bundle loads through ModuleEntry and GetPluginFactory " + module.getError());
+        if (module.isLoaded() && !runHostWaitRow (module, argv[2], argv[4]))
+            check (false, std::string ("a row named ") + argv[2]);
+        return testhost::reportChecks();
+    }
     const std::string mode = argc == 3 ? argv[1] : "";
     const bool threaded = mode == "--threaded";
     const bool editors = mode == "--editors";
@@ -989,7 +1001,9 @@ int run (int argc, char** argv)
                   << "       lumaris_vst3caller --fftw-planner <" << fftwPlannerCaseNames()
                   << "> <bundle.vst3> <the LV2's library>\n"
                   << "       lumaris_vst3caller --display-life <" << displayLifeCaseNames()
-                  << "> <bundle.vst3> <the LV2's library>\n";
+                  << "> <bundle.vst3> <the LV2's library>\n"
+                  << "       lumaris_vst3caller --host-wait <" << hostWaitRowNames()
+                  << "> <bundle.vst3> <the editor snapshot tool>\n";
         return 2;
     }
     PluginModule module (argv[argc == 3 ? 2 : 1]);
