@@ -18,18 +18,22 @@
 // minute (both need an X display). --creations-beside-display-changes makes instances on loader threads
 // while the message thread tells every instance's host display of a change (the test build's library);
 // --cleanup-during-display-change holds such a change in the parameter storage's call while the host
-// cleans the instance up (the test build's pause points). --host-wait runs one row of the table of a host's
-// UI thread, idling editors, waiting for its other thread while that thread works on an instance
+// cleans the instance up (the test build's pause points). --output-capacities gives the output sequence
+// port less room than the events the plug-in has to tell (the test build's library): every sequence must
+// be well formed, and what did not fit told once there is room. --host-wait runs one row of the table of a
+// host's UI thread, idling editors, waiting for its other thread while that thread works on an instance
 // (Lv2HostWait.h).
 //
 // Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress |
-//                           --creations-beside-display-changes | --cleanup-during-display-change]
+//                           --creations-beside-display-changes | --cleanup-during-display-change |
+//                           --output-capacities]
 //        <the plug-in's library inside its bundle>
 //        lumaris_lv2caller --host-wait <row> <the plug-in's library> <the editor snapshot tool>
 #include "CallWatch.h"
 #include "Check.h"
 #include "CreationsBesideEditor.h"
 #include "Lv2HostWait.h"
+#include "OutputSequence.h"
 #include "PausePoints.h"
 #include "PluginChunk.h"
 #include "PluginTurtle.h"
@@ -430,6 +434,106 @@ public:
         }
     }
 
+    /** A host giving the output sequence port no room at all, room for an empty sequence, for one with
+        less than a state change note after it, for the note alone (less than a patch:Set), then plenty,
+        while the plug-in's state changes: a restore with another Output Gain in every step but the last
+        (a patch:Set to tell), and the project marked changed as an edit in the editor marks it (the
+        note; a test function of the test build) in the first and the last. Every run must leave a
+        well-formed sequence within its room (OutputSequence::read), and what does not fit must wait:
+        the note told once where it first fits, the patch:Set once there is room for it, with the last
+        value. Every run() is watched: no heap call, no lock wait. */
+    void checkOutputCapacities()
+    {
+        using MarkAndWait = int (*) (int limitMs);
+        const auto markAndWait =
+            reinterpret_cast<MarkAndWait> (dlsym (library, "lumaris_test_mark_projects_changed_wait"));
+        check (markAndWait != nullptr, "the test build exports its test functions");
+        if (markAndWait == nullptr)
+            return;
+
+        struct Step
+        {
+            std::uint32_t capacity;
+            std::optional<double> decibels; ///< Output Gain in the state restored, when one is
+            bool marksProjectChanged;
+            int notes, gainSets; ///< what the step's runs must tell in all
+        };
+        constexpr std::uint32_t plenty = 4096;
+        // The last level restored, in the host's range: Output Gain's published default, 0 dB.
+        constexpr float zeroDecibels = 0.7793281f;
+        const Step steps[] = {
+            {0, -12.0, true, 0, 0},  // not even an empty sequence's 16 bytes: the host's chunk stays
+            {16, -9.0, false, 0, 0}, // an empty sequence
+            {32, -6.0, false, 0, 0}, // 16 bytes after it, the note takes 24
+            {40, 0.0, false, 1, 0},  // the note exactly; a patch:Set takes 72
+            {plenty, std::nullopt, true, 1, 1}, // the patch:Set waiting since the first step, a new note
+        };
+        constexpr int runLength = 512, runsPerStep = 4, markLimitMs = 60000;
+
+        auto instance = makeInstance();
+        check (instance->isValid(), "[output capacities] an instance is made");
+        if (!instance->isValid())
+            return;
+        const OutputUrids urids (uridMap);
+        std::vector<float> input[2], output[2];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            input[ch].assign ((std::size_t) runLength, 0.0f);
+            output[ch].assign ((std::size_t) runLength, 0.0f);
+        }
+        // A run with plenty of room first, so that what the instance had to tell on its making is told.
+        instance->run (input, output, 0, runLength, outputGain, {}, true);
+
+        for (const auto& step : steps)
+        {
+            const juce::String tag = "[output capacity " + juce::String (step.capacity) + " bytes]";
+            if (step.decibels.has_value())
+            {
+                const auto state = stateWithGain (*instance, *step.decibels);
+                const bool restored = !state.empty() && instance->restoreState (state);
+                check (restored, tag + " a state with Output Gain at " + juce::String (*step.decibels)
+                                     + " dB is restored");
+            }
+            if (step.marksProjectChanged)
+                check (markAndWait (markLimitMs) == 1, tag + " the message thread marks the project changed");
+
+            instance->setOutputCapacity (step.capacity);
+            juce::StringArray faults;
+            int notes = 0, gainSets = 0;
+            float lastGain = 0.0f;
+            CallCounts counts;
+            for (int run = 0; run < runsPerStep; ++run)
+            {
+                const auto call = instance->run (input, output, 0, runLength, outputGain, {}, true);
+                counts.heapCalls += call.heapCalls;
+                counts.lockWaits += call.lockWaits;
+                const auto read =
+                    OutputSequence::read (*instance, step.capacity, runLength, outputGain, urids);
+                if (!read.fault.empty())
+                    faults.add ("run " + juce::String (run + 1) + ": " + read.fault);
+                notes += read.notes;
+                gainSets += read.parameterSets;
+                if (read.parameterSets > 0)
+                    lastGain = read.lastValue;
+            }
+            check (faults.isEmpty(),
+                   tag + " every run leaves a well-formed sequence within its room"
+                       + (faults.isEmpty() ? juce::String() : ": " + faults.joinIntoString ("; ")));
+            check (notes == step.notes, tag + " the state change note told " + juce::String (notes)
+                                            + " times, " + juce::String (step.notes) + " expected");
+            check (gainSets == step.gainSets, tag + " Output Gain's patch:Set told " + juce::String (gainSets)
+                                                  + " times, " + juce::String (step.gainSets) + " expected");
+            if (step.gainSets > 0 && gainSets > 0)
+                check (std::abs (lastGain - zeroDecibels) < 1.0e-5f,
+                       tag + " Output Gain's patch:Set tells " + juce::String (lastGain, 6)
+                           + ", the last restored state's " + juce::String (zeroDecibels, 6) + " (0 dB)");
+            check (counts.heapCalls == 0 && counts.lockWaits == 0,
+                   tag + " run() makes no heap calls and waits for no lock: "
+                       + juce::String (counts.heapCalls) + " heap calls, " + juce::String (counts.lockWaits)
+                       + " lock waits");
+        }
+    }
+
     /** For an instruction count (bench/long_blocks.sh): runs of 65536 samples after announcing 32, with
         `numPoints` patch:Set events in the first 32 frames of each. */
     int renderLongBlocks (int numPoints)
@@ -724,14 +828,15 @@ int main (int argc, char** argv)
     const bool displayChanges = argc == 3 && std::strcmp (argv[1], "--creations-beside-display-changes") == 0;
     const bool cleanupDuringDisplayChange =
         argc == 3 && std::strcmp (argv[1], "--cleanup-during-display-change") == 0;
+    const bool outputCapacities = argc == 3 && std::strcmp (argv[1], "--output-capacities") == 0;
     const bool measuresCost = argc == 4 && std::strcmp (argv[2], "--long-blocks") == 0;
     const bool hostWait = argc == 5 && std::strcmp (argv[1], "--host-wait") == 0;
     if (argc != 2 && !threaded && creations == nullptr && !displayChanges && !cleanupDuringDisplayChange
-        && !measuresCost && !hostWait)
+        && !outputCapacities && !measuresCost && !hostWait)
     {
         std::cerr
             << "Usage: lumaris_lv2caller [--threaded | --creations-beside-editor | --creations-stress | "
-               "--creations-beside-display-changes | --cleanup-during-display-change] "
+               "--creations-beside-display-changes | --cleanup-during-display-change | --output-capacities] "
                "<the plug-in's library inside its bundle> "
                "[--long-blocks <events per run>]\n"
             << "       lumaris_lv2caller --host-wait <" << hostWaitRowNames()
@@ -810,6 +915,11 @@ int main (int argc, char** argv)
         };
         for (const auto& c : cases)
             caller.runBesideUiThread (c, threadedSeconds);
+    }
+    else if (outputCapacities)
+    {
+        Caller (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/", gainUri)
+            .checkOutputCapacities();
     }
     else
     {

@@ -4,6 +4,7 @@
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -30,13 +31,23 @@ LV2_URID UridMap::map (const char* uri)
 namespace
 {
 constexpr std::size_t atomBufferBytes = 1 << 16;
+// What the output port holds past its capacity, which a plug-in must not write.
+constexpr std::uint8_t outsideCapacityMark = 0xa5;
+
+/** Where the output port's marked bytes begin: past the capacity, and never over the atom header the
+    host writes. */
+std::size_t outsideCapacity (std::uint32_t capacity)
+{
+    return std::min (atomBufferBytes, std::max ((std::size_t) capacity, sizeof (LV2_Atom)));
+}
 } // namespace
 
 RawLv2Instance::RawLv2Instance (const LV2_Descriptor& d, UridMap& map, const PortIndices& p,
                                 const char* bundlePath, double sampleRate, int maxBlockLength)
     : descriptor (d), uridMap (map), ports (p), maxBlock (maxBlockLength), nominalBlock (maxBlockLength),
-      sequenceSize ((std::int32_t) atomBufferBytes), controlBuffer (atomBufferBytes / 8),
-      notifyBuffer (atomBufferBytes / 8)
+      sequenceSize ((std::int32_t) atomBufferBytes),
+      outputCapacity ((std::uint32_t) (atomBufferBytes - sizeof (LV2_Atom))),
+      controlBuffer (atomBufferBytes / 8), notifyBuffer (atomBufferBytes / 8)
 {
     atomChunk = map.map (LV2_ATOM__Chunk);
     atomFloat = map.map (LV2_ATOM__Float);
@@ -212,10 +223,20 @@ void RawLv2Instance::writeEvents (LV2_URID parameter, const std::vector<Paramete
 
     // The output port holds its capacity until the plug-in writes its sequence there.
     auto* notify = reinterpret_cast<LV2_Atom*> (notifyBuffer.data());
-    notify->size = (std::uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
+    notify->size = outputCapacity;
     notify->type = atomChunk;
+    auto* notifyBytes = reinterpret_cast<std::uint8_t*> (notifyBuffer.data());
+    std::fill (notifyBytes + outsideCapacity (outputCapacity), notifyBytes + atomBufferBytes,
+               outsideCapacityMark);
     descriptor.connect_port (handle, ports.notify,
                              damage == AtomDamage::outputUnconnected ? nullptr : notifyBuffer.data());
+}
+
+bool RawLv2Instance::outputStayedWithinCapacity() const noexcept
+{
+    const auto* notifyBytes = reinterpret_cast<const std::uint8_t*> (notifyBuffer.data());
+    return std::all_of (notifyBytes + outsideCapacity (outputCapacity), notifyBytes + atomBufferBytes,
+                        [] (std::uint8_t byte) { return byte == outsideCapacityMark; });
 }
 
 void RawLv2Instance::appendDamage (AtomDamage damage)

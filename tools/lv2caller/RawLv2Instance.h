@@ -100,6 +100,20 @@ public:
 
     float getReportedLatency() const noexcept { return latency; }
 
+    /** The room every later run gives the output sequence port, in bytes from its atom header on (the
+        whole buffer a plug-in's forge writes, which the port's atom size tells it); by default nearly
+        64 KiB. The bytes past it are marked before each run. */
+    void setOutputCapacity (std::uint32_t bytes) noexcept { outputCapacity = bytes; }
+
+    /** The output sequence port as the last run left it. */
+    const LV2_Atom& getOutput() const noexcept
+    {
+        return *reinterpret_cast<const LV2_Atom*> (notifyBuffer.data());
+    }
+
+    /** Whether the last run left every byte of the output port past its capacity as it was marked. */
+    bool outputStayedWithinCapacity() const noexcept;
+
     /** The instance itself, as an editor with instance access gets it. */
     LV2_Handle getHandle() const noexcept { return handle; }
 
@@ -113,6 +127,7 @@ private:
     LV2_Handle handle = nullptr;
 
     std::int32_t maxBlock, nominalBlock, sequenceSize;
+    std::uint32_t outputCapacity;
     std::vector<LV2_Options_Option> options;
 
     // Atom buffers aligned to 64 bits, as the atom port needs; the input is written in the first and
