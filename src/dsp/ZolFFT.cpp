@@ -26,7 +26,7 @@ namespace
 // FFTW's planner keeps wisdom and twiddle tables with no lock of its own: two threads planning or
 // destroying plans at once corrupt the heap. The library links its own copy of FFTW, its symbols local
 // (CMakeLists.txt), so nobody else in the process plans with it: this one lock around every planning
-// is all it needs, and the host's FFTW, its hooks and its wisdom are left alone.
+// and every wisdom call is all it needs, and the host's FFTW, its hooks and its wisdom are left alone.
 // One plan per size for the library, made under it; executing a plan on new arrays needs no lock. The
 // plans live until the library's statics go.
 std::mutex plannerLock;
@@ -234,6 +234,18 @@ void ZolFFT::init (int n)
         freeComplex};
     if (complexScratch == nullptr)
         throw std::bad_alloc();
+}
+
+bool ZolFFT::importWisdom (const char* file)
+{
+    const std::lock_guard<std::mutex> lock (plannerLock);
+    return fftwf_import_wisdom_from_filename (file) != 0;
+}
+
+bool ZolFFT::exportWisdom (const char* file)
+{
+    const std::lock_guard<std::mutex> lock (plannerLock);
+    return fftwf_export_wisdom_to_filename (file) != 0;
 }
 
 void ZolFFT::forwardInto (const float* in, float* bins) noexcept
