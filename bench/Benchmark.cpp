@@ -6,8 +6,8 @@
 #include "BenchmarkRun.h"
 
 #include <algorithm>
-#include <fftw3.h>
 #include <cstdio>
+#include <dlfcn.h>
 #include <map>
 
 namespace bench
@@ -25,7 +25,9 @@ struct Arguments
     double referenceMs = 0.0; // child of the reference row: the steady load per block
     bool child = false, callgrind = false, paced = true, withPeer = true;
     juce::String peerFolder = "/usr/lib/lv2", peerUri = "urn:dragonfly:early";
-    juce::String wisdomFile; // FFTW's plans, kept from run to run (one configuration only)
+    // The plug-in's FFT plans, kept from run to run (one configuration only): read, and written after the
+    // run.
+    juce::String wisdomFile, wisdomOutFile;
 };
 
 constexpr const char* peerPackage = "dragonfly-reverb-lv2";
@@ -36,15 +38,16 @@ void printUsage()
         << "usage: lumaris_bench --vst3 <bundle> --lv2 <folder> --uri <uri> [--scene typical|worst|peer]\n"
            "       [--format VST3|LV2] [--rate 48000,96000] [--block 64,128,512] [--instances 1,16,64]\n"
            "       [--seconds S] [--repeats R] [--peer-lv2 <folder>] [--peer-uri <uri>] [--no-peer]\n"
-           "       [--callgrind] [--fftw-wisdom <file>]\n"
+           "       [--callgrind] [--fftw-wisdom <file>] [--fftw-wisdom-out <file>]\n"
            "Without a choice every scene, rate, block size (64, 128, 512) and K = 1, 16, 64 are measured\n"
            "on the VST3 (rates, block sizes and K take comma-separated lists),\n"
            "with the LV2 measured at 48 kHz and 128-sample blocks as a cross-check; each configuration\n"
            "is measured R times (default 3), interleaved with the peer (default urn:dragonfly:early\n"
            "from /usr/lib/lv2) at the same rate, block size and K. --callgrind renders one\n"
            "configuration (default: worst, 48 kHz, 128, K = 1, 2 s) in this process. --fftw-wisdom\n"
-           "makes the plug-in's FFT plans those kept in the file, measuring and adding any that are\n"
-           "missing, so that instruction counts compare exactly from run to run.\n";
+           "makes the plug-in's FFT plans those kept in the file, so that instruction counts compare\n"
+           "exactly from run to run; --fftw-wisdom-out writes the plans after the run, those measured\n"
+           "in it added. Both need the VST3's test build, whose seams reach the FFTW inside it.\n";
 }
 
 /** A comma-separated list of positive numbers, e.g. "128,512"; false (and no change) if any is not. */
@@ -118,6 +121,8 @@ bool parse (int argc, char** argv, Arguments& a)
             a.peerUri = value;
         else if (key == "--fftw-wisdom")
             a.wisdomFile = value;
+        else if (key == "--fftw-wisdom-out")
+            a.wisdomOutFile = value;
         else if (key == "--seconds" && value.getDoubleValue() > 0.0)
         {
             a.seconds = value.getDoubleValue();
@@ -144,6 +149,21 @@ bool parse (int argc, char** argv, Arguments& a)
     }
     return a.plugin.vst3Bundle.isNotEmpty() && a.plugin.lv2Folder.isNotEmpty()
            && a.plugin.lv2Uri.isNotEmpty();
+}
+
+/** A seam of the VST3's test build (src/shell/PausePoint.h) that reads or writes the FFT plans of the
+    FFTW inside the library; null when the bundle's library has none. The library is loaded here, ahead
+    of the host, whose own load then finds it loaded, so that plans read now are there for the first
+    instance's planning. */
+using WisdomSeam = int (*) (const char* file);
+WisdomSeam wisdomSeam (const juce::String& vst3Bundle, const char* name)
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File (vst3Bundle).getChildFile ("Contents"), true, "*.so"))
+        if (auto* library = dlopen (entry.getFile().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL))
+            if (auto* seam = dlsym (library, name))
+                return reinterpret_cast<WisdomSeam> (seam);
+    return nullptr;
 }
 
 /** Whether an LV2 bundle in the folder declares the URI: the peer is installed. */
@@ -208,6 +228,7 @@ BenchmarkConfig makeConfig (const Arguments& a, const juce::String& scene, const
     c.numInstances = k;
     c.seconds = a.seconds;
     c.paced = a.paced;
+    c.repeatable = a.callgrind;
     c.peerFolder = a.peerFolder;
     c.peerUri = a.peerUri;
     return c;
@@ -560,17 +581,36 @@ int main (int argc, char** argv)
 
     if (a.child || a.callgrind)
     {
-        // The plug-in plans its transforms with the process's one FFTW, which takes kept plans instead
-        // of measuring them again: the plans measured on a busy machine differ from process to process,
-        // and under valgrind they would be measured on its timings.
-        if (a.wisdomFile.isNotEmpty())
-            fftwf_import_wisdom_from_filename (a.wisdomFile.toRawUTF8());
+        // The plug-in plans its transforms with its own FFTW, which takes kept plans instead of measuring
+        // them again: the plans measured on a busy machine differ from process to process, and under
+        // valgrind they would be measured on its timings.
         const auto config = bench::configurations (a, false).front();
+        const bool keepsPlans = a.wisdomFile.isNotEmpty() || a.wisdomOutFile.isNotEmpty();
+        const auto importPlans =
+            keepsPlans ? bench::wisdomSeam (a.plugin.vst3Bundle, "lumaris_test_fft_wisdom_import") : nullptr;
+        const auto exportPlans =
+            keepsPlans ? bench::wisdomSeam (a.plugin.vst3Bundle, "lumaris_test_fft_wisdom_export") : nullptr;
+        if (keepsPlans && (config.format != "VST3" || importPlans == nullptr || exportPlans == nullptr))
+        {
+            std::cerr << "--fftw-wisdom and --fftw-wisdom-out reach the plug-in's FFTW through the seams of"
+                         " the VST3's test build (build/Lumaris2_test_artefacts), not "
+                      << config.format << " " << a.plugin.vst3Bundle << "\n";
+            return 1;
+        }
+        if (a.wisdomFile.isNotEmpty() && importPlans (a.wisdomFile.toRawUTF8()) == 0
+            && a.wisdomOutFile.isEmpty())
+        {
+            std::cerr << "no FFT plans could be read from " << a.wisdomFile << "\n";
+            return 1;
+        }
         bench::BenchmarkResult result;
         if (!bench::runBenchmark (config, a.plugin, result))
             return 1;
-        if (a.wisdomFile.isNotEmpty())
-            fftwf_export_wisdom_to_filename (a.wisdomFile.toRawUTF8());
+        if (a.wisdomOutFile.isNotEmpty() && exportPlans (a.wisdomOutFile.toRawUTF8()) == 0)
+        {
+            std::cerr << "the FFT plans could not be written to " << a.wisdomOutFile << "\n";
+            return 1;
+        }
         std::cout << bench::rowLine (config, result) << std::endl;
         return 0;
     }

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
+#include <numeric>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <pthread.h>
 #include <sched.h>
@@ -38,6 +41,8 @@ namespace bench
 {
 namespace
 {
+constexpr int repeatableSpan = 4096; // samples
+
 double residentMB()
 {
     std::ifstream statm ("/proc/self/statm");
@@ -261,15 +266,20 @@ private:
 
 /** Renders in real time until every instance has put out sound (its first frame arrived and faded in)
     and at least `seconds` have passed, so that nothing is measured before the scene runs; gives up
-    after ten seconds. Returns the number of instances still silent. */
+    after ten seconds. A repeatable configuration renders `seconds` of audio instead, however long that
+    takes. Returns the number of instances still silent. */
 int warmUp (Renderer& renderer, const BenchmarkConfig& config, double seconds)
 {
     auto paced = config;
     paced.paced = true;
-    AudioThread audio ([&renderer] (double* cpu) { return renderer.renderBlock (cpu, false); }, paced, 0,
-                       nullptr, nullptr);
+    const int numBlocks = config.repeatable ? juce::roundToInt (seconds * config.rate / config.blockSize) : 0;
+    AudioThread audio ([&renderer] (double* cpu) { return renderer.renderBlock (cpu, false); }, paced,
+                       numBlocks, nullptr, nullptr);
     const double start = wallSeconds();
-    while (wallSeconds() - start < 10.0
+    if (config.repeatable)
+        while (!audio.isFinished())
+            dispatchMessages (5);
+    while (!config.repeatable && wallSeconds() - start < 10.0
            && (renderer.numSounded.load() < renderer.numInstances() || wallSeconds() - start < seconds))
         dispatchMessages (5);
     audio.stop();
@@ -345,15 +355,36 @@ bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugi
             dragStates.push_back (
                 {sceneFor (config, k, 1).applyTo (hostState), sceneFor (config, k, 0).applyTo (hostState)});
         }
-    const int dragInterval = juce::jmax (1, juce::roundToInt (0.25 * config.rate / config.blockSize));
-
-    const int numBlocks = juce::jmax (1, (int) (config.seconds * config.rate / config.blockSize));
+    int dragInterval = juce::jmax (1, juce::roundToInt (0.25 * config.rate / config.blockSize));
+    int numBlocks = juce::jmax (1, (int) (config.seconds * config.rate / config.blockSize));
+    if (config.repeatable)
+    {
+        // The plug-in's transform blocks start at a random phase (its load spreads so), up to 4096 samples
+        // apart: spans of whole multiples of that hold the same number of them whatever the phase.
+        const int unit = repeatableSpan / std::gcd (repeatableSpan, config.blockSize);
+        dragInterval = (dragInterval + unit - 1) / unit * unit;
+        numBlocks = (numBlocks + unit - 1) / unit * unit;
+    }
     std::vector<double> blockTimes;
     blockTimes.reserve ((size_t) numBlocks);
     double cpuSeconds = 0.0;
     {
-        AudioThread audio ([&renderer] (double* cpu) { return renderer.renderBlock (cpu, true); }, config,
-                           numBlocks, &blockTimes, &cpuSeconds);
+        // A repeatable run's audio thread waits before each block a drag is due at until it is set.
+        std::mutex dragLock;
+        std::condition_variable dragged;
+        int dragsSet = 0, blocksStarted = 0;
+        const bool waitsForDrags = config.repeatable && !dragStates.empty();
+        AudioThread audio (
+            [&] (double* cpu)
+            {
+                if (waitsForDrags && blocksStarted++ % dragInterval == 0)
+                {
+                    std::unique_lock<std::mutex> l (dragLock);
+                    dragged.wait (l, [&] { return dragsSet * dragInterval >= blocksStarted; });
+                }
+                return renderer.renderBlock (cpu, true);
+            },
+            config, numBlocks, &blockTimes, &cpuSeconds);
         for (int drags = 0; !audio.isFinished();)
         {
             // A drag moves every source at once, on the message thread, while the audio thread plays.
@@ -362,6 +393,9 @@ bool runBenchmark (const BenchmarkConfig& config, const testhost::Options& plugi
                 for (size_t k = 0; k < instances.size(); ++k)
                     setState (*instances[k], dragStates[k][(size_t) (drags % 2)]);
                 ++drags;
+                const std::lock_guard<std::mutex> l (dragLock);
+                dragsSet = drags;
+                dragged.notify_all();
             }
             dispatchMessages (1);
         }

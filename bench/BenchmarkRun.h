@@ -14,6 +14,11 @@ struct BenchmarkConfig
     double seconds = 5.0;
     /** Off: render as fast as possible, so that few frames arrive while measuring. */
     bool paced = true;
+    /** The same blocks in every run, whatever the machine's timing, for instruction counts: a warm-up of
+        a fixed number of blocks, each drag set between the same two blocks, the audio thread waiting for
+        it, and the measured blocks and the drags' interval rounded up to whole multiples of 4096
+        samples. */
+    bool repeatable = false;
     /** The peer's LV2 folder and URI; the scene "peer" loads it (as an LV2) instead of the plug-in. */
     juce::String peerFolder, peerUri;
 

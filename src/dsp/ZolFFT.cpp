@@ -5,12 +5,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <fftw3.h>
-#include <pthread.h>
-#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <type_traits>
 #include <vector>
 
 struct ZolFFT::Plans
@@ -24,67 +21,15 @@ struct ZolFFT::Plans
     std::vector<float> twiddleReal, twiddleImaginary; // e^(-2 pi i k / n), k = 0 .. n/4
 };
 
-// libfftw3f exports it; its public header does not declare it.
-extern "C" void fftwf_set_planner_hooks (void (*before)(), void (*after)());
-
-// FFTW's planner keeps state for the whole process (wisdom, twiddle tables) with no lock of its own: two
-// threads planning or destroying plans at once corrupt the heap. The host, other plug-ins and this
-// plug-in's other format (a library with statics of its own) plan beside ours, so the lock goes into
-// FFTW's planner hooks, which every planning and plan destruction of any user calls. The hooks are
-// installed when the library loads, and a thread already inside the planner then took no lock on
-// entering but leaves through our release: the release therefore lets go only for the thread that holds
-// the lock. FFTW's own hooks (libfftw3f_threads) count instead, so such a release left their lock
-// admitting two. The planning in flight itself still runs unguarded until it leaves (FFTW cannot tell
-// who is inside).
-//
-// Each copy of the plug-in in the process installs hooks of its own, and a thread may enter the planner
-// through one copy's and leave through the other's, or wait at one copy's lock while the other installs:
-// both copies keep one record, an exported inline variable, which the dynamic linker makes one object for
-// the whole process (a GNU-unique symbol) however the libraries were loaded. It is constant-initialised
-// and never destroyed, so no copy's load or exit order matters. Its name carries its layout: a build
-// with another layout keeps a record of its own.
-struct ZolFftwPlannerLockV1
-{
-    pthread_mutex_t mutex;
-    std::atomic<pthread_t> holder; // written only by the thread that holds the mutex
-};
-static_assert (std::is_trivially_destructible<ZolFftwPlannerLockV1>::value, "never destroyed, by any copy");
-
-__attribute__ ((visibility ("default"))) inline ZolFftwPlannerLockV1 zolFftwPlannerLockV1{
-    PTHREAD_MUTEX_INITIALIZER, {}};
-
 namespace
 {
-void enterPlanner()
-{
-    auto& lock = zolFftwPlannerLockV1;
-    pthread_mutex_lock (&lock.mutex);
-    lock.holder.store (pthread_self());
-}
-
-void leavePlanner()
-{
-    auto& lock = zolFftwPlannerLockV1;
-    // A thread that entered before the hooks went in holds nothing to let go.
-    if (!pthread_equal (lock.holder.load(), pthread_self()))
-        return;
-    lock.holder.store (pthread_t{});
-    pthread_mutex_unlock (&lock.mutex);
-}
-
-[[maybe_unused]] const bool plannerHooksInstalled = []
-{
-    fftwf_set_planner_hooks (enterPlanner, leavePlanner);
-    return true;
-}();
-
-// One plan per size for each library, made under this lock (the planner's is taken inside it); executing a
-// plan on new arrays needs no lock. The plans live until the library's statics go.
-std::mutex& cacheLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+// FFTW's planner keeps wisdom and twiddle tables with no lock of its own: two threads planning or
+// destroying plans at once corrupt the heap. The library links its own copy of FFTW, its symbols local
+// (CMakeLists.txt), so nobody else in the process plans with it: this one lock around every planning
+// and every wisdom call is all it needs, and the host's FFTW, its hooks and its wisdom are left alone.
+// One plan per size for the library, made under it; executing a plan on new arrays needs no lock. The
+// plans live until the library's statics go.
+std::mutex plannerLock;
 
 void freeComplex (std::complex<float>* p)
 {
@@ -118,7 +63,7 @@ const ZolFFT::Plans* getPlans (int n)
     };
     static Cache cache;
 
-    const std::lock_guard<std::mutex> lock (cacheLock());
+    const std::lock_guard<std::mutex> lock (plannerLock);
     auto found = cache.find (n);
     if (found != cache.end())
         return &found->second;
@@ -289,6 +234,18 @@ void ZolFFT::init (int n)
         freeComplex};
     if (complexScratch == nullptr)
         throw std::bad_alloc();
+}
+
+bool ZolFFT::importWisdom (const char* file)
+{
+    const std::lock_guard<std::mutex> lock (plannerLock);
+    return fftwf_import_wisdom_from_filename (file) != 0;
+}
+
+bool ZolFFT::exportWisdom (const char* file)
+{
+    const std::lock_guard<std::mutex> lock (plannerLock);
+    return fftwf_export_wisdom_to_filename (file) != 0;
 }
 
 void ZolFFT::forwardInto (const float* in, float* bins) noexcept

@@ -45,6 +45,13 @@ public:
         floats beyond it are multiplied as plain pairs and carry no transform data). */
     static void multiplyPacked (const float* a, const float* b, float* product, int n) noexcept;
 
+    /** The plans FFTW measured (its wisdom), read from or written to a file; false when that failed.
+        Not on the audio thread. The library's own FFTW is reached by nothing else: the test builds'
+        seams call these for the benchmark, whose instruction counts compare only with the same plans.
+        The plug-in itself never does. */
+    static bool importWisdom (const char* file);
+    static bool exportWisdom (const char* file);
+
     struct Plans; // shared by every ZolFFT of the same transform size
 
 private:

@@ -9,6 +9,7 @@
 #include "framework/PluginInstance.h"
 #include "framework/PluginParameters.h"
 #include "framework/SettingsFile.h"
+#include "dsp/ZolFFT.h"
 
 #include <atomic>
 #include <chrono>
@@ -115,6 +116,16 @@ int lumaris_test_mark_projects_changed_wait (int limitMs)
 int lumaris_test_host_calls_idle()
 {
     return HostCallQueue::get().isIdle() ? 1 : 0;
+}
+
+int lumaris_test_fft_wisdom_import (const char* file)
+{
+    return ZolFFT::importWisdom (file) ? 1 : 0;
+}
+
+int lumaris_test_fft_wisdom_export (const char* file)
+{
+    return ZolFFT::exportWisdom (file) ? 1 : 0;
 }
 
 // The seams' mark, kept by the linker even where nothing reads it, so that a build stripped of its symbol

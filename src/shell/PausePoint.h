@@ -18,7 +18,9 @@
     lumaris_test_mark_projects_changed_wait (limitMs) does the same and waits until the message
     thread has done it: 1 then, 0 past the limit. lumaris_test_host_calls_idle() says whether no call
     for the host waits in HostCallQueue or is in progress (1), so that a caller knows the editor's asks
-    have all reached it. */
+    have all reached it. lumaris_test_fft_wisdom_import (file) and lumaris_test_fft_wisdom_export (file)
+    read and write the plans the library's own FFTW measured (ZolFFT::importWisdom), 1 when done: the
+    benchmark's counts compare only with the same plans. */
 namespace PausePoint
 {
 enum Site : int
@@ -74,5 +76,7 @@ extern "C"
     __attribute__ ((visibility ("default"))) void lumaris_test_mark_projects_changed();
     __attribute__ ((visibility ("default"))) int lumaris_test_mark_projects_changed_wait (int limitMs);
     __attribute__ ((visibility ("default"))) int lumaris_test_host_calls_idle();
+    __attribute__ ((visibility ("default"))) int lumaris_test_fft_wisdom_import (const char* file);
+    __attribute__ ((visibility ("default"))) int lumaris_test_fft_wisdom_export (const char* file);
 }
 #endif

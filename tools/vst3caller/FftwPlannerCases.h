@@ -4,8 +4,8 @@
 
 namespace vst3caller
 {
-/** The plug-in beside other users of the process's one FFTW, with no thread safety set up by the host:
-    the case named (`--fftw-planner <case>`, the names in usage()), with the VST3 bundle and the LV2's
+/** The plug-in, which carries an FFTW of its own, beside a host's use of the process's shared FFTW: the
+    case named (`--fftw-planner <case>`, the names in usage()), with the VST3 bundle and the LV2's
     library. Needs no display. Returns the process's exit status. */
 int runFftwPlannerCase (const std::string& name, const std::string& vst3Bundle,
                         const std::string& lv2Library);
