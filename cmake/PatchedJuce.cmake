@@ -10,9 +10,9 @@
 #   on to a press whose release went to another client's window, that let Xlib end a host over an
 #   error on the plug-in's own display, that asked for window manager atoms that do not exist, that
 #   closed its display under other users of libXext, that took the display it kept up again after its
-#   server, DISPLAY or process changed, and that left each window's colormap on the server, a button
-#   that clicked at a release away from it (docs/editor.md), and a file chooser that left its killed
-#   dialog unreaped.
+#   server, DISPLAY or process changed, that left each window's colormap on the server and that let its
+#   server's end end the host, a button that clicked at a release away from it (docs/editor.md), and a
+#   file chooser that left its killed dialog unreaped.
 # - juce_core: a child process's pipe closed twice, the second time whatever file of the host's had
 #   taken its number meanwhile (docs/architecture.md, "Shared libraries").
 # - juce_events: the Linux message loop dispatches under the plug-in's own lock, which host threads take

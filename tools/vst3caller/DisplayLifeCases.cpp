@@ -4,11 +4,14 @@
 #include "Watchdog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cmath>
 #include <cstdlib>
 #include <dirent.h>
+#include <fstream>
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
@@ -17,11 +20,16 @@
 #include <random>
 #include <set>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <linux/sockios.h>
 
 #include "PluginCopies.h" // last but its extension: it includes Xlib
 #include <X11/extensions/XRes.h>
@@ -50,8 +58,8 @@ class OwnServer
 public:
     ~OwnServer() { stop(); }
 
-    /** On a free number of its own, away from those under_xvfb.sh picks. */
-    bool startAnywhere()
+    /** On a free number of its own, away from those under_xvfb.sh picks and from `avoid`. */
+    bool startAnywhere (int avoid = -1)
     {
         std::random_device random;
         constexpr int attempts = 10, first = 500, count = 400;
@@ -59,7 +67,8 @@ public:
         {
             const int candidate = first + (int) (random() % count);
             struct stat lock;
-            if (stat (("/tmp/.X" + std::to_string (candidate) + "-lock").c_str(), &lock) != 0
+            if (candidate != avoid
+                && stat (("/tmp/.X" + std::to_string (candidate) + "-lock").c_str(), &lock) != 0
                 && start (candidate))
                 return true;
         }
@@ -113,13 +122,24 @@ public:
     }
 
     /** Ends the server and waits for it. */
-    void stop()
+    void stop() { end (SIGTERM); }
+
+    /** Ends the server with the signal (SIGKILL: its connections end with no word from it) and waits
+        for it. */
+    void end (int signal)
     {
         if (pid <= 0)
             return;
-        kill (pid, SIGTERM);
+        kill (pid, signal);
         waitpid (pid, nullptr, 0);
         pid = -1;
+    }
+
+    /** Stops the server where it is (SIGSTOP), its connections open and unanswered; end() it later. */
+    void suspend()
+    {
+        if (pid > 0 && kill (pid, SIGSTOP) == 0)
+            waitpid (pid, nullptr, WUNTRACED);
     }
 
     int getNumber() const { return number; }
@@ -372,6 +392,346 @@ void resourcesPerEditor (Plugins& plugins, Format format)
     XCloseDisplay (d);
 }
 
+/** Whether the condition came true within the limit, looked at every few milliseconds. */
+bool waitFor (const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return true;
+}
+
+/** An instance of the format that a thread of the host's plays block after block, about as fast as
+    real time, until it goes, as a render service does: how many blocks it played, how many of them
+    sounded, and whether every one came out finite. Made and released on the calling thread. */
+class Player
+{
+public:
+    Player (Plugins& plugins, Format format)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            in[c].resize (blockSize);
+            out[c].assign (blockSize, 0.0f);
+            for (int i = 0; i < blockSize; ++i)
+                in[c][(size_t) i] = 0.3f * std::sin (0.02f * (float) (i + 100 * c));
+        }
+        if (format == Format::vst3)
+        {
+            vst3 = std::make_unique<RawInstance> (plugins.vst3);
+            if (!vst3->prepare (blockSize))
+                return;
+        }
+        else
+        {
+            auto& lv2Library = plugins.lv2;
+            lv2 = std::make_unique<lv2caller::RawLv2Instance> (*lv2Library.descriptor, lv2Library.uridMap,
+                                                               lv2Library.ports, lv2Library.bundle.c_str(),
+                                                               48000.0, blockSize);
+            if (!lv2->isValid())
+                return;
+        }
+        thread = std::thread ([this] { play(); });
+    }
+
+    ~Player()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    bool isPlaying() const { return thread.joinable(); }
+    std::int64_t blocksPlayed() const { return played; }
+    std::int64_t blocksSounding() const { return sounding; }
+    bool allFinite() const { return finite; }
+
+    /** Whether it plays `count` more blocks within the limit. */
+    bool playsOn (int count)
+    {
+        const auto from = played.load();
+        return waitFor ([&] { return played >= from + count; });
+    }
+
+private:
+    static constexpr int blockSize = 512;
+    static constexpr auto blockTime = std::chrono::milliseconds (10);
+
+    void play()
+    {
+        float* inputs[] = {in[0].data(), in[1].data()};
+        float* outputs[] = {out[0].data(), out[1].data()};
+        Steinberg::Vst::AudioBusBuffers inputBus{}, outputBus{};
+        inputBus.numChannels = outputBus.numChannels = 2;
+        inputBus.channelBuffers32 = inputs;
+        outputBus.channelBuffers32 = outputs;
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+        while (!stopping)
+        {
+            const auto due = std::chrono::steady_clock::now() + blockTime;
+            if (vst3 != nullptr)
+                vst3->process (data);
+            else
+                lv2->run (in, out, 0, blockSize, 0, {}, true);
+            bool sounds = false;
+            for (const auto& channel : out)
+                for (const float sample : channel)
+                {
+                    finite = finite && std::isfinite (sample);
+                    sounds = sounds || sample != 0.0f;
+                }
+            sounding += sounds ? 1 : 0;
+            ++played;
+            std::this_thread::sleep_until (due); // the pace of a render, not a wait for anything
+        }
+    }
+
+    std::vector<float> in[2], out[2];
+    std::unique_ptr<RawInstance> vst3;
+    std::unique_ptr<lv2caller::RawLv2Instance> lv2;
+    std::atomic<bool> stopping{false}, finite{true};
+    std::atomic<std::int64_t> played{0}, sounding{0};
+    std::thread thread;
+};
+
+/** Two players of the format, made while the X server DISPLAY names is up: the plug-in's set-up opens
+    its display there. Whether both play. */
+bool makePlayers (Plugins& plugins, Format format, std::unique_ptr<Player> (&players)[2])
+{
+    for (auto& player : players)
+        player = std::make_unique<Player> (plugins, format);
+    return players[0]->isPlaying() && players[1]->isPlaying();
+}
+
+/** Whether none of the process's connections to an X server is one of these. */
+bool holdsNoneOf (const std::set<ino_t>& connections)
+{
+    for (const auto c : xConnections())
+        if (connections.count (c) != 0)
+            return false;
+    return true;
+}
+
+/** Whether both players play on and have played only finite blocks, some of them sounding. */
+bool playOn (std::unique_ptr<Player> (&players)[2])
+{
+    bool well = true;
+    for (auto& player : players)
+        well = player->playsOn (20) && player->allFinite() && player->blocksSounding() > 0 && well;
+    return well;
+}
+
+/** A headless host (no X connection of its own, no editor open) whose X server ends under instances
+    that play: the host lives on, the instances play on, the plug-in lets its connection to the server
+    gone go, and an editor made once a server is up again shows there. Each round ends the server
+    another way and starts the next: SIGKILL and the same number, SIGTERM and another number, SIGKILL
+    and another again. The instances live through all of it, so the editors come from the window
+    system set up at the first. The process's descriptors after each round stay as after the first. */
+void serverGone (Plugins& plugins, Format format)
+{
+    const struct
+    {
+        int signal;
+        bool sameNumber;
+    } rounds[] = {{SIGKILL, true}, {SIGTERM, false}, {SIGKILL, false}};
+    testhost::Watchdog watchdog ("a headless host whose X server ends", limit);
+    const std::string name = nameOf (format);
+    auto server = std::make_unique<OwnServer>();
+    if (!server->startAnywhere())
+    {
+        check (false, "the case's own X server starts");
+        return;
+    }
+    server->makeCurrent();
+    std::unique_ptr<Player> players[2];
+    check (makePlayers (plugins, format, players), name + " instances play");
+    check (xConnections().size() == 1,
+           "the plug-in's set-up opened its display, the process's one X connection ("
+               + std::to_string (xConnections().size()) + ")");
+    std::vector<int> descriptors;
+    for (const auto& round : rounds)
+    {
+        const auto what =
+            std::string (round.signal == SIGKILL ? "SIGKILL" : "SIGTERM") + " on " + server->name();
+        const auto number = server->getNumber();
+        const auto connections = xConnections();
+        server->end (round.signal);
+        watchdog.progress();
+        check (waitFor ([&] { return holdsNoneOf (connections); }),
+               "the plug-in let its connection go after " + what + ", the host alive");
+        check (playOn (players), name + " instances play on after " + what);
+        watchdog.progress();
+        server = std::make_unique<OwnServer>();
+        if (!(round.sameNumber ? server->start (number) : server->startAnywhere (number)))
+        {
+            check (false, "the next X server starts");
+            return;
+        }
+        server->makeCurrent();
+        check (plugins.makeEditor (format)->show (showLimit),
+               name + " editor shows on " + server->name() + ", the server up after " + what);
+        descriptors.push_back (openDescriptors());
+        check (playOn (players), name + " instances play on beside the editor on " + server->name());
+        watchdog.progress();
+    }
+    check (
+        std::count (descriptors.begin(), descriptors.end(), descriptors.front()) == (int) descriptors.size(),
+        "the process's descriptors after each round stay as after the first (" + listed (descriptors) + ")");
+}
+
+/** A host's own I/O error handler, installed for the process, that returns as some hosts' do: then Xlib
+    goes on to a display's own exit handler, whose default exits. Counts its calls. */
+std::atomic<int> hostIoErrors{0};
+
+int hostIoErrorHandler (Display*)
+{
+    ++hostIoErrors;
+    return 0;
+}
+
+#ifdef SYS_poll
+constexpr long pollCall = SYS_poll;
+#else
+constexpr long pollCall = -1; // the C library's poll() is ppoll() there
+#endif
+
+/** Whether a thread of this process sleeps in poll() on this descriptor alone with no time limit, as
+    libxcb does waiting for the X server's answer. The poll's descriptor is read in the sleeping thread's
+    memory, by a read that fails rather than faults should the thread have gone meanwhile. */
+bool someThreadAwaitsAnswerOn (int socket)
+{
+    DIR* tasks = opendir ("/proc/self/task");
+    bool found = false;
+    while (tasks != nullptr && !found)
+    {
+        const auto* entry = readdir (tasks);
+        if (entry == nullptr)
+            break;
+        std::ifstream call (std::string ("/proc/self/task/") + entry->d_name + "/syscall");
+        long number = -1;
+        std::string fds, count, timeout;
+        if (entry->d_name[0] == '.' || !(call >> number >> fds >> count >> timeout))
+            continue;
+        const auto noLimit = number == pollCall
+                                 ? (int) std::stoul (timeout, nullptr, 16) == -1
+                                 : number == SYS_ppoll && std::stoul (timeout, nullptr, 16) == 0;
+        pollfd polled{};
+        iovec local{&polled, sizeof (polled)},
+            remote{reinterpret_cast<void*> (std::stoul (fds, nullptr, 16)), sizeof (polled)};
+        found = noLimit && std::stoul (count, nullptr, 16) == 1
+                && process_vm_readv (getpid(), &local, 1, &remote, 1, 0) == (ssize_t) sizeof (polled)
+                && polled.fd == socket;
+    }
+    if (tasks != nullptr)
+        closedir (tasks);
+    return found;
+}
+
+/** How many bytes the process sent on the socket that its peer has not read yet. */
+int unread (int socket)
+{
+    int queued = 0;
+    return ioctl (socket, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+/** The descriptor of the process's connection to an X server, by its socket's inode; -1 if none. */
+int descriptorOf (ino_t connection)
+{
+    DIR* fds = opendir ("/proc/self/fd");
+    int found = -1;
+    while (fds != nullptr && found < 0)
+    {
+        const auto* entry = readdir (fds);
+        if (entry == nullptr)
+            break;
+        struct stat info;
+        const int fd = std::atoi (entry->d_name);
+        if (entry->d_name[0] != '.' && fd != dirfd (fds) && fstat (fd, &info) == 0
+            && info.st_ino == connection)
+            found = fd;
+    }
+    if (fds != nullptr)
+        closedir (fds);
+    return found;
+}
+
+/** The server ends while the plug-in waits inside Xlib for its answer, so that Xlib itself meets the end,
+    beside a host that called XInitThreads first and whose own I/O error handler returns. The server is
+    stopped, a host's UI thread opens an editor (its window on the server the case started under), and
+    once a thread of the plug-in's sleeps in poll() on its connection, its request unread, the server is
+    killed. The host must live on (its handler called once, for the plug-in's display), the UI thread's
+    call must return (its editor made on the broken display: DISPLAY names the server gone), the
+    instances play on, the plug-in let its connection go, and an editor made then on the main thread must
+    show on the server that stayed. Both take the broken display's X lock on threads other than the one
+    that met the end, which Xlib left holding it. */
+void serverGoneInsideRequest (Plugins& plugins, Format format)
+{
+    XInitThreads();
+    XSetIOErrorHandler (hostIoErrorHandler);
+    testhost::Watchdog watchdog ("an X server ended under the plug-in's request", limit);
+    const std::string name = nameOf (format);
+    const std::string hostsServer = std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "";
+    auto server = std::make_unique<OwnServer>();
+    if (hostsServer.empty() || !server->startAnywhere())
+    {
+        check (false, "the case's own X server starts, beside the one it runs under");
+        return;
+    }
+    server->makeCurrent();
+    std::unique_ptr<Player> players[2];
+    check (makePlayers (plugins, format, players), name + " instances play");
+    const auto connections = xConnections();
+    const int pluginSocket = connections.size() == 1 ? descriptorOf (*connections.begin()) : -1;
+    check (pluginSocket >= 0 && unread (pluginSocket) == 0,
+           "the plug-in's display is the process's one X connection, all it sent read");
+    if (pluginSocket < 0)
+        return;
+    server->suspend();
+    setenv ("DISPLAY", hostsServer.c_str(), 1); // the host's window on a server that stays
+    std::atomic<bool> returned{false};
+    std::thread ui (
+        [&]
+        {
+            plugins.makeEditor (format).reset();
+            returned = true;
+        });
+    check (waitFor ([&] { return unread (pluginSocket) > 0 && someThreadAwaitsAnswerOn (pluginSocket); }),
+           "the plug-in waits for the stopped server's answer to its request");
+    // The host's window made, DISPLAY names the server about to end again: the UI thread's editor then
+    // finds no server to go to, and the next one is made on another thread.
+    server->makeCurrent();
+    server->end (SIGKILL);
+    watchdog.progress();
+    const bool uiReturned = waitFor ([&] { return returned.load(); });
+    check (uiReturned, "the UI thread's editor call returned after the server ended");
+    if (!uiReturned)
+    {
+        ui.detach();
+        return;
+    }
+    ui.join();
+    check (hostIoErrors == 1, "Xlib called the host's I/O error handler once, for the plug-in's display ("
+                                  + std::to_string (hostIoErrors.load()) + ")");
+    check (waitFor ([&] { return holdsNoneOf (connections); }),
+           "the plug-in let its connection go, the host alive");
+    check (playOn (players), name + " instances play on");
+    watchdog.progress();
+    setenv ("DISPLAY", hostsServer.c_str(), 1);
+    check (plugins.makeEditor (format)->show (showLimit),
+           name + " editor made on another thread shows on " + hostsServer);
+    check (playOn (players), name + " instances play on beside it");
+}
+
 struct Case
 {
     const char* name;
@@ -379,10 +739,9 @@ struct Case
 };
 
 const Case cases[] = {
-    {"server-restart", serverRestarted},
-    {"changed", displayChanged},
-    {"forked-child", forkedChild},
-    {"resources", resourcesPerEditor},
+    {"server-restart", serverRestarted}, {"changed", displayChanged},
+    {"forked-child", forkedChild},       {"resources", resourcesPerEditor},
+    {"server-gone", serverGone},         {"server-gone-inside-request", serverGoneInsideRequest},
 };
 
 const struct
