@@ -1,6 +1,5 @@
 #include "ui/ZolToolbar.h"
 #include "BinaryData.h"
-#include "ui/DesktopOpener.h"
 #include "ui/theme/ZolColours.h"
 #include "ui/theme/ZolFont.h"
 #include "ui/ZolUserInterface.h"
@@ -33,7 +32,9 @@ void ZolToolbar::PreferencesSymbol::resized()
 }
 
 ZolToolbar::ZolToolbar (UserInterfaceGroupManager& groupManager)
-    : groupButtons (groupManager), openDocument (DesktopOpener::open)
+    : groupButtons (groupManager),
+      openDocument ([this] (const juce::String& address, DesktopOpener::Outcome outcome)
+                    { desktopOpener.open (address, std::move (outcome)); })
 {
     setName ("ZolToolbar");
     for (int i = 0; i < 4; ++i)
@@ -109,8 +110,23 @@ void ZolToolbar::buttonClicked (juce::Button* button)
 
 void ZolToolbar::openDocumentation()
 {
-    if (openDocument != nullptr && openDocument (documentationAddress))
+    if (openDocument == nullptr)
+    {
+        showWhereTheDocumentationIs();
         return;
+    }
+    juce::Component::SafePointer<ZolToolbar> toolbar (this);
+    openDocument (documentationAddress,
+                  [toolbar] (bool opened)
+                  {
+                      // An editor closed meanwhile leaves nothing to show the box on.
+                      if (!opened && toolbar != nullptr)
+                          toolbar->showWhereTheDocumentationIs();
+                  });
+}
+
+void ZolToolbar::showWhereTheDocumentationIs()
+{
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, {},
                                             juce::String ("Couldn't open Web Browser\n\n"
                                                           "The documentation can be found at :\n")

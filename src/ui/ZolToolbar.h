@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DesktopOpener.h"
 #include "ui/binding/UserInterfaceGroupManager.h"
 #include "ui/widgets/ZolButton.h"
 #include "ui/widgets/ZolGroupButtons.h"
@@ -26,8 +27,8 @@ public:
         juce::Path symbol;
     };
 
-    /** Opens an address in the user's browser; true when that worked. */
-    using DocumentOpener = std::function<bool (const juce::String& address)>;
+    /** Opens an address in the user's browser, then tells on the message thread whether that worked. */
+    using DocumentOpener = std::function<void (const juce::String& address, DesktopOpener::Outcome outcome)>;
 
     /** The project's own documentation page, which the help button opens. */
     static const char* const documentationAddress;
@@ -54,16 +55,19 @@ public:
     juce::Button& getHelpButton() noexcept { return helpButton; }
     juce::Button& getPreferencesButton() noexcept { return preferencesButton; }
     ZolGroupButtons& getGroupButtons() noexcept { return groupButtons; }
+    const DesktopOpener& getDesktopOpener() const noexcept { return desktopOpener; }
     PreferencesSymbol& getPreferencesSymbol() noexcept { return preferencesSymbol; }
 
 private:
     juce::Component* findEditor();
     void openDocumentation();
+    void showWhereTheDocumentationIs();
 
     ZolButton sButton, mButton, lButton, xlButton, helpButton, preferencesButton;
     ZolButton* const sizeButtons[4]{&sButton, &mButton, &lButton, &xlButton};
     ZolGroupButtons groupButtons;
     PreferencesSymbol preferencesSymbol;
+    DesktopOpener desktopOpener;
     DocumentOpener openDocument;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZolToolbar)

@@ -97,6 +97,18 @@ protected:
         return (int) std::count (lines.begin(), lines.end(), name);
     }
 
+    /** Clicks the help button and dispatches messages until the click has reached the toolbar. */
+    static void clickHelp (ZolUserInterface& editor)
+    {
+        auto& button = editor.getToolbar().getHelpButton();
+        bool clicked = false;
+        // Called after the button's listeners, the toolbar among them.
+        button.onClick = [&] { clicked = true; };
+        button.triggerClick();
+        EXPECT_TRUE (dispatchMessagesUntil ([&] { return clicked; }));
+        button.onClick = nullptr;
+    }
+
     /** Once every child of the process has ended: how many more are left unreaped than at the start
         of the test. */
     int unreapedOnceAllEnded() const
@@ -153,6 +165,112 @@ TEST_F (EditorChildProcesses, TheDocumentationButtonLeavesTheHostsChildrenToIt)
     signal (SIGCHLD, before);
     EXPECT_TRUE (ran);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "the opener reported a failure";
+}
+
+// PATH holds the case's stand-ins alone: the page goes to the first opener found, to the next when that
+// one fails, and when none is found the box says where the page is.
+TEST_F (EditorChildProcesses, TheDocumentationButtonAsksTheFirstOpenerFoundElseShowsTheBox)
+{
+    struct StandIn
+    {
+        const char* name;
+        int exitStatus;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<StandIn> onPath;
+        const char* browserVariable;    // nullptr: unset
+        std::vector<const char*> asked; // in order; none: the box
+    };
+    const Case cases[]{
+        {"nothing on PATH", {}, nullptr, {}},
+        {"only a browser on PATH", {{"firefox", 0}}, nullptr, {"firefox"}},
+        {"$BROWSER's before the usual ones", {{"chromium", 0}, {"mybrowser", 0}}, "mybrowser", {"mybrowser"}},
+        {"xdg-open finding no browser", {{"xdg-open", 3}, {"firefox", 0}}, nullptr, {"xdg-open", "firefox"}},
+    };
+    const auto address = juce::String (ZolToolbar::documentationAddress);
+    const struct SavedVariables
+    {
+        ~SavedVariables()
+        {
+            setenv ("PATH", path.c_str(), 1);
+            if (hadBrowser)
+                setenv ("BROWSER", browser.c_str(), 1);
+            else
+                unsetenv ("BROWSER");
+        }
+        std::string path = getenv ("PATH");
+        bool hadBrowser = getenv ("BROWSER") != nullptr;
+        std::string browser = hadBrowser ? getenv ("BROWSER") : "";
+    } saved;
+    auto& editor = openEditor (addProcessor());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::TemporaryFile folder;
+        ASSERT_TRUE (folder.getFile().createDirectory());
+        for (const auto& standIn : c.onPath)
+            write (folder.getFile().getChildFile (standIn.name),
+                   juce::String ("echo \"") + standIn.name + " $1\" >> \"$LUMARIS_STAND_IN_LOG\"\nexit "
+                       + juce::String (standIn.exitStatus) + "\n");
+        log.deleteFile();
+        setenv ("PATH", folder.getFile().getFullPathName().toRawUTF8(), 1);
+        if (c.browserVariable != nullptr)
+            setenv ("BROWSER", c.browserVariable, 1);
+        else
+            unsetenv ("BROWSER");
+
+        clickHelp (editor);
+        const auto& opener = editor.getToolbar().getDesktopOpener();
+        EXPECT_TRUE (dispatchMessagesUntil ([&] { return !opener.isOpening(); })) << "no outcome";
+        juce::StringArray expected;
+        for (const auto* name : c.asked)
+            expected.add (juce::String (name) + " " + address);
+        juce::StringArray asked;
+        EXPECT_TRUE (dispatchMessagesUntil (
+            [&]
+            {
+                asked.clearQuick();
+                asked.addLines (log.loadFileAsString());
+                asked.removeEmptyStrings();
+                return asked.size() >= expected.size();
+            }));
+        EXPECT_EQ (asked.joinIntoString (", "), expected.joinIntoString (", "));
+
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        if (c.asked.empty())
+        {
+            EXPECT_NE (box, nullptr) << "no message box";
+            if (box == nullptr)
+                continue;
+            EXPECT_TRUE (box->getDescription().endsWith ("The documentation can be found at :\n" + address));
+            // Attached to the editor: over its middle, not the screen's.
+            EXPECT_LE (
+                box->getScreenBounds().getCentre().getDistanceFrom (editor.getScreenBounds().getCentre()), 1);
+            box->exitModalState (0);
+            EXPECT_TRUE (dispatchMessagesUntil (
+                [] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        }
+        else
+        {
+            EXPECT_EQ (box, nullptr) << "a message box though the page was handed to a browser";
+        }
+        EXPECT_EQ (unreapedOnceAllEnded(), 0);
+    }
+}
+
+// The shell is still waited for when the editor that started it is gone before it ended.
+TEST_F (EditorChildProcesses, TheDocumentationButtonLeavesNoChildProcessWhenTheEditorCloses)
+{
+    auto& editor = openEditor (addProcessor());
+    const int opened = started ("xdg-open");
+    clickHelp (editor);
+    ASSERT_TRUE (editor.getToolbar().getDesktopOpener().isOpening());
+    editors.clear();
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return started ("xdg-open") > opened; }));
+    EXPECT_EQ (unreapedOnceAllEnded(), 0);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 TEST_F (EditorChildProcesses, TheSaveDialogLeavesNoChildProcessHoweverItEnds)

@@ -156,10 +156,10 @@ TEST_F (ZolToolbarTest, WithoutABrowserTheHelpButtonShowsWhereTheDocumentationIs
     juce::StringArray opened;
     bool browserWorks = true;
     editor.getToolbar().setDocumentOpener (
-        [&] (const juce::String& address)
+        [&] (const juce::String& address, DesktopOpener::Outcome outcome)
         {
             opened.add (address);
-            return browserWorks;
+            outcome (browserWorks);
         });
 
     click (editor.getToolbar().getHelpButton());
