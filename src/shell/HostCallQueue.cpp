@@ -1,5 +1,7 @@
 #include "HostCallQueue.h"
 
+#include "shell/PausePoint.h"
+
 #include <thread>
 #include <utility>
 
@@ -35,7 +37,7 @@ void HostCallQueue::post (Owner owner, std::function<void()> call)
 
         // A forked child has none of its parent's threads.
         if (serving && servingProcess != getpid())
-            serving = calling = false;
+            serving = false;
 
         if (!serving)
             serving = start = true, servingProcess = getpid();
@@ -69,26 +71,38 @@ void HostCallQueue::drop (Owner owner)
 bool HostCallQueue::isIdle()
 {
     const std::lock_guard<std::mutex> held (lock);
-    return pending.empty() && !calling;
+    return pending.empty() && (!serving || servingProcess != getpid());
 }
 
 void HostCallQueue::serve()
 {
     for (;;)
     {
+        PausePoint::reachFromSharedCode (PausePoint::hostCallQueueNext);
         Entry next;
         {
             const std::lock_guard<std::mutex> held (lock);
-            calling = false;
-            if (pending.empty())
+            if (!pending.empty())
             {
-                serving = false;
-                return;
+                next = std::move (pending.front());
+                pending.pop_front();
             }
-            next = std::move (pending.front());
-            pending.pop_front();
-            calling = true;
         }
-        next.call();
+
+        if (next.call)
+        {
+            next.call();
+            continue;
+        }
+
+        // A post from here on finds this thread serving and starts none: the thread looks again as it
+        // marks itself idle, under the lock a post takes.
+        PausePoint::reachFromSharedCode (PausePoint::hostCallQueueFoundEmpty);
+        const std::lock_guard<std::mutex> held (lock);
+        if (pending.empty())
+        {
+            serving = false;
+            return;
+        }
     }
 }

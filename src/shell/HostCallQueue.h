@@ -35,7 +35,7 @@ public:
         lock). A call of its already in progress goes on. */
     void drop (Owner owner);
 
-    /** Tests: whether no call is waiting or in progress. */
+    /** Tests: whether no call is waiting or in progress, and no thread of this process serves. */
     bool isIdle();
 
     HostCallQueue() = default;
@@ -53,7 +53,6 @@ private:
 
     std::mutex lock;
     std::deque<Entry> pending;
-    bool serving = false; // a thread of this process serves the queue
-    bool calling = false; // that thread is in a call
+    bool serving = false; // a thread of servingProcess serves the queue, or is about to end
     pid_t servingProcess = 0;
 };

@@ -10,6 +10,7 @@
 #include "framework/PluginParameters.h"
 #include "framework/SettingsFile.h"
 #include "dsp/ZolFFT.h"
+#include "parameters/ZolPluginParameters.h"
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +46,8 @@ void PausePoint::reach (Site site) noexcept
     if (parks)
         changed.wait (lock, [site] { return (releasedSites & bit (site)) != 0; });
 }
+
+void (*PausePoint::sharedCodeHook) (Site) = PausePoint::reach;
 
 void lumaris_pause_point_arm (int site, int park)
 {
@@ -111,6 +114,25 @@ int lumaris_test_mark_projects_changed_wait (int limitMs)
             done->set_value();
         });
     return marked.wait_for (std::chrono::milliseconds (limitMs)) == std::future_status::ready ? 1 : 0;
+}
+
+void lumaris_test_edit_output_gain (int writes)
+{
+    // As the editor's slider drag does (ParameterBinding): a gesture around the writes, each a value higher.
+    juce::MessageManager::callAsync (
+        [writes]
+        {
+            const auto& gain = ZOL::PluginInstance::OutputGain;
+            if (auto* server = AudioPluginServer::getInstance())
+                for (int i = 0; i < server->getDatabase().getNumInstances(); ++i)
+                {
+                    auto& parameters = server->getDatabase().getInstance (i)->getParameters();
+                    parameters.beginChangeGesture (gain);
+                    for (int w = 0; w < writes; ++w)
+                        parameters.setValueFromEditor (gain, -40.0 + w * 0.5);
+                    parameters.endChangeGesture (gain);
+                }
+        });
 }
 
 int lumaris_test_host_calls_idle()

@@ -5,7 +5,7 @@
     exist only in test builds, where LUMARIS_TEST_SEAMS is 1 (the VST3 the raw caller loads, the unit
     tests): there PausePoint.cpp, the one file that defines them, is compiled in and reach() costs one
     atomic load until a caller arms a site. Everywhere else, the formats a user installs among them,
-    reach() is empty and nothing below the enum exists.
+    reach() is empty, the shared code's hook is left undefined and no C function below exists.
 
     A caller that loaded the test build's library finds the C functions below with dlsym():
     lumaris_pause_point_arm (site, park) makes the next thread that reaches the site record it and,
@@ -20,7 +20,9 @@
     for the host waits in HostCallQueue or is in progress (1), so that a caller knows the editor's asks
     have all reached it. lumaris_test_fft_wisdom_import (file) and lumaris_test_fft_wisdom_export (file)
     read and write the plans the library's own FFTW measured (ZolFFT::importWisdom), 1 when done: the
-    benchmark's counts compare only with the same plans. */
+    benchmark's counts compare only with the same plans. lumaris_test_edit_output_gain (writes) asks the
+    message thread to do what a drag of each instance's Output Gain slider does: a gesture around that
+    many writes, each higher than the last. */
 namespace PausePoint
 {
 enum Site : int
@@ -47,6 +49,12 @@ enum Site : int
     lv2StorageWaitsForDisplay = 7,
     /** The LV2 parameter storage has left the processor's listeners and goes. */
     lv2StorageGone = 8,
+    /** HostCallQueue's thread is about to take the next call: what is posted stays pending while it is
+        held here. */
+    hostCallQueueNext = 9,
+    /** HostCallQueue's thread found the queue empty and has not yet marked itself idle: a post now finds
+        it serving. */
+    hostCallQueueFoundEmpty = 10,
     numSites
 };
 
@@ -56,6 +64,16 @@ void reach (Site site) noexcept;
 #else
 inline void reach (Site) noexcept {}
 #endif
+
+/** reach() for the shared code, which is compiled once for every build: test builds define the hook
+    (as reach itself), every other build leaves it an undefined weak symbol, and nothing is called. */
+extern void (*sharedCodeHook) (Site) __attribute__ ((weak, visibility ("hidden")));
+
+inline void reachFromSharedCode (Site site) noexcept
+{
+    if (&sharedCodeHook != nullptr && sharedCodeHook != nullptr)
+        sharedCodeHook (site);
+}
 
 /** A member that reaches `site` when it is destroyed: a place in a class's destruction between the
     members declared before and after it. Empty, and nothing outside the test builds. */
@@ -78,5 +96,6 @@ extern "C"
     __attribute__ ((visibility ("default"))) int lumaris_test_host_calls_idle();
     __attribute__ ((visibility ("default"))) int lumaris_test_fft_wisdom_import (const char* file);
     __attribute__ ((visibility ("default"))) int lumaris_test_fft_wisdom_export (const char* file);
+    __attribute__ ((visibility ("default"))) void lumaris_test_edit_output_gain (int writes);
 }
 #endif

@@ -1,4 +1,5 @@
 #include "shell/HostCallQueue.h"
+#include "shell/PausePoint.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,11 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <csignal>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +21,7 @@ namespace
 {
 // Only a fault reaches it: the queue stuck, or a poster waiting for a call.
 constexpr auto limit = std::chrono::seconds (60);
+constexpr int limitMs = 60000;
 
 bool waitFor (const std::function<bool()>& condition)
 {
@@ -149,4 +154,124 @@ TEST (HostCallQueue, AForkedChildServesItsOwnCalls)
 
     held.letGo.set_value();
     ASSERT_TRUE (waitFor ([&] { return queue.isIdle(); }));
+}
+
+TEST (HostCallQueue, PostsWhileItsThreadGoesIdleAreServedByThatThread)
+{
+    HostCallQueue queue;
+    constexpr int posters = 4, callsEach = 200;
+    int owners[posters] = {};
+    std::mutex recordLock;
+    std::map<int, std::vector<int>> ran; // by owner
+    std::vector<std::thread::id> servedBy;
+
+    // The thread serves one call, finds the queue empty and is held before it marks itself idle.
+    lumaris_pause_point_arm (PausePoint::hostCallQueueFoundEmpty, 1);
+    std::promise<std::thread::id> firstServed;
+    queue.post (&owners[0], [&firstServed] { firstServed.set_value (std::this_thread::get_id()); });
+    ASSERT_EQ (lumaris_pause_point_await (PausePoint::hostCallQueueFoundEmpty, limitMs), 1);
+    const auto server = firstServed.get_future().get();
+
+    // Each of these finds that thread serving and starts none.
+    std::vector<std::thread> threads;
+    for (int p = 0; p < posters; ++p)
+        threads.emplace_back (
+            [&, p]
+            {
+                for (int i = 0; i < callsEach; ++i)
+                    queue.post (&owners[p],
+                                [&, p, i]
+                                {
+                                    const std::lock_guard<std::mutex> l (recordLock);
+                                    ran[p].push_back (i);
+                                    servedBy.push_back (std::this_thread::get_id());
+                                });
+            });
+    for (auto& t : threads)
+        t.join();
+    lumaris_pause_point_release_site (PausePoint::hostCallQueueFoundEmpty);
+
+    const bool allRan = waitFor (
+        [&]
+        {
+            const std::lock_guard<std::mutex> l (recordLock);
+            return (int) servedBy.size() == posters * callsEach;
+        });
+    {
+        const std::lock_guard<std::mutex> l (recordLock);
+        ASSERT_TRUE (allRan) << servedBy.size() << " of " << posters * callsEach
+                             << " calls posted while the thread went idle were served";
+    }
+    ASSERT_TRUE (waitFor ([&] { return queue.isIdle(); }));
+    const std::lock_guard<std::mutex> l (recordLock);
+    EXPECT_EQ (std::count (servedBy.begin(), servedBy.end(), server), (long) servedBy.size())
+        << "no second thread served beside the one going idle";
+    for (int p = 0; p < posters; ++p)
+        EXPECT_TRUE (std::is_sorted (ran[p].begin(), ran[p].end())) << "poster " << p << "'s calls in order";
+}
+
+TEST (HostCallQueue, ForksBesidePostingThreadsLeaveEachChildAQueueOfItsOwn)
+{
+    // The process's queue: only its lock has the fork handlers.
+    auto& queue = HostCallQueue::get();
+    constexpr int posters = 4, forks = 50;
+    constexpr long mostPending = 1000; // each child serves its copy of these before its own call
+    int owners[posters] = {}, childOwner = 0;
+    std::atomic<long> posted{0}, ran{0};
+    std::atomic<bool> done{false};
+
+    std::vector<std::thread> threads;
+    for (int p = 0; p < posters; ++p)
+        threads.emplace_back (
+            [&, p]
+            {
+                while (!done)
+                {
+                    if (posted - ran > mostPending)
+                    {
+                        std::this_thread::yield();
+                        continue;
+                    }
+                    ++posted;
+                    queue.post (&owners[p], [&ran] { ++ran; });
+                }
+            });
+
+    int clean = 0;
+    std::string failure;
+    for (int f = 0; f < forks && failure.empty(); ++f)
+    {
+        const pid_t child = fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            std::atomic<bool> served{false};
+            queue.post (&childOwner, [&served] { served = true; });
+            _exit (waitFor ([&] { return served.load(); }) ? 0 : 1);
+        }
+        // A child stuck on a lock its parent's thread held at the fork never ends by itself.
+        int status = 0;
+        const bool ended = waitFor ([&] { return waitpid (child, &status, WNOHANG) == child; });
+        if (!ended)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+            failure = "fork " + std::to_string (f) + " hung";
+        }
+        else if (!WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        {
+            failure = "fork " + std::to_string (f) + " ended with status " + std::to_string (status);
+        }
+        else
+        {
+            ++clean;
+        }
+    }
+    done = true;
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (clean, forks) << "children whose own call ran and which exited (" << failure << ")";
+    EXPECT_TRUE (waitFor ([&] { return ran == posted && queue.isIdle(); }))
+        << "the parent's calls all ran: " << ran << " of " << posted;
 }

@@ -34,7 +34,7 @@ SYSTEM_VERSION = re.compile(r"@@?(GLIBC|GLIBCXX|CXXABI|GCC)_[0-9.]+$")
 SANITIZER_RUNTIME = re.compile(r"^__(asan|ubsan|tsan|lsan|sanitizer)_")
 # What only the test seams (src/shell/PausePoint.cpp) define, by demangled name.
 SEAM_SYMBOL = re.compile(r"^(lumaris_pause_point_|lumaris_test_|PausePoint::reach\b|parameterStoreHook$"
-                         r"|settingsSavePointHook$)")
+                         r"|settingsSavePointHook$|PausePoint::sharedCodeHook$)")
 # What only the seams bring into a file's strings: their mark and their C functions' names (the shared
 # code names the hooks too, as undefined weak symbols, so those are no sign).
 SEAM_STRING = re.compile(r"lumaris test seams|lumaris_pause_point_|lumaris_test_")

@@ -19,7 +19,9 @@ struct PausePoints
         lv2InstanceLeft = 5,
         lv2StorageProcessorChanged = 6,
         lv2StorageWaitsForDisplay = 7,
-        lv2StorageGone = 8
+        lv2StorageGone = 8,
+        hostCallQueueNext = 9,
+        hostCallQueueFoundEmpty = 10
     };
 
     explicit PausePoints (void* library)
@@ -28,14 +30,15 @@ struct PausePoints
           release (find<void()> (library, "lumaris_pause_point_release")),
           releaseSite (find<void (int)> (library, "lumaris_pause_point_release_site")),
           markProjectsChanged (find<void()> (library, "lumaris_test_mark_projects_changed")),
-          hostCallsIdle (find<int()> (library, "lumaris_test_host_calls_idle"))
+          hostCallsIdle (find<int()> (library, "lumaris_test_host_calls_idle")),
+          editOutputGain (find<void (int)> (library, "lumaris_test_edit_output_gain"))
     {
     }
 
     bool found() const
     {
         return arm != nullptr && await != nullptr && release != nullptr && releaseSite != nullptr
-               && markProjectsChanged != nullptr && hostCallsIdle != nullptr;
+               && markProjectsChanged != nullptr && hostCallsIdle != nullptr && editOutputGain != nullptr;
     }
 
     void (*const arm) (int site, int park);
@@ -47,6 +50,9 @@ struct PausePoints
     void (*const markProjectsChanged)();
     /** 1 when no call of the plug-in's for the host waits or is in progress. */
     int (*const hostCallsIdle)();
+    /** Has the message thread do what a drag of each instance's Output Gain slider does: a gesture
+        around `writes` writes, each higher than the last. Returns at once. */
+    void (*const editOutputGain) (int writes);
 
 private:
     template <typename Function>

@@ -17,7 +17,8 @@
 // processes their set-up starts (CopiesCases.h), --fftw-planner beside other users of FFTW
 // (FftwPlannerCases.h). --no-run-loop runs the table of cases of a host that offers the editor no run
 // loop, in one shape of its resizeView(), or editors with no run loop beside instances made and released
-// (NoRunLoopCases.h). --display-life one case of the plug-in's X display across a host's life
+// (NoRunLoopCases.h); --host-calls one case of the calls such a host gets from the plug-in's call thread
+// (HostCallCases.h). --display-life one case of the plug-in's X display across a host's life
 // (DisplayLifeCases.h). --host-wait one row of the table of a host's UI thread, serving editors, waiting
 // for its other thread while that thread works on an instance (Vst3HostWait.h).
 #define INIT_CLASS_IID // this file defines the interface identifiers the caller uses
@@ -41,6 +42,7 @@
 #include "DisplayLifeCases.h"
 #include "EditorFrame.h"
 #include "FftwPlannerCases.h"
+#include "HostCallCases.h"
 #include "NoRunLoopCases.h"
 #include "LockWatch.h"
 #include "ParameterChangeList.h"
@@ -959,6 +961,11 @@ int run (int argc, char** argv)
         testhost::CallWatch::stopWatching();
         return runNoRunLoopCases (argv[2], argv[3]);
     }
+    if (argc == 4 && std::strcmp (argv[1], "--host-calls") == 0)
+    {
+        testhost::CallWatch::stopWatching();
+        return runHostCallCase (argv[2], argv[3]);
+    }
     if (argc == 5 && std::strcmp (argv[1], "--fftw-planner") == 0)
     {
         testhost::CallWatch::stopWatching();
@@ -998,6 +1005,7 @@ int run (int argc, char** argv)
                       << copiesCaseNames (copies.cases()) << "> <bundle.vst3> <the LV2's library>\n";
         std::cerr << "       lumaris_vst3caller --no-run-loop <" << noRunLoopHostNames()
                   << "> <bundle.vst3>\n"
+                  << "       lumaris_vst3caller --host-calls <" << hostCallCaseNames() << "> <bundle.vst3>\n"
                   << "       lumaris_vst3caller --fftw-planner <" << fftwPlannerCaseNames()
                   << "> <bundle.vst3> <the LV2's library>\n"
                   << "       lumaris_vst3caller --display-life <" << displayLifeCaseNames()

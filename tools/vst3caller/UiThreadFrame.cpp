@@ -104,7 +104,7 @@ void UiThreadFrame::callAndWait (const std::function<void()>& task)
     doneChanged.wait (l, [&] { return done; });
 }
 
-bool UiThreadFrame::open (Vst::IEditController& controller)
+bool UiThreadFrame::open (Vst::IEditController& controller, IPlugFrame* viewFrame)
 {
     bool opened = false;
     callAndWait (
@@ -125,7 +125,7 @@ bool UiThreadFrame::open (Vst::IEditController& controller)
                 given = first;
             }
             view = created;
-            created->setFrame (this);
+            created->setFrame (viewFrame != nullptr ? viewFrame : this);
             opened =
                 created->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) == kResultTrue
                 && created->attached (reinterpret_cast<void*> (window.getId()), kPlatformTypeX11EmbedWindowID)

@@ -46,8 +46,8 @@ public:
     ~UiThreadFrame();
 
     /** Creates the controller's editor view and attaches it to the window, on the UI thread; false when
-        either fails. */
-    bool open (Steinberg::Vst::IEditController& controller);
+        either fails. The view's frame is `viewFrame` (one that passes the calls on to this), or this. */
+    bool open (Steinberg::Vst::IEditController& controller, Steinberg::IPlugFrame* viewFrame = nullptr);
 
     /** Removes and releases the view, on the UI thread. */
     void close();
@@ -55,6 +55,13 @@ public:
     /** Runs `task` on the UI thread, holding the host's lock in that shape, and waits for it: with the
         view (null when none is open). */
     void onUiThread (const std::function<void (Steinberg::IPlugView*)>& task);
+
+    /** On the UI thread: the view, which the caller then removes and releases itself; null when none. */
+    Steinberg::IPlugView* takeView() { return view.exchange (nullptr); }
+
+    /** The host's lock, held in the hostLock shape (not in the others): what a host holds across its
+        calls into the plug-in and its own work on its UI thread, and takes in calls of the plug-in's. */
+    std::unique_lock<std::recursive_mutex> holdHostLock();
 
     /** On the UI thread: `first` (with the view), then at once the host's own size, as one task. */
     void giveRightAfter (const std::function<void (Steinberg::IPlugView&)>& first, int width, int height);
@@ -127,7 +134,6 @@ private:
     /** Resizes the window and the view; the caller holds the host's lock in that shape. */
     void give (Steinberg::ViewRect size);
     void closeOnUiThread();
-    std::unique_lock<std::recursive_mutex> holdHostLock();
 
     const Shape shape;
     UiThreadFrame& host; // whose UI thread and lock these are
