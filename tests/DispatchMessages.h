@@ -3,6 +3,8 @@
 // Shared by the unit tests (the plug-in's library, modal loops off) and the test host (its own JUCE
 // hosting build, modal loops on): waits on the message thread for what a test expects, never for a time.
 
+#include "FaultLimit.h"
+
 #include <juce_events/juce_events.h>
 
 #if __has_include("framework/ScopedMessageThreadLock.h")
@@ -24,8 +26,9 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
-/** How long a wait may take before it counts as failed: only a fault (a hang, threads waiting for each
-    other, a timer that never runs) takes this long, not a slow machine or a sanitizer build. */
+/** How long a wait may take before it counts as failed, counted by FaultLimit (a loaded machine's waits
+    for a processor left out): only a fault (a hang, threads waiting for each other, a timer that never
+    runs) takes this long, not a slow machine or a sanitizer build. */
 constexpr int messageWaitLimitMs = 60000;
 
 /** Dispatches the pending messages (timers, change and async messages, window events), or waits about a
@@ -45,7 +48,7 @@ inline void dispatchSomeMessages()
     Message thread. */
 inline bool dispatchMessagesUntil (const std::function<bool()>& condition, int limitMs = messageWaitLimitMs)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+    FaultLimit limit{std::chrono::milliseconds (limitMs)};
     const auto holds = [&condition]
     {
 #if __has_include("framework/ScopedMessageThreadLock.h")
@@ -57,7 +60,7 @@ inline bool dispatchMessagesUntil (const std::function<bool()>& condition, int l
     };
     while (!holds())
     {
-        if (std::chrono::steady_clock::now() > limit)
+        if (limit.reached())
             return false;
         dispatchSomeMessages();
     }
@@ -81,9 +84,9 @@ inline bool dispatchMessagesPostedSoFar (int limitMs = messageWaitLimitMs)
 inline bool dispatchUntilIdle (int limitMs = messageWaitLimitMs)
 {
     jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+    FaultLimit limit{std::chrono::milliseconds (limitMs)};
     while (juce::dispatchNextMessageOnSystemQueue (true))
-        if (std::chrono::steady_clock::now() > limit)
+        if (limit.reached())
             return false;
     return true;
 }

@@ -1,4 +1,5 @@
 #include "framework/ScopedMessageThreadLock.h"
+#include "FaultLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST (MessageThreadLock, AThreadItsOwnerWaitsForGivesUp)
 
     shouldExit.store (true);
     MessageThreadLock::get().wakeWaiters();
-    ASSERT_EQ (result.wait_for (limit), std::future_status::ready) << "the thread never gave up";
+    ASSERT_TRUE (readyWithin (result, limit)) << "the thread never gave up";
     EXPECT_FALSE (result.get());
     worker.join();
 }
@@ -141,8 +142,8 @@ TEST (MessageThreadLock, AForkedChildTakesItWhenAnotherThreadHeldIt)
 
     int status = 0;
     pid_t ended = 0;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while ((ended = waitpid (child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+    FaultLimit within (limit);
+    while ((ended = waitpid (child, &status, WNOHANG)) == 0 && !within.reached())
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     if (ended == 0)
     {

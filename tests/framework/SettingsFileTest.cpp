@@ -1,5 +1,6 @@
 #include "framework/SettingsFile.h"
 #include "framework/BoundedInput.h"
+#include "FaultLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -905,18 +906,20 @@ public:
         changed.notify_all();
     }
 
-    /** Whether `who` reached one of the points, waiting for it up to a limit only a hung save reaches. */
+    /** Whether `who` reached one of the points, waiting for it up to a limit only a hung save reaches
+        (counted by FaultLimit). */
     bool waitUntilReached (const std::string& who, const std::vector<Point>& points)
     {
+        const auto arrived = [&]
+        {
+            for (const auto point : reached[who])
+                if (std::find (points.begin(), points.end(), point) != points.end())
+                    return true;
+            return false;
+        };
         std::unique_lock<std::mutex> lock (mutex);
-        return changed.wait_for (lock, std::chrono::minutes (2),
-                                 [&]
-                                 {
-                                     for (const auto point : reached[who])
-                                         if (std::find (points.begin(), points.end(), point) != points.end())
-                                             return true;
-                                     return false;
-                                 });
+        return comesWithin (std::chrono::minutes (2), [&] (int stepMs)
+                            { return changed.wait_for (lock, std::chrono::milliseconds (stepMs), arrived); });
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "plugin/QuitSignals.h"
 #include "framework/SettingsFile.h"
 #include "DispatchMessages.h"
+#include "FaultLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,10 @@ struct TestClock
 
 bool waitUntil (const std::function<bool()>& condition)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds (messageWaitLimitMs);
+    FaultLimit limit{std::chrono::milliseconds (messageWaitLimitMs)};
     while (!condition())
     {
-        if (std::chrono::steady_clock::now() > limit)
+        if (limit.reached())
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
@@ -315,9 +316,15 @@ public:
     /** Another thread: true once the saving thread sleeps in the hold. */
     bool awaitHeld()
     {
+        constexpr int lookEveryMs = 100;
+        FaultLimit limit{std::chrono::milliseconds (messageWaitLimitMs)};
         pollfd ready = {held[0], POLLIN, 0};
+        int polled = 0;
+        while ((polled = ::poll (&ready, 1, lookEveryMs)) == 0 || (polled < 0 && errno == EINTR))
+            if (limit.reached())
+                return false;
         char byte;
-        return ::poll (&ready, 1, messageWaitLimitMs) == 1 && ::read (held[0], &byte, 1) == 1;
+        return polled == 1 && ::read (held[0], &byte, 1) == 1;
     }
 
     void letGo()

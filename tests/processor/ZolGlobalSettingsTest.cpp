@@ -1,5 +1,6 @@
 #include "DamagedSettingsRecipes.h"
 #include "DispatchMessages.h"
+#include "FaultLimit.h"
 #include "processor/ZolGlobalSettings.h"
 #include "TemporaryHome.h"
 
@@ -119,7 +120,7 @@ std::pair<int, juce::int64> entryAt (const juce::File& f)
 // Each recipe once blocked the host in open (a pipe), overflowed its stack (deep XML), kept it for a
 // minute or more (references, keys, an inflate bomb, a huge sparse file) or aborted it (a document type
 // naming /dev/zero). The settings are built on a thread of their own, so that a reader blocked in open
-// fails the test instead of hanging it; the limit is one only such a reader reaches.
+// fails the test instead of hanging it; the limit (counted by FaultLimit) is one only such a reader reaches.
 TEST (ZolGlobalSettings, ADamagedFileIsMovedAsideWholeAndTheDefaultsStart)
 {
     constexpr auto limit = std::chrono::seconds (60);
@@ -133,7 +134,7 @@ TEST (ZolGlobalSettings, ADamagedFileIsMovedAsideWholeAndTheDefaultsStart)
         const auto damaged = entryAt (path);
 
         auto built = std::async (std::launch::async, [] { return ZolGlobalSettings().getERMorphing(); });
-        if (built.wait_for (limit) != std::future_status::ready)
+        if (!readyWithin (built, limit))
         {
             ADD_FAILURE() << "still reading after " << limit.count() << " s";
             // A reader waiting in a pipe's open is let go by a writer that comes and goes, as often as

@@ -1,4 +1,5 @@
 #include "DispatchMessages.h"
+#include "FaultLimit.h"
 #include "engine/TransparentRoomSimulator.h"
 #include "engine/ZolAudioSignalPath.h"
 #include "framework/AudioProcessingComponentList.h"
@@ -115,7 +116,8 @@ TEST (AudioSignalPath, DestructionWaitsForARunningInitialisation)
         auto* slow = new ProbeStage (log, 400);
         fixture.adapter->getSignalPath().setSignalPath (slow);
         fixture.adapter->getSignalPath().initializeInBackground ({48000, 2, 2, 512});
-        ASSERT_TRUE (slow->initialising.wait (messageWaitLimitMs));
+        ASSERT_TRUE (comesWithin (std::chrono::milliseconds (messageWaitLimitMs),
+                                  [&] (int stepMs) { return slow->initialising.wait (stepMs); }));
     }
     EXPECT_EQ (log->joinIntoString (","), "initialised,deleted");
 }

@@ -1,3 +1,4 @@
+#include "FaultLimit.h"
 #include "shell/HostCallQueue.h"
 #include "shell/PausePoint.h"
 
@@ -19,16 +20,16 @@
 
 namespace
 {
-// Only a fault reaches it: the queue stuck, or a poster waiting for a call.
+// Only a fault reaches it: the queue stuck, or a poster waiting for a call (counted by FaultLimit).
 constexpr auto limit = std::chrono::seconds (60);
 constexpr int limitMs = 60000;
 
 bool waitFor (const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    FaultLimit within (limit);
     while (!condition())
     {
-        if (std::chrono::steady_clock::now() > end)
+        if (within.reached())
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
@@ -61,7 +62,7 @@ TEST (HostCallQueue, PostsNeverWaitForACallInProgressAndDropsOnlyTheOwnersPendin
     std::vector<int> ran;
 
     queue.post (&view, held.call());
-    ASSERT_EQ (entered.wait_for (limit), std::future_status::ready);
+    ASSERT_TRUE (readyWithin (entered, limit));
 
     // The message thread goes on while the host holds the call: these return at once.
     for (int i = 0; i < 3; ++i)
@@ -138,7 +139,7 @@ TEST (HostCallQueue, AForkedChildServesItsOwnCalls)
 
     // The parent's thread is in a call when the process forks; the child has no such thread.
     queue.post (&owner, held.call());
-    ASSERT_EQ (entered.wait_for (limit), std::future_status::ready);
+    ASSERT_TRUE (readyWithin (entered, limit));
 
     const pid_t child = fork();
     ASSERT_GE (child, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FaultLimit.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +12,12 @@ inline bool xdotool (const juce::StringArray& arguments)
     juce::StringArray command ("xdotool");
     command.addArray (arguments);
     juce::ChildProcess process;
-    return process.start (command) && process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
+    if (!process.start (command))
+        return false;
+    // Only a hung xdotool takes this long (counted by FaultLimit, its own threads with the test's).
+    return comesWithin (std::chrono::minutes (1),
+                        [&] (int stepMs) { return process.waitForProcessToFinish (stepMs); })
+           && process.getExitCode() == 0;
 }
 
 /** The X window of a component's top-level window, as xdotool's --window takes it; empty without one. */

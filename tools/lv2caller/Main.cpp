@@ -34,6 +34,7 @@
 #include "CreationsBesideEditor.h"
 #include "Lv2HostWait.h"
 #include "OutputSequence.h"
+#include "FaultLimit.h"
 #include "PausePoints.h"
 #include "PluginChunk.h"
 #include "PluginTurtle.h"
@@ -182,7 +183,8 @@ Render render (RawLv2Instance& instance, const std::vector<float>* input, const 
 
 /** Runs ones until the output is the make-up gain for three runs in a row (the room simulator's frame,
     built on the plug-in's own threads, installed and faded in), then silence until the delay holds no
-    ones. False when that does not happen within two minutes, which only a fault reaches. Adds what the
+    ones. False when that does not happen within two minutes (counted by FaultLimit), which only a fault
+    reaches. Adds what the
     runs did to `counts`. */
 bool settle (RawLv2Instance& instance, int blockLength, LV2_URID parameter, CallCounts& counts)
 {
@@ -198,10 +200,10 @@ bool settle (RawLv2Instance& instance, int blockLength, LV2_URID parameter, Call
         ones[ch].assign ((std::size_t) blockLength, 1.0f);
         out[ch].assign ((std::size_t) blockLength, 0.0f);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+    FaultLimit limit (std::chrono::minutes (2));
     for (int steady = 0; steady < 3;)
     {
-        if (std::chrono::steady_clock::now() > deadline)
+        if (limit.reached())
             return false;
         watched (ones, out);
         const bool atGain = out[0].back() == makeUpGain && out[1].back() == makeUpGain;
@@ -674,7 +676,7 @@ public:
         // Kept throughout, so that the message thread stays up between the loaders' instances.
         const auto kept = makeInstance();
         check (kept->isValid(), "an instance is made");
-        constexpr int loaders = 4, instancesPerLoader = 32, limitMs = 60000;
+        constexpr int loaders = 4, instancesPerLoader = 32;
         std::atomic<int> played{0}, loadersLeft{loaders};
         std::vector<std::thread> threads;
         for (int t = 0; t < loaders; ++t)
@@ -690,7 +692,8 @@ public:
         bool told = true;
         while (told && loadersLeft > 0)
         {
-            told = markAndWait (limitMs) == 1;
+            // A change not told within a step is still queued: the next one, told, comes after it.
+            told = comesWithin (pauseLimit, [&] (int stepMs) { return markAndWait (stepMs) == 1; });
             ++rounds;
         }
         for (auto& thread : threads)
@@ -734,19 +737,19 @@ public:
                 instance.reset();
                 cleaned = true;
             });
-        const bool cleanupHeld = pause.await (PausePoints::lv2InstanceLeft, pauseLimitMs) != 0;
+        const bool cleanupHeld = pause.reaches (PausePoints::lv2InstanceLeft, pauseLimit);
         check (cleanupHeld, "cleanup() is held after the instance left the processor's listeners");
 
         pause.arm (PausePoints::lv2StorageProcessorChanged, 1);
         pause.markProjectsChanged();
-        const bool changeHeld = pause.await (PausePoints::lv2StorageProcessorChanged, pauseLimitMs) != 0;
+        const bool changeHeld = pause.reaches (PausePoints::lv2StorageProcessorChanged, pauseLimit);
         check (changeHeld,
                "a change for the host display is held on the message thread in the storage's call");
 
         pause.releaseSite (PausePoints::lv2InstanceLeft);
         bool gone = false, waits = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (pauseLimitMs);
-        while (cleanupHeld && changeHeld && !gone && !waits && std::chrono::steady_clock::now() < deadline)
+        FaultLimit stuck (pauseLimit);
+        while (cleanupHeld && changeHeld && !gone && !waits && !stuck.reached())
         {
             waits = pause.await (PausePoints::lv2StorageWaitsForDisplay, 10) != 0
                     && testhost::sleepsInLockWait (cleanerId);
@@ -774,7 +777,8 @@ public:
 
 private:
     static constexpr int creationRunLength = 512;
-    static constexpr int pauseLimitMs = 60000; // only a thread that never comes takes this long
+    // Only a thread that never comes takes this long (counted by FaultLimit).
+    static constexpr auto pauseLimit = std::chrono::milliseconds (60000);
     using PausePoints = testhost::PausePoints;
 
     std::unique_ptr<RawLv2Instance> makeInstance()

@@ -5,6 +5,7 @@
 // instance is built, which reads it. The instance must come up and play, the damaged file must lie next
 // to its path under ".damaged", as it was, and nothing may be written in its place.
 #include "DamagedSettingsRecipes.h"
+#include "FaultLimit.h"
 #include "TestHost.h"
 
 #include <condition_variable>
@@ -18,7 +19,8 @@ namespace testhost
 {
 namespace
 {
-/** Only a reader that waits for a pipe's writer, or one that is not linear, takes this long. */
+/** Only a reader that waits for a pipe's writer, or one that is not linear, takes this long (counted by
+    FaultLimit). */
 constexpr auto readerLimit = std::chrono::seconds (60);
 
 std::pair<int, juce::int64> entryAt (const juce::File& f)
@@ -47,7 +49,11 @@ public:
             [this, pipe]
             {
                 std::unique_lock<std::mutex> lock (mutex);
-                if (condition.wait_for (lock, readerLimit, [this] { return done; }))
+                if (comesWithin (readerLimit,
+                                 [&] (int stepMs) {
+                                     return condition.wait_for (lock, std::chrono::milliseconds (stepMs),
+                                                                [this] { return done; });
+                                 }))
                     return;
                 expired = true;
                 // Again until it is let go: a reader may open the pipe more than once.

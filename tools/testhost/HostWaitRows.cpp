@@ -1,6 +1,7 @@
 #include "HostWaitRows.h"
 
 #include "Check.h"
+#include "FaultLimit.h"
 #include "PluginChunk.h"
 #include "Watchdog.h"
 
@@ -516,10 +517,10 @@ private:
     bool serveUntil (const std::function<bool()>& condition, bool nudged = false)
     {
         constexpr int servesPerNudge = 20;
-        const auto end = std::chrono::steady_clock::now() + showLimit;
+        FaultLimit within (showLimit);
         for (int serves = 1; !condition(); ++serves)
         {
-            if (std::chrono::steady_clock::now() > end)
+            if (within.reached())
                 return false;
             host.serve();
             if (nudged && serves % servesPerNudge == 0)

@@ -8,6 +8,7 @@
 // a lock new in the render path shows even on a run where nobody happened to hold it.
 #include "BenchScene.h"
 #include "BlockPacer.h"
+#include "FaultLimit.h"
 #include "LockWatch.h"
 #include "TestHost.h"
 
@@ -134,8 +135,8 @@ bool watchSeesHeldLocks()
                 which == 0 ? mutex.exit() : spin.exit();
                 entered = true;
             });
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (LockWatch::getWaitCount() == before && juce::Time::getMillisecondCounter() < deadline)
+        FaultLimit waited (std::chrono::seconds (20));
+        while (LockWatch::getWaitCount() == before && !waited.reached())
             std::this_thread::yield();
         seen = seen && LockWatch::getWaitCount() > before && !entered.load();
         which == 0 ? mutex.exit() : spin.exit();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "FaultLimit.h"
+
+#include <chrono>
+
 #include <dlfcn.h>
 
 namespace testhost
@@ -39,6 +43,13 @@ struct PausePoints
     {
         return arm != nullptr && await != nullptr && release != nullptr && releaseSite != nullptr
                && markProjectsChanged != nullptr && hostCallsIdle != nullptr && editOutputGain != nullptr;
+    }
+
+    /** Whether a thread has reached the site, or reaches it within the limit (counted by FaultLimit: only
+        a thread that never comes takes that long, on a loaded machine too). */
+    bool reaches (int site, std::chrono::milliseconds limit) const
+    {
+        return comesWithin (limit, [&] (int stepMs) { return await (site, stepMs) != 0; });
     }
 
     void (*const arm) (int site, int park);

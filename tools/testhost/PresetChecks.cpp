@@ -3,6 +3,7 @@
 // preset path inside its saved state. Restoring a state that names a preset must keep the path and
 // change no value, and a path naming a file that is no preset (hostile, huge, a pipe, a folder) must
 // leave the instance running and unchanged.
+#include "FaultLimit.h"
 #include "PluginChunk.h"
 #include "TestHost.h"
 
@@ -93,7 +94,7 @@ void restoreOrGiveUp (juce::AudioPluginInstance& instance, const juce::MemoryBlo
     std::thread watchdog (
         [&what, done = finished.get_future()]
         {
-            if (done.wait_for (std::chrono::seconds (30)) == std::future_status::ready)
+            if (readyWithin (done, std::chrono::seconds (30)))
                 return;
             std::cout << "FAIL: " << what << ": the restore did not come back" << std::endl;
             std::_Exit (1);

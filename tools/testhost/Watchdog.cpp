@@ -1,5 +1,7 @@
 #include "Watchdog.h"
 
+#include "FaultLimit.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -48,29 +50,53 @@ void Watchdog::progress()
 
 void Watchdog::watch()
 {
+    // As often as FaultLimit reads the threads' figures: a thread that ends between two reads takes its
+    // waits since the first with it, which the count then does not leave out.
+    constexpr auto lookEvery = std::chrono::milliseconds (100);
+    auto since = std::chrono::steady_clock::now();
+    auto usedBefore = processorTime();
+    FaultLimit hang (limit);
     std::unique_lock<std::mutex> l (lock);
-    for (;;)
+    for (auto seen = steps;;)
     {
-        const auto seen = steps;
-        const auto usedBefore = processorTime();
-        if (condition.wait_for (l, limit, [&] { return done || steps != seen; }))
+        condition.wait_for (l, lookEvery, [&] { return done || steps != seen; });
+        if (done)
+            return;
+        const bool moved = steps != seen;
+        seen = steps;
+        // The process's figures are read with the lock let go: progress() never waits for them.
+        l.unlock();
+        const auto restart = [&]
         {
-            if (done)
-                return;
-            continue;
+            hang.restart();
+            since = std::chrono::steady_clock::now();
+            usedBefore = processorTime();
+        };
+        if (moved)
+            restart();
+        bool hung = !moved && hang.reached();
+        if (hung && judge == Judge::stepsOrProcessorTime
+            && processorTime() - usedBefore
+                   >= std::chrono::duration_cast<std::chrono::milliseconds> (limit) / busyShareDivisor)
+        {
+            hung = false;
+            restart();
         }
-        const auto used = processorTime() - usedBefore;
-        if (judge == Judge::stepsOrProcessorTime
-            && used >= std::chrono::duration_cast<std::chrono::milliseconds> (limit) / busyShareDivisor)
-            continue;
-        std::cout << "FAIL: " << what << " for " << limit.count() << " s";
-        if (judge == Judge::stepsOrProcessorTime)
-            std::cout << ", with " << used.count() << " ms of processor time";
-        std::cout << ": hung. Every thread's stack:" << std::endl;
-        printEveryThreadsStack();
-        std::cout << "FAIL: " << what << ": hung" << std::endl;
-        std::_Exit (1);
+        l.lock();
+        if (hung && !done)
+            break;
     }
+    l.unlock();
+    const auto wall =
+        std::chrono::duration_cast<std::chrono::seconds> (std::chrono::steady_clock::now() - since);
+    std::cout << "FAIL: " << what << ": no progress for " << limit.count() << " s (" << wall.count()
+              << " s on the clock, the rest waits for a processor)";
+    if (judge == Judge::stepsOrProcessorTime)
+        std::cout << ", with " << (processorTime() - usedBefore).count() << " ms of processor time";
+    std::cout << ": hung. Every thread's stack:" << std::endl;
+    printEveryThreadsStack();
+    std::cout << "FAIL: " << what << ": hung" << std::endl;
+    std::_Exit (1);
 }
 
 std::chrono::milliseconds processorTime (int process)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -10,7 +11,9 @@ namespace testhost
 {
 /** Ends the process with a failure when what it watches makes no progress within the limit, after
     printing every thread's stack: only a hang takes that long. Progress is marked by progress(), and
-    the watch ends with the object. */
+    the watch ends with the object. The limit is counted as FaultLimit counts it: time the process's
+    threads spent waiting for a busy machine's processors does not count, so a limit sized by the work
+    on an idle machine holds on a loaded one, and a deadlock ends there. */
 class Watchdog
 {
 public:

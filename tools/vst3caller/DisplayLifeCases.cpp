@@ -1,6 +1,7 @@
 #include "DisplayLifeCases.h"
 
 #include "Check.h"
+#include "FaultLimit.h"
 #include "Watchdog.h"
 
 #include <algorithm>
@@ -40,7 +41,8 @@ namespace
 {
 using testhost::check;
 
-constexpr auto showLimit = std::chrono::seconds (20); // below the watchdog's, to say which editor failed
+// Below the watchdog's, to say which editor failed; both counted by FaultLimit.
+constexpr auto showLimit = std::chrono::seconds (20);
 
 /** An instance with its editor open in a window of the host's on the server DISPLAY names now, shown,
     closed and torn down; whether it showed. The instance is the library's last, so that its JUCE tears
@@ -96,14 +98,14 @@ public:
         }
         close (ends[1]);
         std::string written;
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (pid > 0 && written.find ('\n') == std::string::npos)
+        // Counted with the server's threads, a child's: a loaded machine delays its start as much as ours.
+        FaultLimit ready (limit);
+        constexpr int lookEveryMs = 100;
+        while (pid > 0 && written.find ('\n') == std::string::npos && !ready.reached())
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (
-                end - std::chrono::steady_clock::now());
-            pollfd ready{ends[0], POLLIN, 0};
-            const int polled = left.count() > 0 ? poll (&ready, 1, (int) left.count()) : 0;
-            if (polled < 0 && errno == EINTR)
+            pollfd readable{ends[0], POLLIN, 0};
+            const int polled = poll (&readable, 1, lookEveryMs);
+            if (polled == 0 || (polled < 0 && errno == EINTR))
                 continue;
             char text[16];
             const auto got = polled > 0 ? read (ends[0], text, sizeof (text)) : 0;
@@ -248,14 +250,15 @@ void displayChanged (Plugins& plugins, Format format)
                + ")");
 }
 
-/** Waits for the child to end, within the limit; its exit status, or -1 (killed at the limit). */
+/** Waits for the child to end, within the limit (counted by FaultLimit, the child's threads with the
+    caller's); its exit status, or -1 (killed at the limit). */
 int waitForChild (pid_t child)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    FaultLimit ended (limit);
     int status = 0;
     while (waitpid (child, &status, WNOHANG) == 0)
     {
-        if (std::chrono::steady_clock::now() > end)
+        if (ended.reached())
         {
             kill (child, SIGKILL);
             waitpid (child, nullptr, 0);
@@ -395,10 +398,10 @@ void resourcesPerEditor (Plugins& plugins, Format format)
 /** Whether the condition came true within the limit, looked at every few milliseconds. */
 bool waitFor (const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    FaultLimit within (limit);
     while (!condition())
     {
-        if (std::chrono::steady_clock::now() > end)
+        if (within.reached())
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }

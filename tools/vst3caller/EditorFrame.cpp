@@ -1,5 +1,7 @@
 #include "EditorFrame.h"
 
+#include "FaultLimit.h"
+
 #include <algorithm>
 #include <poll.h>
 
@@ -78,8 +80,8 @@ void EditorFrame::serve (std::chrono::milliseconds duration)
 
 bool EditorFrame::serveUntilQuiet (std::chrono::milliseconds limit)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end)
+    FaultLimit quiet (limit);
+    while (!quiet.reached())
     {
         std::vector<pollfd> fds;
         for (const auto& h : handlers)

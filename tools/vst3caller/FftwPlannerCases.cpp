@@ -1,6 +1,7 @@
 #include "FftwPlannerCases.h"
 
 #include "Check.h"
+#include "FaultLimit.h"
 #include "Lv2Library.h"
 #include "PluginChunk.h"
 #include "PluginModule.h"
@@ -32,7 +33,8 @@ namespace
 {
 using lv2caller::Lv2Library;
 
-constexpr auto limit = std::chrono::minutes (1); // only a hang takes that long, sanitizers included
+// Only a hang takes that long, sanitizers included (counted by FaultLimit).
+constexpr auto limit = std::chrono::minutes (1);
 constexpr int blockSize = 512, blocksPlayed = 4;
 
 // Each library plans its transforms at its first preparation at a rate of a new size class: instances go
@@ -252,10 +254,10 @@ private:
             for (int i = 0; i < blockSize; ++i)
                 in[(size_t) c][(size_t) i] =
                     level * (float) std::sin (juce::MathConstants<double>::twoPi * (i % period) / period);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (limit) / 2;
+        FaultLimit settle (std::chrono::seconds (limit) / 2);
         for (int steady = 0; steady < 3;)
         {
-            if (std::chrono::steady_clock::now() > end || !instance.process (in, out))
+            if (settle.reached() || !instance.process (in, out))
                 return false;
             float peak = 0.0f;
             for (const auto& channel : out)
@@ -382,7 +384,12 @@ public:
     bool started()
     {
         std::unique_lock<std::mutex> l (lock);
-        return firstRounds.wait_for (l, limit, [this] { return rounds >= numThreads; });
+        return comesWithin (limit,
+                            [&] (int stepMs)
+                            {
+                                return firstRounds.wait_for (l, std::chrono::milliseconds (stepMs),
+                                                             [this] { return rounds >= numThreads; });
+                            });
     }
 
     /** How many rounds the threads did. */

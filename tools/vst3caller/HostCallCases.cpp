@@ -1,6 +1,7 @@
 #include "HostCallCases.h"
 
 #include "Check.h"
+#include "FaultLimit.h"
 #include "PausePoints.h"
 #include "PluginModule.h"
 #include "RawInstance.h"
@@ -40,10 +41,10 @@ constexpr int waitLimitMs = 3 * 60 * 1000;
 
 bool waitFor (const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + waitLimit;
+    FaultLimit within (waitLimit);
     while (!condition())
     {
-        if (std::chrono::steady_clock::now() > end)
+        if (within.reached())
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }

@@ -41,6 +41,7 @@
 #include "CreationsBesideEditor.h"
 #include "DisplayLifeCases.h"
 #include "EditorFrame.h"
+#include "FaultLimit.h"
 #include "FftwPlannerCases.h"
 #include "HostCallCases.h"
 #include "NoRunLoopCases.h"
@@ -259,8 +260,8 @@ struct Transparent
             std::fill (c.begin(), c.end(), 1.0f);
         Counts ignored;
         int steadyBlocks = 0;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds (settleLimitMs);
-        while (steadyBlocks < 3 && std::chrono::steady_clock::now() < limit)
+        FaultLimit limit{std::chrono::milliseconds (settleLimitMs)};
+        while (steadyBlocks < 3 && !limit.reached())
         {
             caller.call (ones, out, 0, blockSize, {}, ignored);
             const bool steady = out.channels[0].back() == makeUpGain && out.channels[1].back() == makeUpGain;
@@ -601,7 +602,8 @@ void watchBesideUiThread (const PluginModule& module, double seconds)
 
 using testhost::PausePoints;
 
-constexpr int releaseLimitMs = 60000; // only a thread that never comes takes this long
+// Only a thread that never comes takes this long (counted by FaultLimit).
+constexpr auto releaseLimit = std::chrono::milliseconds (60000);
 constexpr int releaseBlockSize = 512;
 
 /** Finds the parameters the automated block writes and prepares the instance for it. */
@@ -629,8 +631,8 @@ void releaseControllerWithChangeHeld (RawInstance& instance, const PausePoints& 
             released = true;
         });
     bool waits = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (releaseLimitMs);
-    while (held && !released && !waits && std::chrono::steady_clock::now() < deadline)
+    FaultLimit stuck (releaseLimit);
+    while (held && !released && !waits && !stuck.reached())
         waits = pause.await (waitSite, 10) != 0 && testhost::sleepsInLockWait (releaserId);
     const bool releasedWhileHeld = released;
     std::cout << "  "
@@ -688,7 +690,7 @@ void releaseDuringNotice (const PluginModule& module)
     pause.arm (PausePoints::controllerTerminateWaits, 0);
     std::atomic<bool> restored{false}, released{false};
     std::thread notifier ([&] { restored = instance.setState (state); });
-    const bool held = pause.await (PausePoints::controllerNotice, releaseLimitMs) != 0;
+    const bool held = pause.reaches (PausePoints::controllerNotice, releaseLimit);
     check (held, "a change is held on its way to the controller");
     releaseControllerWithChangeHeld (instance, pause, held, PausePoints::controllerTerminateWaits, released);
     notifier.join();
@@ -720,7 +722,7 @@ void releaseDuringDisplayChange (const PluginModule& module)
     pause.arm (PausePoints::controllerProcessorChanged, 1);
     pause.arm (PausePoints::controllerTerminateWaitsForDisplay, 0);
     pause.markProjectsChanged();
-    const bool held = pause.await (PausePoints::controllerProcessorChanged, releaseLimitMs) != 0;
+    const bool held = pause.reaches (PausePoints::controllerProcessorChanged, releaseLimit);
     check (held, "a change for the host display is held on the message thread on its way to the controller");
 
     std::atomic<bool> released{false};
@@ -804,7 +806,7 @@ void makeBesideLastRelease (const PluginModule& module)
 
     pause.arm (PausePoints::componentMessageThreadReleased, 1);
     std::thread releaser ([&] { last.reset(); });
-    const bool held = pause.await (PausePoints::componentMessageThreadReleased, releaseLimitMs) != 0;
+    const bool held = pause.reaches (PausePoints::componentMessageThreadReleased, releaseLimit);
     check (held, "the last release is held between the message thread and JUCE's initialiser");
 
     std::unique_ptr<RawInstance> next;
@@ -817,8 +819,7 @@ void makeBesideLastRelease (const PluginModule& module)
             nextReady = prepareForRelease (*next, gain, bypass);
             madeNext.set_value();
         });
-    const bool made = madeNext.get_future().wait_for (std::chrono::milliseconds (releaseLimitMs))
-                      == std::future_status::ready;
+    const bool made = readyWithin (madeNext.get_future(), releaseLimit);
     check (made, "an instance made meanwhile is made: its message thread dispatches");
     pause.release();
     releaser.join();
@@ -904,8 +905,8 @@ void checkEditors (const PluginModule& module)
     // The plug-in's requests on the destroyed window come back as errors on its connection; an editor
     // opened and shown after them, and everything on that connection read, proves they were handled.
     const bool opened = next.open (second.getController());
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (opened && !next.isShowingEditor() && std::chrono::steady_clock::now() < end)
+    FaultLimit shown (limit);
+    while (opened && !next.isShowingEditor() && !shown.reached())
         frame.serve (std::chrono::milliseconds (1));
     check (opened && next.isShowingEditor() && frame.serveUntilQuiet (limit),
            "the host that destroyed its window before it removed the editor lives on, and opens another");

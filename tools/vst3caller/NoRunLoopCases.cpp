@@ -1,6 +1,7 @@
 #include "NoRunLoopCases.h"
 
 #include "Check.h"
+#include "FaultLimit.h"
 #include "PausePoints.h"
 #include "PluginModule.h"
 #include "RawInstance.h"
@@ -84,10 +85,10 @@ bool waitFor (const std::function<bool()>& condition, const std::function<void()
 {
     constexpr auto settleLimit = std::chrono::seconds (20); // below the watchdog's, to say what differed
     constexpr int pollsPerNudge = 50;
-    const auto end = std::chrono::steady_clock::now() + settleLimit;
+    FaultLimit settle (settleLimit);
     for (int polls = 1; !condition(); ++polls)
     {
-        if (std::chrono::steady_clock::now() > end)
+        if (settle.reached())
             return false;
         if (nudge && polls % pollsPerNudge == 0)
             nudge();

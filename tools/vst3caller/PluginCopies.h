@@ -2,6 +2,7 @@
 
 #include "CopiesCases.h"
 #include "EditorFrame.h"
+#include "FaultLimit.h"
 #include "Lv2Library.h"
 #include "PluginModule.h"
 #include "RawInstance.h"
@@ -25,7 +26,7 @@
 // case beside instances and the display life cases share.
 namespace vst3caller
 {
-constexpr auto limit = std::chrono::minutes (1); // only a fault takes that long
+constexpr auto limit = std::chrono::minutes (1); // only a fault takes that long (counted by FaultLimit)
 
 /** The host's own handlers: one installed before any plug-in, for the display the host opened for its
     own windows, and one a module of the host installs later that keeps its own display's errors and
@@ -82,11 +83,11 @@ public:
     /** Destroys the host's window with the editor's inside it, the editor left open. */
     virtual void destroyHostWindow() = 0;
 
-    /** Serves the editor until it is on the screen, within the limit given. */
+    /** Serves the editor until it is on the screen, within the limit given (counted by FaultLimit). */
     bool show (std::chrono::steady_clock::duration within = limit)
     {
-        const auto end = std::chrono::steady_clock::now() + within;
-        while (!isShowing() && std::chrono::steady_clock::now() < end)
+        FaultLimit shown (within);
+        while (!isShowing() && !shown.reached())
             serve();
         return isShowing();
     }

@@ -1,6 +1,7 @@
 #include "ImpulseResponse.h"
 #include "AssertionCatcher.h"
 #include "EditorFixture.h"
+#include "FaultLimit.h"
 #include "shell/PresetFileHelpers.h"
 #include "shell/PresetManager.h"
 #include "ui/presets/ZolPresetMenu.h"
@@ -124,11 +125,10 @@ protected:
         /** Still busy until the browser has listed its folders, and a while after. */
         bool whileListing (ZolPresetMenu& m)
         {
-            const auto limit =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds (messageWaitLimitMs);
+            FaultLimit limit{std::chrono::milliseconds (messageWaitLimitMs)};
             while (m.isListing())
             {
-                if (std::chrono::steady_clock::now() > limit)
+                if (limit.reached())
                     return false;
                 juce::Thread::sleep (1);
             }
