@@ -22,6 +22,8 @@
 #include <X11/Xlib.h> // last: its macros clash with other names
 #include <X11/extensions/XTest.h>
 
+#include "EditorOnScreen.h" // with Xlib
+
 extern char** environ;
 
 namespace testhost
@@ -156,10 +158,7 @@ private:
     std::thread thread;
 };
 
-struct Bounds
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using Bounds = ScreenBounds;
 
 /** The user's pointer, moved and pressed on the host's display through XTest, as real input. */
 class Pointer
@@ -178,24 +177,7 @@ public:
     /** Where the editor embedded in the host's window lies on the screen. */
     std::optional<Bounds> editorIn (unsigned long hostWindow) const
     {
-        ::Window root = 0, parent = 0, child = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree (display, hostWindow, &root, &parent, &children, &count) == 0)
-            return std::nullopt;
-        std::optional<Bounds> bounds;
-        XWindowAttributes attributes;
-        Bounds b;
-        if (count > 0 && XGetWindowAttributes (display, children[0], &attributes) != 0
-            && XTranslateCoordinates (display, children[0], root, 0, 0, &b.x, &b.y, &child) != 0)
-        {
-            b.width = attributes.width;
-            b.height = attributes.height;
-            bounds = b;
-        }
-        if (children != nullptr)
-            XFree (children);
-        return bounds;
+        return editorOnScreen (display, hostWindow);
     }
 
     /** Puts the host's window above the others, so that the pointer meets its editor. */

@@ -23,11 +23,15 @@
 #include <X11/Xlib.h> // last: its macros clash with the SDK's names
 #include <X11/extensions/XTest.h>
 
+#include "EditorOnScreen.h" // with Xlib
+
 namespace vst3caller
 {
 namespace
 {
 using namespace Steinberg;
+using testhost::editorOnScreen;
+using testhost::ScreenBounds;
 
 Display* hostDisplay = nullptr;   // the host's own connection: where it looks and moves
 int (*hostCallsIdle)() = nullptr; // the test build's: no call for the host waiting
@@ -38,34 +42,6 @@ enum class ResizeDrive
     corner,     // dragged by the resize corner at its bottom right
     sizeButtons // the SCREEN SIZE buttons, each clicked once
 };
-
-/** Where the editor's window is on the screen, read on the host's display. */
-struct ScreenBounds
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::optional<ScreenBounds> editorOnScreen (Display* d, Window hostWindow)
-{
-    Window root = 0, parent = 0, child = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree (d, hostWindow, &root, &parent, &children, &count) == 0)
-        return std::nullopt;
-    std::optional<ScreenBounds> bounds;
-    XWindowAttributes attributes;
-    ScreenBounds b;
-    if (count > 0 && XGetWindowAttributes (d, children[0], &attributes) != 0
-        && XTranslateCoordinates (d, children[0], root, 0, 0, &b.x, &b.y, &child) != 0)
-    {
-        b.width = attributes.width;
-        b.height = attributes.height;
-        bounds = b;
-    }
-    if (children != nullptr)
-        XFree (children);
-    return bounds;
-}
 
 void movePointer (Display* d, int x, int y)
 {
