@@ -42,7 +42,15 @@ void RoomSimulator::releaseResources()
 void RoomSimulator::process (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
                              int numSamples)
 {
-    const juce::SpinLock::ScopedLockType sl (lock);
+    // Another thread holds the lock only for a state change between blocks, which it makes towards
+    // silence or from it; the audio thread never waits for one caught inside by the scheduler: the
+    // block is silent, the next one renders.
+    const juce::SpinLock::ScopedTryLockType sl (lock);
+    if (!sl.isLocked())
+    {
+        output.clear();
+        return;
+    }
     blocksRendered.fetch_add (1, std::memory_order_relaxed);
 
     switch (bypasser.takeRequest())

@@ -14,7 +14,8 @@
     the stereo input into the mix of the group's microphones. The scene reaches it only as render
     frames; a frame that changes the path's structure is installed behind a fade to silence and back.
 
-    Threads: process() on the audio thread, holding the spin lock for the block; initialize() and
+    Threads: process() on the audio thread, holding the spin lock for the block (a block that finds it
+    held is silent: it never waits); initialize() and
     releaseResources() on a host or initialisation thread with processing suspended; everything else
     on the message thread. The set-up lock serialises the non-audio threads; the audio thread never
     takes it. */
@@ -57,6 +58,8 @@ public:
     SilenceCrossFadeBypasser& getBypasser() noexcept { return bypasser; }
     RoomSimulatorSignalPath& getSignalPath() noexcept { return signalPath; }
     juce::CriticalSection& getSetupLock() noexcept { return setupLock; }
+    /** Held by process() for each block, and by the other threads for a bypass change between blocks. */
+    juce::SpinLock& getBlockLock() noexcept { return lock; }
 
     /** How long silenceNow() waits for the next block before it takes the host as no longer rendering. */
     static constexpr int idleBlocksBeforeForcing = 3;

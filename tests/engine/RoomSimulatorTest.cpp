@@ -1,4 +1,5 @@
 #include "RoomSimulatorFixture.h"
+#include "FaultLimit.h"
 
 #include "engine/AirAbsorptionParameters.h"
 #include "rooms/ZolConcertHallA.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace
@@ -401,4 +403,38 @@ TEST_F (RoomSimulatorFixture, RendersThroughAFrameChangeWhileAnotherThreadHoldsT
 
     EXPECT_TRUE (finished) << "the render waited for the set-up lock";
     EXPECT_GT (out.getMagnitude (0, sampleRate), 0.0f);
+}
+
+// A thread caught by the scheduler inside a bypass change holds the block lock for as long as it is
+// kept off the processor: a block meanwhile is silent and never waits; the next one renders again.
+TEST_F (RoomSimulatorFixture, ABlockThatFindsTheBlockLockHeldIsSilentAndNeverWaits)
+{
+    auto sim = makeSimulator();
+    placeSource ({1.0f, 4.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, 0.25f);
+    runPeriod (*sim);
+    juce::AudioBuffer<float> ones (2, blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, blockSize);
+    for (int i = 0; i < sampleRate / blockSize; ++i) // past the fade-in
+        render (*sim, ones);
+    ASSERT_EQ (sim->getBypasser().getState(), SilenceCrossFadeBypasser::passing);
+
+    juce::AudioBuffer<float> out;
+    std::promise<void> rendered;
+    auto done = rendered.get_future();
+    sim->getBlockLock().enter();
+    std::thread audio (
+        [&]
+        {
+            out = render (*sim, ones);
+            rendered.set_value();
+        });
+    const bool finished = readyWithin (done, std::chrono::seconds (60));
+    sim->getBlockLock().exit();
+    audio.join();
+
+    ASSERT_TRUE (finished) << "the block waited for the lock";
+    EXPECT_EQ (out.getMagnitude (0, blockSize), 0.0f);
+    EXPECT_GT (render (*sim, ones).getMagnitude (0, blockSize), 0.0f);
+    EXPECT_EQ (sim->getBypasser().getState(), SilenceCrossFadeBypasser::passing);
 }
