@@ -213,6 +213,11 @@ TEST (HostCallQueue, PostsWhileItsThreadGoesIdleAreServedByThatThread)
 
 TEST (HostCallQueue, ForksBesidePostingThreadsLeaveEachChildAQueueOfItsOwn)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // GCC 12's AddressSanitizer allocator takes no lock around fork(): a child forked while a poster
+    // allocates waits for good in its first allocation (its queue's thread starting), whatever the queue.
+    GTEST_SKIP() << "AddressSanitizer's allocator is not fork-safe beside allocating threads";
+#endif
     // The process's queue: only its lock has the fork handlers.
     auto& queue = HostCallQueue::get();
     constexpr int posters = 4, forks = 50;
