@@ -155,7 +155,8 @@ private:
     int number = -1;
 };
 
-/** How many file descriptors the process holds. */
+/** How many file descriptors the process holds, leaving out those open on /proc: the watchdog reads
+    there at any moment (its limit's count). */
 int openDescriptors()
 {
     int count = 0;
@@ -163,7 +164,14 @@ int openDescriptors()
     if (fds == nullptr)
         return -1;
     while (const auto* entry = readdir (fds))
-        count += entry->d_name[0] != '.' && std::atoi (entry->d_name) != dirfd (fds) ? 1 : 0;
+    {
+        if (entry->d_name[0] == '.' || std::atoi (entry->d_name) == dirfd (fds))
+            continue;
+        char target[64] = {};
+        const auto link = std::string ("/proc/self/fd/") + entry->d_name;
+        const auto length = readlink (link.c_str(), target, sizeof (target) - 1);
+        count += length > 0 && std::string (target, (size_t) length).rfind ("/proc/", 0) != 0 ? 1 : 0;
+    }
     closedir (fds);
     return count;
 }
