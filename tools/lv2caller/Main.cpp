@@ -876,7 +876,7 @@ int main (int argc, char** argv)
         CallWatch::stopWatching();
         if (!runHostWaitRow (handle, *descriptor, ports, bundle.getFullPathName().toStdString() + "/",
                              gainUri, argv[2], argv[4]))
-            check (false, juce::String ("a row named ") + argv[2]);
+            check (false, "a row named " + juce::String (argv[2]));
         return testhost::reportChecks();
     }
     if (measuresCost)
