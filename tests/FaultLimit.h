@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -138,4 +139,20 @@ bool readyWithin (const Future& future, FaultLimit::Clock::duration limit)
     return comesWithin (
         limit, [&] (int stepMs)
         { return future.wait_for (std::chrono::milliseconds (stepMs)) == std::future_status::ready; });
+}
+
+/** Whether the condition holds, or comes to hold within the limit (counted by FaultLimit), looked at
+    every `every`. */
+template <typename Condition>
+bool holdsWithin (FaultLimit::Clock::duration limit, Condition&& condition,
+                  std::chrono::milliseconds every = std::chrono::milliseconds (1))
+{
+    FaultLimit within (limit);
+    while (!condition())
+    {
+        if (within.reached())
+            return false;
+        std::this_thread::sleep_for (every);
+    }
+    return true;
 }

@@ -40,14 +40,7 @@ struct TestClock
 
 bool waitUntil (const std::function<bool()>& condition)
 {
-    FaultLimit limit{std::chrono::milliseconds (messageWaitLimitMs)};
-    while (!condition())
-    {
-        if (limit.reached())
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
+    return holdsWithin (std::chrono::milliseconds (messageWaitLimitMs), condition);
 }
 
 /** Sends each signal to the process, as `kill`, a terminal and a session manager do, and waits until it

@@ -26,14 +26,7 @@ constexpr int limitMs = 60000;
 
 bool waitFor (const std::function<bool()>& condition)
 {
-    FaultLimit within (limit);
-    while (!condition())
-    {
-        if (within.reached())
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
+    return holdsWithin (limit, condition);
 }
 
 /** A call into a host that answers on its UI thread and waits for it: in progress until let go. */

@@ -406,14 +406,7 @@ void resourcesPerEditor (Plugins& plugins, Format format)
 /** Whether the condition came true within the limit, looked at every few milliseconds. */
 bool waitFor (const std::function<bool()>& condition)
 {
-    FaultLimit within (limit);
-    while (!condition())
-    {
-        if (within.reached())
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return true;
+    return holdsWithin (limit, condition, std::chrono::milliseconds (5));
 }
 
 /** An instance of the format that a thread of the host's plays block after block, about as fast as

@@ -41,14 +41,7 @@ constexpr int waitLimitMs = 3 * 60 * 1000;
 
 bool waitFor (const std::function<bool()>& condition)
 {
-    FaultLimit within (waitLimit);
-    while (!condition())
-    {
-        if (within.reached())
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
+    return holdsWithin (waitLimit, condition);
 }
 
 /** Runs its work as it goes: a host closes its views before it lets the controllers go. */
